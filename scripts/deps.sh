@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Kesmo needs to build, run and test, when missing.
+# Usage: scripts/deps.sh [build|test|bench]
+set -euo pipefail
+
+want=(cmake g++ pkg-config libsdl2-dev libncurses-dev unifont)
+case "${1:-build}" in
+  test) want+=(googletest libgtest-dev libgmock-dev xvfb xautomation tmux sox) ;;
+  bench) want+=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xautomation tmux sox libcw-dev time) ;;
+esac
+
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

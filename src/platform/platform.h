@@ -1,0 +1,168 @@
+// The machine as the program sees it: one small interface per device.
+//
+// Logic code reaches the machine only through these. A back end (simulated,
+// window, terminal) implements them and installs itself with `install`; until
+// then every device is a do-nothing stand-in, so nothing crashes before set-up.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kesmo {
+
+// 1/1,193,180 s, modulo 2^32. Only unsigned differences mean anything.
+using FineTime = std::uint32_t;
+
+inline constexpr std::uint32_t FINE_UNITS_PER_SECOND = 1'193'180;
+
+namespace platform {
+
+// Passed to Clock::wait when nothing but input can end the wait.
+inline constexpr std::uint32_t WAIT_FOREVER = 0xFFFFFFFFu;
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual FineTime now() = 0;
+  // Blocks until input may be ready (a key, a shift-state change, a line
+  // change, a break) or until max_units have passed, whichever comes first.
+  // Never spins; may return early.
+  virtual void wait(std::uint32_t max_units) = 0;
+};
+
+// What the adapter detection of the PC would have found.
+struct AdapterInfo {
+  bool colour = true;        // display memory at 0xB800
+  bool ega_class = true;     // blink, border and palette through the video BIOS
+  bool mono_like = false;    // reported to the colour sets
+};
+
+inline constexpr std::uint16_t CURSOR_UNDERLINE = 0x0607;
+inline constexpr std::uint16_t CURSOR_BLOCK = 0x000F;
+inline constexpr std::uint16_t CURSOR_HIDDEN = 0x3000;
+
+// An 80x25 text screen. Cells are character in the low byte, attribute in
+// the high byte. Calls between two `flush`es form one refresh.
+class Display {
+ public:
+  virtual ~Display() = default;
+  virtual AdapterInfo adapter() = 0;
+  // Cells first .. first + size - 1 of display page 0 (index < 2048).
+  virtual void write_cells(std::uint16_t first, std::span<const std::uint16_t> cells) = 0;
+  virtual void set_cursor_position(std::uint8_t column, std::uint8_t row) = 0;
+  virtual void set_cursor_shape(std::uint16_t shape) = 0;  // one of CURSOR_*
+  virtual void set_border(std::uint8_t colour) = 0;        // 0..15
+  virtual void set_blink(bool blinking) = 0;  // false: bit 7 is a bright background
+  virtual void reset_mode() = 0;              // text mode set again: clears the screen
+  virtual void flush() = 0;                   // the refresh is complete
+};
+
+// Console input: keys already mapped to the program's KeyCodes.
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  virtual std::uint16_t read_key() = 0;      // 0 when no key is waiting
+  virtual std::uint16_t shift_state() = 0;   // bit 0 RShift, 1 LShift, 2 Ctrl, 3 Alt
+  // True once for each Ctrl-Break (or Ctrl-C, or SIGINT) since the last call.
+  virtual bool take_break() = 0;
+};
+
+// The speaker. Every change carries the FineTime it belongs to, so that a
+// back end can place it sample-exactly at that time plus a fixed latency.
+class Speaker {
+ public:
+  virtual ~Speaker() = default;
+  // Start, or retune without a gap, a square wave of 1,193,180 / divisor Hz.
+  virtual void tone_on(FineTime at, std::uint16_t divisor) = 0;
+  virtual void tone_off(FineTime at) = 0;
+  // The speaker driven directly: it flips at `at`, then after each listed
+  // half-cycle (in fine-time units); it stays as last flipped.
+  virtual void sweep(FineTime at, std::span<const std::uint32_t> half_cycles) = 0;
+};
+
+// COM1..COM4. Port numbers are 1-based.
+class SerialLines {
+ public:
+  virtual ~SerialLines() = default;
+  virtual bool present(int port) = 0;
+  virtual bool carrier_detect(int port) = 0;
+  virtual void set_dtr(FineTime at, int port, bool on) = 0;
+  // True when a carrier-detect change cannot wake Clock::wait, so that the
+  // caller must sample it (every 1 ms) while it is the keying line.
+  virtual bool needs_polling(int port) = 0;
+};
+
+class Cassette {
+ public:
+  virtual ~Cassette() = default;
+  virtual bool available() = 0;
+  virtual void motor(bool on) = 0;
+  virtual bool data_in() = 0;
+};
+
+class Printer {
+ public:
+  virtual ~Printer() = default;
+  virtual bool ready() = 0;
+  // Bytes for PRN; false when they could not be taken.
+  virtual bool write(std::span<const std::uint8_t> bytes) = 0;
+  // The end of one print job (a spooler prints it now).
+  virtual void end_job() = 0;
+};
+
+class Shell {
+ public:
+  virtual ~Shell() = default;
+  // Runs the command interpreter `program` (with `-c command` when command is
+  // not empty) without another shell in between; answers its exit status,
+  // or -1 when it could not be started.
+  virtual int run(const std::string& program, const std::string& command) = 0;
+};
+
+class Memory {
+ public:
+  virtual ~Memory() = default;
+  virtual std::uint32_t free_bytes() = 0;
+};
+
+class Process {
+ public:
+  virtual ~Process() = default;
+  // Text for the console before any screen layer runs.
+  virtual void console_write(std::string_view text) = 0;
+  // Puts the machine back (terminal, tone, DTR) and ends the process.
+  [[noreturn]] virtual void exit(int code) = 0;
+};
+
+struct Machine {
+  Clock* clock = nullptr;
+  Display* display = nullptr;
+  Keyboard* keyboard = nullptr;
+  Speaker* speaker = nullptr;
+  SerialLines* serial = nullptr;
+  Cassette* cassette = nullptr;
+  Printer* printer = nullptr;
+  Shell* shell = nullptr;
+  Memory* memory = nullptr;
+  Process* process = nullptr;
+};
+
+// Installs the given devices; null members get the do-nothing stand-ins.
+void install(const Machine& machine);
+
+Clock& clock();
+Display& display();
+Keyboard& keyboard();
+Speaker& speaker();
+SerialLines& serial();
+Cassette& cassette();
+Printer& printer();
+Shell& shell();
+Memory& memory();
+Process& process();
+
+}  // namespace platform
+}  // namespace kesmo

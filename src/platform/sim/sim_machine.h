@@ -1,0 +1,191 @@
+// The simulated machine: every device of platform.h on a virtual clock, for
+// tests and for the kesmo-sim script driver. Nothing here is real: time moves
+// only when the program waits (by the pass interval) or the test advances it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace kesmo::sim {
+
+// One output change, as the script driver's `signals` command prints it.
+struct SignalEvent {
+  enum class Kind { ToneOn, ToneOff, Sweep, Dtr, Border };
+  FineTime at = 0;
+  Kind kind = Kind::ToneOff;
+  std::uint32_t value = 0;  // divisor, half-cycle count, colour
+  int port = 0;             // Dtr only
+  bool on = false;          // Dtr only
+};
+
+std::string format_signal(const SignalEvent& event);
+
+// What one refresh told the display, for tests of the video layer.
+struct DisplayCall {
+  enum class Kind { Cells, CursorPosition, CursorShape, Border, Blink, ResetMode, Flush };
+  Kind kind = Kind::Flush;
+  std::uint16_t first = 0;  // Cells: first cell; CursorPosition: column
+  std::uint16_t count = 0;  // Cells: how many; CursorPosition: row; others: value
+};
+
+class SimMachine final : public platform::Clock,
+                         public platform::Display,
+                         public platform::Keyboard,
+                         public platform::Speaker,
+                         public platform::SerialLines,
+                         public platform::Cassette,
+                         public platform::Printer,
+                         public platform::Shell,
+                         public platform::Memory,
+                         public platform::Process {
+ public:
+  static constexpr FineTime DEFAULT_START = 1'073'741'824u;
+  static constexpr std::uint32_t DEFAULT_PASS = 100;
+
+  SimMachine();
+
+  // Makes this machine the installed one.
+  void install();
+  // Back to the state of a new machine (time, keys, screen, logs, ports).
+  void reset();
+
+  // --- driven by the test ---
+  void set_time(FineTime t) { now_ = t; }
+  void advance(std::uint32_t units) { now_ += units; }
+  void set_pass(std::uint32_t units) { pass_ = units; }
+  std::uint32_t pass() const { return pass_; }
+  // Called at the end of every wait of the program (after the clock moved):
+  // the script driver and tests act on the program from here.
+  void set_wait_hook(std::function<void()> hook) { wait_hook_ = std::move(hook); }
+  std::uint64_t waits() const { return waits_; }
+
+  void queue_key(std::uint16_t code) { console_.push_back(code); }
+  std::size_t keys_waiting() const { return console_.size(); }
+  void hold(std::uint16_t shift_bits) { shift_ |= shift_bits; }
+  void release(std::uint16_t shift_bits) { shift_ &= static_cast<std::uint16_t>(~shift_bits); }
+  void press_break() { break_ = true; }
+  void set_carrier(int port, bool on) { ports_.at(port - 1).carrier = on; }
+  void set_port_present(int port, bool present) { ports_.at(port - 1).present = present; }
+  bool dtr(int port) const { return ports_.at(port - 1).dtr; }
+  void set_free_memory(std::uint32_t bytes) { free_memory_ = bytes; }
+  void set_printer_ready(bool ready) { printer_ready_ = ready; }
+  void set_shell_status(int status) { shell_status_ = status; }
+
+  // --- read by the test ---
+  // The screen as the display shows it.
+  const std::array<std::uint16_t, 2048>& cells() const { return cells_; }
+  std::uint8_t char_at(int column, int row) const { return cells_[row * 80 + column] & 0xFF; }
+  std::uint8_t attr_at(int column, int row) const { return cells_[row * 80 + column] >> 8; }
+  std::string row_text(int row) const;  // the 80 characters as UTF-8
+  int cursor_column() const { return cursor_column_; }
+  int cursor_row() const { return cursor_row_; }
+  std::uint16_t cursor_shape() const { return cursor_shape_; }
+  int border() const { return border_; }
+  bool blinking() const { return blinking_; }
+  bool tone_sounding() const { return tone_on_; }
+
+  // Output changes since the last take.
+  std::vector<SignalEvent> take_signals();
+  // Display calls since the last take.
+  std::vector<DisplayCall> take_display_calls();
+  std::size_t flushes() const { return flushes_; }
+
+  const std::vector<std::uint8_t>& printed() const { return printed_; }
+  std::size_t print_jobs() const { return print_jobs_; }
+  struct ShellRun {
+    std::string program, command;
+  };
+  const std::vector<ShellRun>& shell_runs() const { return shell_runs_; }
+  const std::string& console_text() const { return console_text_; }
+
+  // The exit code once the program called Process::exit, else -1. Exit
+  // itself is handed to the exit hook (default: std::exit).
+  void set_exit_hook(std::function<void(int)> hook) { exit_hook_ = std::move(hook); }
+
+  // --- platform interfaces ---
+  FineTime now() override { return now_; }
+  void wait(std::uint32_t max_units) override;
+
+  platform::AdapterInfo adapter() override { return {}; }
+  void write_cells(std::uint16_t first, std::span<const std::uint16_t> cells) override;
+  void set_cursor_position(std::uint8_t column, std::uint8_t row) override;
+  void set_cursor_shape(std::uint16_t shape) override;
+  void set_border(std::uint8_t colour) override;
+  void set_blink(bool blinking) override;
+  void reset_mode() override;
+  void flush() override;
+
+  std::uint16_t read_key() override;
+  std::uint16_t shift_state() override { return shift_; }
+  bool take_break() override;
+
+  void tone_on(FineTime at, std::uint16_t divisor) override;
+  void tone_off(FineTime at) override;
+  void sweep(FineTime at, std::span<const std::uint32_t> half_cycles) override;
+
+  bool present(int port) override;
+  bool carrier_detect(int port) override;
+  void set_dtr(FineTime at, int port, bool on) override;
+  bool needs_polling(int) override { return false; }
+
+  bool available() override { return false; }  // no cassette
+  void motor(bool) override {}
+  bool data_in() override { return false; }
+
+  bool ready() override { return printer_ready_; }
+  bool write(std::span<const std::uint8_t> bytes) override;
+  void end_job() override { ++print_jobs_; }
+
+  int run(const std::string& program, const std::string& command) override;
+
+  std::uint32_t free_bytes() override { return free_memory_; }
+
+  void console_write(std::string_view text) override { console_text_.append(text); }
+  [[noreturn]] void exit(int code) override;
+
+ private:
+  struct Port {
+    bool present = true;
+    bool carrier = false;
+    bool dtr = false;
+  };
+
+  FineTime now_ = DEFAULT_START;
+  std::uint32_t pass_ = DEFAULT_PASS;
+  std::uint64_t waits_ = 0;
+  std::function<void()> wait_hook_;
+  std::function<void(int)> exit_hook_;
+
+  std::deque<std::uint16_t> console_;
+  std::uint16_t shift_ = 0;
+  bool break_ = false;
+  std::array<Port, 4> ports_{};
+  std::uint32_t free_memory_ = 600'000;
+  bool printer_ready_ = true;
+  int shell_status_ = 0;
+
+  std::array<std::uint16_t, 2048> cells_{};
+  int cursor_column_ = 0, cursor_row_ = 0;
+  std::uint16_t cursor_shape_ = platform::CURSOR_UNDERLINE;
+  int border_ = 0;
+  bool blinking_ = true;
+  bool tone_on_ = false;
+  std::size_t flushes_ = 0;
+
+  std::vector<SignalEvent> signals_;
+  std::vector<DisplayCall> display_calls_;
+  std::vector<std::uint8_t> printed_;
+  std::size_t print_jobs_ = 0;
+  std::vector<ShellRun> shell_runs_;
+  std::string console_text_;
+};
+
+
+
+}  // namespace kesmo::sim

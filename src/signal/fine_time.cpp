@@ -1,0 +1,7 @@
+#include "signal/fine_time.h"
+
+namespace kesmo {
+
+FineTime fine_time_now() { return platform::clock().now(); }
+
+}  // namespace kesmo
