@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "shell/status_line.h"
 #include "text/settings_changed.h"
 
 namespace kesmo {
@@ -76,7 +75,6 @@ int set_current_mode(int letter) {
   if (MODE_LETTERS[index] != mode_letter) {
     set_setting(mode_letter, MODE_LETTERS[index]);
     mode = index;
-    mark_legend_changed();
   }
   return previous;
 }
@@ -104,7 +102,6 @@ void reset_modes() {
   }
   mode_letter = 'f';
   mode = 0;
-  mark_legend_changed();
 }
 
 }  // namespace kesmo
