@@ -207,7 +207,7 @@ int input_dialog(int left, int top, int width, const char* title, char* text, in
 
   const int previous = menu_role(ROLE_CHOICES);
   const int right = left + w - 1;
-  open_box_into(save, left, top, right, top + 2, dialog_box_flags(), title);
+  open_box_into(save.bytes(), left, top, right, top + 2, dialog_box_flags(), title);
   menu_role(ROLE_EDITED);
   show_key_help_line(KEY_HELP_FIELDS, FIELD_KEY_HELP);
 
@@ -242,7 +242,7 @@ int pick_list(int left, int top, int item_width, int rows, const char* title, ch
   const int previous = menu_role(ROLE_CHOICES);
   const int right = left + w - 1;
   const int bottom = top + shown + 1;
-  open_box_into(save, left, top, right, bottom, set_box_flags(-1) | BOX_CLEAR, title);
+  open_box_into(save.bytes(), left, top, right, bottom, set_box_flags(-1) | BOX_CLEAR, title);
   hide_cursor();
 
   const int first_choice = entry ? 1 : 0;

@@ -135,7 +135,7 @@ void close_top_window() {
   if (w.save) {
     const int sound = sound_switch(-1);
     sound_switch('n');
-    restore_under_box(w.left, w.top, w.right, w.bottom, w.save);
+    restore_under_box(w.left, w.top, w.right, w.bottom, w.save.bytes());
     sound_switch(sound);
   }
   displayed.pop_back();
@@ -158,7 +158,7 @@ void open_level(std::size_t j, bool active) {
   win.bottom = win.top + h - 1;
   win.save = allocate_save_buffer(box_save_size(w, h));
   if (win.save) {
-    save_under_box(win.left, win.top, win.right, win.bottom, win.save);
+    save_under_box(win.left, win.top, win.right, win.bottom, win.save.bytes());
     draw_menu(r, win.left, w, win.top, active);
   }
   displayed.push_back(std::move(win));
@@ -500,7 +500,7 @@ std::uint8_t menu_role_base() { return static_cast<std::uint8_t>(role_base < 0 ?
 
 void show_key_help_line(int slot, const char* text) {
   if (slot < 0 || slot > 1 || key_help_shown[slot]) return;
-  if (key_help_line(-1) != 'y') return;
+  if (set_key_help_line(-1) != 'y') return;
   const int bottom = screen_bottom();
   SaveBuffer saved = allocate_save_buffer(rect_save_size(0, bottom, SCREEN_COLUMNS - 1, bottom));
   if (!saved) return;

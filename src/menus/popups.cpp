@@ -54,7 +54,7 @@ int press_esc_popup(int code, const char* message) {
 
   const int previous = menu_role(ROLE_CHOICES);
   if (save) {
-    open_box_into(save, left, top, right, bottom, set_box_flags(-1) | BOX_CLEAR,
+    open_box_into(save.bytes(), left, top, right, bottom, set_box_flags(-1) | BOX_CLEAR,
                   message ? PRESS_ESC_TEXT : nullptr);
     set_position(left + 2, height / 2 + 4);
     put_string(message ? message : PRESS_ESC_TEXT);
@@ -93,18 +93,18 @@ SaveBuffer please_wait_open(int number) {
   detach_cursor();
 
   const int sound = sound_switch(-1);
-  const int horizontal = horizontal_explosion(-1);
-  const int vertical = vertical_explosion(-1);
+  const int horizontal = set_horizontal_explosion(-1);
+  const int vertical = set_vertical_explosion(-1);
   sound_switch('n');
-  horizontal_explosion('n');
-  vertical_explosion('n');
+  set_horizontal_explosion('n');
+  set_vertical_explosion('n');
   static const char* const lines[] = {"Please wait", nullptr};
   const std::uint8_t base = menu_role_base();
   SaveBuffer save = open_text_box(WAIT_LEFT, WAIT_TOP, WAIT_RIGHT, WAIT_BOTTOM, lines, nullptr, base,
                                   static_cast<std::uint8_t>(base + ROLE_CHOICES));
   sound_switch(sound);
-  horizontal_explosion(horizontal);
-  vertical_explosion(vertical);
+  set_horizontal_explosion(horizontal);
+  set_vertical_explosion(vertical);
 
   refresh_unless_key();
   return save;
