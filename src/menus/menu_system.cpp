@@ -100,7 +100,10 @@ int fit(int p, int alternative, int size, int limit) {
   if (p + size >= 0 && p + size <= limit) return p;
   const int q = alternative - size + 1;
   if (q >= 1 && q <= limit) return q;
-  return std::max((limit - size) / 2 + 1, 0);
+  // Rounded down, so that a window as tall as the screen starts on row 0.
+  const int free_space = limit - size;
+  const int half = free_space >= 0 ? free_space / 2 : -((1 - free_space) / 2);
+  return std::max(half + 1, 0);
 }
 
 int text_length(const char* text) { return static_cast<int>(std::strlen(text)); }
@@ -272,14 +275,10 @@ int run_menu(MenuRecord& bar) {
   const std::size_t depth = path.size();
   open_submenu(&bar);
   while (path.size() > depth) {
+    bool drawn = false;
     while (!peek_key()) {
-      const bool done = update_menu_display(0);
-      refresh_unless_key();
-      if (done) break;
-      idle();
-    }
-    while (!peek_key()) {
-      refresh_unless_key();
+      if (!drawn) drawn = update_menu_display(0);
+      if (refresh_unless_key()) break;
       idle();
     }
     const int result = menu_navigate(read_key());

@@ -44,11 +44,11 @@ inline constexpr int MENU_ROLE_COUNT = 9;
 
 // Once at start-up: empty path, nothing drawn, enabled; registers the menu
 // colours the first time; prepares the tree.
-void menu_init(MenuRecord& bar);
+void menu_init(MenuRecord& bar = menu_bar());
 
 // Runs the menus from the bar until they are left. 0, or -1 before
 // `menu_init`.
-int run_menu(MenuRecord& bar);
+int run_menu(MenuRecord& bar = menu_bar());
 
 // Brings the drawn menus in line with the path.
 //  -1  takes every menu and the key-help line off the screen, path kept

@@ -1,6 +1,7 @@
 #include "menus/menu_tree.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace kesmo {
 namespace {
@@ -302,6 +303,12 @@ bool set_menu_item_available(std::string_view path, bool available) {
   const int letter = std::abs(menu->letters[index]);
   menu->letters[index] = static_cast<signed char>(available ? letter : -letter);
   return true;
+}
+
+bool set_menu_item_available(std::string_view menu_path, char letter, bool available) {
+  std::string path(menu_path);
+  path += letter;
+  return set_menu_item_available(std::string_view(path), available);
 }
 
 bool menu_item_available(std::string_view path) {

@@ -48,6 +48,10 @@ MenuRecord* submenu_of(const MenuRecord& menu, int index);
 // nowhere.
 bool set_menu_item_available(std::string_view path, bool available);
 
+// The same for the item with hot letter `letter` in the menu that
+// `menu_path` leads to ("q", 's' is Quit, Save changes).
+bool set_menu_item_available(std::string_view menu_path, char letter, bool available);
+
 // Whether the item at the end of the path exists and is available.
 bool menu_item_available(std::string_view path);
 
