@@ -5,6 +5,7 @@
 #include "screen/keyboard.h"
 #include "shell/idle.h"
 #include "signal/fine_time.h"
+#include "signal/tone.h"
 
 namespace kesmo {
 namespace {
@@ -155,6 +156,7 @@ void draw_box(int L, int T, int R, int B, int flags, const char* title) {
     return;
   const CursorState saved = set_cursor_state(-1);
   detach_cursor();
+  if ((flags & BOX_TWEET) && boxes_tweeting == 'y' && !key_waiting()) tweet_up();
   const bool blanking = set_blank_during_copy(-1) != 0;
 
   if (flags & BOX_CLEAR) {
@@ -195,6 +197,9 @@ void open_box_into(std::span<std::uint8_t> buffer, int left, int top, int right,
 void close_box(int left, int top, int right, int bottom, SaveBuffer buffer) {
   if (!buffer) return;
   restore_under_box(left, top, right, bottom, buffer.bytes());
+  buffer = SaveBuffer();
+  // tweet_down itself stays silent while a key waits or sound is off.
+  if (boxes_tweeting == 'y' && (BoxFlags & BOX_TWEET)) tweet_down();
 }
 
 bool save_under_box(int left, int top, int right, int bottom, std::span<std::uint8_t> buffer) {

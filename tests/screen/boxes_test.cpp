@@ -7,6 +7,7 @@
 
 #include "platform/cp437.h"
 #include "screen/keyboard.h"
+#include "signal/tone.h"
 #include "support/sim.h"
 
 namespace kesmo {
@@ -65,7 +66,7 @@ class Boxes : public ::testing::Test {
     set_horizontal_explosion('c');
     set_vertical_explosion('c');
     set_boxes_shadowed('y');
-    set_boxes_tweeting('y');
+    set_boxes_tweeting('n');  // the tweet test turns them on
     set_colour_map_entry(20, 0x1E);
     set_colour_map_entry(SHADOW_ITEM, 0x08);
     set_colour_item(7);
@@ -421,6 +422,50 @@ TEST_F(Boxes, LineStepStopsAtTheEdgeAndKeepsItems) {
   EXPECT_EQ(read_cell() & 0xFF, 0xDA);  // east and south: ┌
 }
 
+// The sweeps the speaker was given since the last call, by half-cycle count.
+std::vector<std::uint32_t> sweeps() {
+  std::vector<std::uint32_t> out;
+  for (const auto& e : test::sim().take_signals())
+    if (e.kind == sim::SignalEvent::Kind::Sweep) out.push_back(e.value);
+  return out;
+}
+
+TEST_F(Boxes, BoxesTweetUpOnOpeningAndDownOnClosing) {
+  using Sweeps = std::vector<std::uint32_t>;
+  set_horizontal_explosion('n');
+  set_vertical_explosion('n');
+  set_boxes_tweeting('y');
+  sound_switch('y');
+  sweeps();
+  auto open_and_close = [](int flags) {
+    SaveBuffer box = open_box(10, 5, 30, 10, flags, nullptr);
+    const Sweeps opened = sweeps();
+    close_box(10, 5, 30, 10, std::move(box));
+    return std::make_pair(opened, sweeps());
+  };
+  EXPECT_EQ(open_and_close(BOX_DEFAULT_FLAGS | BOX_CLEAR), std::make_pair(Sweeps{88}, Sweeps{49}));
+  // Closing follows the default flags, opening the flags given.
+  EXPECT_EQ(open_and_close(BOX_CLEAR), std::make_pair(Sweeps{}, Sweeps{49}));
+  set_box_flags(BOX_SHADOW);
+  EXPECT_EQ(open_and_close(BOX_TWEET | BOX_CLEAR), std::make_pair(Sweeps{88}, Sweeps{}));
+  set_box_flags(BOX_DEFAULT_FLAGS);
+
+  set_boxes_tweeting('n');
+  EXPECT_EQ(open_and_close(BOX_DEFAULT_FLAGS), std::make_pair(Sweeps{}, Sweeps{}));
+  set_boxes_tweeting('y');
+  sound_switch('n');
+  EXPECT_EQ(open_and_close(BOX_DEFAULT_FLAGS), std::make_pair(Sweeps{}, Sweeps{}));
+  sound_switch('y');
+  append_key('k');
+  EXPECT_EQ(open_and_close(BOX_DEFAULT_FLAGS), std::make_pair(Sweeps{}, Sweeps{}));
+  read_key_raw();
+
+  // No box, no tweet.
+  close_box(10, 5, 30, 10, SaveBuffer());
+  EXPECT_EQ(sweeps(), Sweeps{});
+  tone_to_start();
+}
+
 TEST_F(Boxes, SettingsAnswerTheirValues) {
   EXPECT_EQ(set_box_style(8), 2);  // out of range: only queries
   EXPECT_EQ(set_box_style(6), 2);
@@ -440,7 +485,7 @@ TEST_F(Boxes, SettingsAnswerTheirValues) {
   EXPECT_EQ(set_horizontal_explosion(-1), 'c');
   EXPECT_EQ(set_vertical_explosion('t'), 't');
   EXPECT_EQ(set_boxes_shadowed(-1), 'y');
-  EXPECT_EQ(set_boxes_tweeting('n'), 'n');
+  EXPECT_EQ(set_boxes_tweeting('y'), 'y');
   EXPECT_EQ(set_key_help_line(-1), 'y');
   EXPECT_EQ(set_key_help_line('n'), 'n');
   set_key_help_line('y');
