@@ -3,12 +3,11 @@
 #include <algorithm>
 
 #include "screen/strings.h"
+#include "screen/video.h"
 
 namespace kesmo {
 
 namespace {
-
-ScreenSink screen_sink = nullptr;
 
 constexpr int kNotGiven = -1;
 constexpr int kLargestNumber = 32767;  // widths and precisions are 16-bit
@@ -237,19 +236,12 @@ void format_to(Put put, const char* format, FormatArgs args) {
 
 }  // namespace
 
-void set_screen_sink(ScreenSink sink) { screen_sink = sink; }
-
 void screen_printf(const char* format, FormatArgs args) {
-  if (!screen_sink) return;
-  format_to([](char c) { screen_sink(c); }, format, args);
+  format_to([](char c) { put_char(static_cast<unsigned char>(c)); }, format, args);
 }
 
 void stream_printf(std::FILE* destination, const char* format, FormatArgs args) {
-  if (!destination) {
-    screen_printf(format, args);
-    return;
-  }
-  format_to([destination](char c) { std::fputc(static_cast<unsigned char>(c), destination); },
+  format_to([destination](char c) { put_char_to(static_cast<unsigned char>(c), destination); },
             format, args);
 }
 

@@ -69,13 +69,10 @@ using FormatArgs = std::span<const FormatArg>;
 template <class... Args>
 concept FormatArgList = (std::constructible_from<FormatArg, const Args&> && ...);
 
-// The screen's character writer; until one is set, screen output is dropped.
-using ScreenSink = void (*)(char c);
-void set_screen_sink(ScreenSink sink);
-
-// To the screen at the write position, in the current colours.
+// To the screen at the write position, in the current colours, one
+// put_char at a time.
 void screen_printf(const char* format, FormatArgs args);
-// To an open stream; a null stream means the screen.
+// To an open stream; a null stream (or SCREEN_STREAM) means the screen.
 void stream_printf(std::FILE* destination, const char* format, FormatArgs args);
 // Into buffer from its start, always left terminated; output that does not
 // fit (with its terminator) is dropped. An empty buffer is left untouched.

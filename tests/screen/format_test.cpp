@@ -1,5 +1,8 @@
 #include "screen/format.h"
 
+#include "screen/video.h"
+#include "support/sim.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -216,6 +219,56 @@ TEST(StreamSink, WritesToTheStream) {
   const std::size_t n = std::fread(read, 1, sizeof read - 1, file);
   std::fclose(file);
   EXPECT_EQ(std::string(read, n), "-0042|ok|\x1A\r\n1");
+}
+
+class ScreenSink : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::sim().reset();
+    video_init();
+    clear_screen();
+  }
+  void TearDown() override { test::sim().reset(); }
+
+  // The characters of one row from a column, as written into the buffer.
+  static std::string row_text(int column, int row, int length) {
+    std::string text;
+    for (int i = 0; i < length; ++i) {
+      set_position(column + i, row);
+      text.push_back(static_cast<char>(read_cell() & 0xFF));
+    }
+    return text;
+  }
+};
+
+TEST_F(ScreenSink, WritesAtTheWritePositionInTheCurrentItem) {
+  set_colour_item(5);
+  set_position(76, 3);
+  screen_printf("%s=%03d!", "wpm", 25);  // runs on into the next row
+  int column, row;
+  get_position(column, row);
+  EXPECT_EQ(column, 4);
+  EXPECT_EQ(row, 4);
+  EXPECT_EQ(row_text(76, 3, 4), "wpm=");
+  EXPECT_EQ(row_text(0, 4, 5), "025! ");
+  set_position(0, 4);
+  EXPECT_EQ(read_item_cell(), 0x0500 | '0');
+}
+
+TEST_F(ScreenSink, HighCodesAndAMissingArgument) {
+  set_position(0, 0);
+  screen_printf("%c%c|%d|", 0x8E, static_cast<char>(0xDB), 1);
+  screen_printf("x%sy", 1);  // the wrong kind: only the x
+  EXPECT_EQ(row_text(0, 0, 8), "\x8E\xDB|1|x  ");
+}
+
+TEST_F(ScreenSink, NullStreamAndScreenStreamMeanTheScreen) {
+  set_position(10, 7);
+  stream_printf(nullptr, "%-4s|", "ab");
+  stream_printf(SCREEN_STREAM, "%X", 0xBEEF);
+  EXPECT_EQ(row_text(10, 7, 10), "ab  |BEEF ");
+  refresh_screen();
+  EXPECT_EQ(test::sim().char_at(15, 7), 'B');
 }
 
 }  // namespace
