@@ -105,12 +105,12 @@ int flashing(Command c) {
 }
 
 int dit_note(Command) {
-  note_dialog(NOTE_DIT);
+  note_dialog(DIT_NOTE);
   return STAY;
 }
 
 int dah_note(Command) {
-  note_dialog(NOTE_DAH);
+  note_dialog(DAH_NOTE);
   return STAY;
 }
 
@@ -121,7 +121,7 @@ int make_tone(Command c) {
 }
 
 int keying_key(Command c) {
-  if (c.argument != 0 && std::strchr("rlca12p", c.argument)) keying_source(c.argument);
+  if (c.argument != 0 && std::strchr(KEYING_SOURCES, c.argument)) keying_source_setting(c.argument);
   return trimmed(CLOSE_ALL);
 }
 
@@ -326,7 +326,7 @@ int query_option_command(const char* path) {
   if (keyword == "chc") return serial_sending_setting(-1);
   if (keyword == "chf") return flashing_setting(-1);
   if (keyword == "chtm") return tone_setting(-1);
-  if (keyword == "ck") return keying_source(-1);
+  if (keyword == "ck") return keying_source_setting(-1);
   if (keyword == "chm") return cassette_motor_setting(-1);
   if (keyword == "s") return to_lower(static_cast<unsigned char>(TextSource));
   if (keyword == "m") return MODE_LETTERS[current_mode_index()];
@@ -345,11 +345,12 @@ void trim_again_buffer() {
 
 void note_dialog(int index) {
   char text[4] = {};
-  std::strncpy(text, note_text(index), 3);
+  const std::string_view current = note_text(index);
+  current.copy(text, 3);
   if (input_dialog(-1, -1, 3, NOTE_TITLE, text, 3, CHARS_ALL) != KEY_ENTER) return;
   const std::string note = trimmed_without_blanks(text);
   if (note.empty() || note.size() > 3) return;
-  set_note(index, note.c_str());
+  if (!set_note(index, note)) return;
   tone_setting('y');
   legend_changed();
 }
