@@ -123,13 +123,13 @@ TEST_F(MenuSystem, TheHelpPullDownIsMovedLeftToEndAtItsBarItem) {
           EXPECT_EQ(test::cells(58, 5, 20), " Kesmo general help ");
           // The s of Kesmo is the hot letter; the rest of the item is plain.
           const std::uint8_t base = menu_role_base();
-          EXPECT_EQ(sim().attr_at(61, 5), colour_map_entry(base + ROLE_HOT_LETTER));
-          EXPECT_EQ(sim().attr_at(60, 5), colour_map_entry(base + ROLE_CHOICES));
+          EXPECT_EQ(test::sim().attr_at(61, 5), colour_map_entry(base + ROLE_HOT_LETTER));
+          EXPECT_EQ(test::sim().attr_at(60, 5), colour_map_entry(base + ROLE_CHOICES));
           // The selected item of the active menu.
-          EXPECT_EQ(sim().attr_at(60, 2), colour_map_entry(base + ROLE_SELECTED));
+          EXPECT_EQ(test::sim().attr_at(60, 2), colour_map_entry(base + ROLE_SELECTED));
           // The bar is drawn inactive under it: its selected item normal, the rest dim.
-          EXPECT_EQ(sim().attr_at(73, 0), colour_map_entry(base + ROLE_COMMANDS));
-          EXPECT_EQ(sim().attr_at(38, 0), colour_map_entry(base + ROLE_COMMANDS_DIM));
+          EXPECT_EQ(test::sim().attr_at(73, 0), colour_map_entry(base + ROLE_COMMANDS));
+          EXPECT_EQ(test::sim().attr_at(38, 0), colour_map_entry(base + ROLE_COMMANDS_DIM));
         },
         {KEY_ESC}}});
 }
