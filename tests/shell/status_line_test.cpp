@@ -182,7 +182,9 @@ TEST_F(TitleScreenTest, ShortImageGivesThePlainTitle) {
 }
 
 TEST_F(TitleScreenTest, ShippedImageIsFoundInTheDataFolder) {
-  // Nothing here: the search goes on to the build tree's data folder.
+  // Nothing here: the search goes on to the build tree's data folder (the
+  // tests run in the build tree's tests folder).
+  test::sim().set_data_directories({(previous_ / ".." / "data").string()});
   show_title_screen();
   auto& machine = test::sim();
   EXPECT_EQ(machine.char_at(0, 0), 0xC9);  // the frame's corner
