@@ -9,6 +9,7 @@
 
 #include "dos/break_state.h"
 #include "dos/guarded_open.h"
+#include "screen/strings.h"
 
 namespace kesmo {
 namespace {
@@ -16,16 +17,6 @@ namespace {
 std::string opened_path;
 
 bool is_digit_byte(int c) { return c >= '0' && c <= '9'; }
-
-// Only "!" to "~" count as text; everything else at either end goes.
-void trim_line(std::string& line) {
-  const auto is_text = [](char c) { return c >= 33 && c <= 126; };
-  std::size_t end = line.size();
-  while (end > 0 && !is_text(line[end - 1])) --end;
-  std::size_t start = 0;
-  while (start < end && !is_text(line[start])) ++start;
-  line = line.substr(start, end - start);
-}
 
 // Reads past blanks, and past line feeds unless `stop_at_line_feed`.
 int skip(bool& ok, std::FILE* in, bool stop_at_line_feed) {
@@ -122,7 +113,8 @@ std::string read_line(bool& ok, std::FILE* in, std::size_t limit) {
     }
   }
   read_rest_of_line(ok, in, &line, limit);
-  trim_line(line);
+  trim(line.data());
+  line.resize(std::strlen(line.c_str()));
   return line;
 }
 
