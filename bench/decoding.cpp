@@ -21,12 +21,8 @@
 #include <vector>
 
 #include "bench/keyed_text.h"
-
-#if __has_include("morse/decoder.h")
 #include "morse/decoder.h"
 #include "platform/sim/sim_machine.h"
-#define KESMO_HAVE_DECODER 1
-#endif
 
 namespace kesmo::bench {
 namespace {
@@ -85,7 +81,6 @@ std::string normalised(const std::string& text) {
   return out;
 }
 
-#ifdef KESMO_HAVE_DECODER
 std::string read_with_kesmo(const Keying& k) {
   sim::SimMachine machine;
   machine.install();
@@ -103,7 +98,6 @@ std::string read_with_kesmo(const Keying& k) {
   });
   return out;
 }
-#endif
 
 // The way xcwcp drives the receiver: take a character once it is complete,
 // then watch the space for a word end; a new mark or a word end clears the
@@ -156,21 +150,12 @@ struct Case {
   double jitter;
 };
 
-// The character error rate in percent (blanks between words count as
-// characters), or a negative value when the reader is not there.
+// The character error rate in percent; the blanks between words count as
+// characters.
 double error_rate(const std::string& text, const Case& c, bool kesmo) {
   std::mt19937 random(static_cast<std::uint32_t>(c.wpm * 1000 + std::lround(c.jitter * 100)));
   const Keying k = make_keying(key_text(text, c.wpm, c.jitter, random), 1.2 / c.wpm);
-  std::string decoded;
-  if (kesmo) {
-#ifdef KESMO_HAVE_DECODER
-    decoded = read_with_kesmo(k);
-#else
-    return -1;
-#endif
-  } else {
-    decoded = read_with_libcw(k, c.wpm);
-  }
+  const std::string decoded = kesmo ? read_with_kesmo(k) : read_with_libcw(k, c.wpm);
   const std::string expected = normalised(after_words(text, WARM_UP_WORDS));
   return 100.0 * static_cast<double>(edit_distance(normalised(decoded), expected)) /
          static_cast<double>(expected.size());
