@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "menus/menu_system.h"
+#include "screen/boxes.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "settings/colours.h"
@@ -84,6 +85,8 @@ class FileSelector : public ::testing::Test {
     }
     set_hot_key(0);
     sound_switch('n');
+    set_horizontal_explosion('n');
+    set_vertical_explosion('n');
     set_colour_item(0);
     clear_screen();
     menu_init();
@@ -147,7 +150,8 @@ TEST_F(FileSelector, StrippedNamesLoseTheirExtensions) {
   char name[NAME_LENGTH + 1] = "";
   std::vector<std::string> shown;
   {
-    Feeder feeder({{[&] { shown = listed(4, 8); }, {KEY_END, KEY_ENTER}}});
+    // Up from the entry wraps to the last name.
+    Feeder feeder({{[&] { shown = listed(4, 8); }, {KEY_UP, KEY_ENTER}}});
     EXPECT_TRUE(select_name(NameKind::files, name, "*.*", true, true));
   }
   EXPECT_EQ(shown, (std::vector<std::string>{"", "NAME", "NAME", "other"}));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "menus/menu_system.h"
+#include "screen/boxes.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "settings/colours.h"
@@ -33,8 +34,11 @@ inline void start_menus() {
     started = true;
   }
   set_hot_key(0);
-  // Sounds wait out their length, and the waits would take the next keys.
+  // Sounds wait out their length and animations pace their frames: those
+  // waits would take the next keys.
   sound_switch('n');
+  set_horizontal_explosion('n');
+  set_vertical_explosion('n');
   set_colour_item(0);
   clear_screen();
   set_cursor_state(0);

@@ -210,9 +210,12 @@ TEST_F(MenuSystem, HomeEndAndRestoringTheOpenedSelection) {
 }
 
 TEST_F(MenuSystem, BreakClosesEveryMenu) {
-  run({{nullptr, keys_of("chs")},
-       {[] { EXPECT_EQ(menu_depth(), 4); }, {KEY_BREAK}}});
-  EXPECT_EQ(read_key_raw(), KEY_ESCAPE_ALL);
+  KeyFeeder feeder({{nullptr, keys_of("chs")}, {[] { EXPECT_EQ(menu_depth(), 4); }, {KEY_BREAK}}});
+  run_menu(menu_bar());
+  EXPECT_EQ(menu_depth(), 0);
+  EXPECT_FALSE(feeder.ran_out());
+  // Left at the front for the main loop, which drops it.
+  EXPECT_EQ(read_key_if_ready(), KEY_ESCAPE_ALL);
 }
 
 TEST_F(MenuSystem, TheDisplayCanBeTakenOffAndBroughtBack) {

@@ -71,7 +71,7 @@ TEST_F(Popups, ShortMessagesGetTheNarrowBox) {
 TEST_F(Popups, WithoutAMessageThePressEscTextStandsInTheBox) {
   KeyFeeder feeder({{[] {
                        EXPECT_EQ(test::sim().char_at(22, 6), box_style_char(BOX_BOTTOM_LEFT));
-                       EXPECT_EQ(test::cells(24, 5, 30), PRESS_ESC_TEXT);
+                       EXPECT_EQ(test::cells(24, 5, 31), PRESS_ESC_TEXT);
                      },
                      {KEY_ESC}}});
   press_esc_popup(-1, nullptr);
