@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "screen/keyboard.h"
 #include "signal/fine_time.h"
 
 namespace kesmo {
@@ -32,6 +33,8 @@ void idle() {
     timeout = left > 0 ? static_cast<std::uint32_t>(left) : 0;
   }
   has_deadline = false;
+  // A key the program queued itself is input too: the wait must not hide it.
+  if (key_queued()) timeout = 0;
   platform::clock().wait(timeout);
 }
 

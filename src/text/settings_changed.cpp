@@ -13,4 +13,10 @@ int set_setting(char& setting, int value) {
   return old;
 }
 
+void mark_settings_changed() { SettingsChanged = true; }
+
+void clear_settings_changed() { SettingsChanged = false; }
+
+bool settings_changed() { return SettingsChanged; }
+
 }  // namespace kesmo

@@ -10,4 +10,9 @@ extern bool SettingsChanged;
 // stored and sets SettingsChanged. -1 only reads.
 int set_setting(char& setting, int value);
 
+void mark_settings_changed();
+// After defaults are set at start, and after a successful load or save.
+void clear_settings_changed();
+bool settings_changed();
+
 }  // namespace kesmo

@@ -1,0 +1,77 @@
+#include "bench/keyed_text.h"
+
+#include <algorithm>
+#include <map>
+
+namespace kesmo::bench {
+namespace {
+
+const std::map<char, std::string>& patterns() {
+  static const std::map<char, std::string> table = {
+      {'A', ".-"},    {'B', "-..."},  {'C', "-.-."},  {'D', "-.."},   {'E', "."},     {'F', "..-."},
+      {'G', "--."},   {'H', "...."},  {'I', ".."},    {'J', ".---"},  {'K', "-.-"},   {'L', ".-.."},
+      {'M', "--"},    {'N', "-."},    {'O', "---"},   {'P', ".--."},  {'Q', "--.-"},  {'R', ".-."},
+      {'S', "..."},   {'T', "-"},     {'U', "..-"},   {'V', "...-"},  {'W', ".--"},   {'X', "-..-"},
+      {'Y', "-.--"},  {'Z', "--.."},  {'0', "-----"}, {'1', ".----"}, {'2', "..---"}, {'3', "...--"},
+      {'4', "....-"}, {'5', "....."}, {'6', "-...."}, {'7', "--..."}, {'8', "---.."}, {'9', "----."},
+  };
+  return table;
+}
+
+}  // namespace
+
+std::string random_groups(std::size_t characters, std::mt19937& random) {
+  static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::string text;
+  while (text.size() < characters) {
+    if (!text.empty()) text += ' ';
+    for (int i = 0; i < 5; ++i) text += alphabet[pick(random)];
+  }
+  return text;
+}
+
+std::vector<Element> key_text(const std::string& text, int wpm, double jitter, std::mt19937& random) {
+  const double unit = 1.2 / wpm;
+  std::uniform_real_distribution<double> spread(-jitter, jitter);
+  std::vector<Element> out;
+  auto add = [&](bool mark, double units) { out.push_back({mark, units * unit * (1 + spread(random))}); };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ' ') continue;
+    const std::string& p = patterns().at(c);
+    for (std::size_t k = 0; k < p.size(); ++k) {
+      add(true, p[k] == '.' ? 1 : 3);
+      if (k + 1 < p.size()) add(false, 1);
+    }
+    const bool word_end = i + 1 < text.size() && text[i + 1] == ' ';
+    add(false, i + 1 == text.size() ? 10 : word_end ? 7 : 3);
+  }
+  return out;
+}
+
+std::size_t edit_distance(const std::string& a, const std::string& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t up = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = up;
+    }
+  }
+  return row[b.size()];
+}
+
+std::string after_words(const std::string& text, int words) {
+  std::size_t at = 0;
+  for (int w = 0; w < words && at != std::string::npos; ++w) {
+    at = text.find(' ', at);
+    if (at != std::string::npos) ++at;
+  }
+  return at == std::string::npos ? std::string() : text.substr(at);
+}
+
+}  // namespace kesmo::bench

@@ -1,0 +1,55 @@
+// The keying decoder: times the operator's marks and spaces, classifies them
+// with thresholds that follow the operator's own rhythm, and decodes them.
+//
+// The thresholds are recomputed at every transition from the two shortest
+// of the last 30 marks (m1, m2) and spaces (p1, p2): a mark of at least
+// A = m1 + m2 is a dah, a space of at least B = p1 + p2 ends a character,
+// and a pause of at least C = (A + B) x 13 / 8 after a character is a word
+// space.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace kesmo {
+
+inline constexpr int DECODER_RING_SIZE = 30;
+using DurationRing = std::array<std::uint32_t, DECODER_RING_SIZE>;
+
+// The keying line's sample of this pass: active, or not.
+void key_down();
+void key_up();
+
+// Forgets the key state: the next sample records a duration but classifies
+// nothing. Rings, thresholds and queue are kept.
+void decoder_reset();
+
+// Once per pass after the sample: -1 nothing yet, 0 an unreadable
+// character, 32 a word space, or the decoded character.
+int decoder_poll();
+
+// When a poll would next give something with the key left as it is (the end
+// of a character at B, a word space at C); false when nothing is pending.
+// A time already past means: poll now.
+bool decoder_next_deadline(FineTime& at);
+
+// S: the sum of the two shortest recent marks, for matching_speed.
+std::uint32_t short_mark_sum();
+
+// For the histograms: the last 30 marks and spaces and the thresholds.
+const DurationRing& mark_ring();
+const DurationRing& space_ring();
+std::uint32_t dah_threshold();            // A
+std::uint32_t character_gap_threshold();  // B
+std::uint32_t word_gap_threshold();       // C
+
+// The classified symbols not yet decoded (".", "-", " "), oldest first.
+std::string decoder_pending_symbols();
+
+// Back to the state at program start (for tests).
+void decoder_to_start();
+
+}  // namespace kesmo

@@ -1,0 +1,178 @@
+#include "morse/sender.h"
+
+#include <string_view>
+
+#include "morse/code_table.h"
+#include "morse/timing.h"
+#include "signal/fine_time.h"
+#include "signal/tone.h"
+
+namespace kesmo {
+namespace {
+
+constexpr std::int16_t IDLE = 0;
+constexpr std::int16_t FETCH = 1;
+constexpr std::int16_t GAP = 2;
+
+std::int16_t state = IDLE;  // or the symbol being timed: '.', '-', ' ', '_'
+std::string_view pattern;
+std::size_t position = 0;
+FineTime element_start = 0;
+std::uint32_t element_length = 0;
+
+ElementOnHook on_hook = nullptr;
+ElementOffHook off_hook = nullptr;
+
+FineTime interval_start = 0;
+std::uint16_t interval_counts = 0;
+SenderStatistics last_interval;
+
+// n counts of the length in use: the count sign-extended, modulo 2^32.
+std::uint32_t counts_long(std::int16_t n) {
+  return static_cast<std::uint32_t>(static_cast<std::int32_t>(n)) * count_length();
+}
+
+void schedule(FineTime t, std::int16_t counts) {
+  element_start = t;
+  element_length = counts_long(counts);
+  interval_counts = static_cast<std::uint16_t>(interval_counts + counts);
+}
+
+// Scales the count length by nominal / measured once an interval has run
+// long enough, so that the real speed follows the chosen one.
+void correct(FineTime t) {
+  const std::int16_t speed = set_speed(-1);
+  if (correction_restart_pending() || 11 * speed > interval_counts) return;
+  std::uint32_t measured = (t - interval_start) / interval_counts;
+  std::uint32_t current = count_length();
+  std::uint32_t nominal = count_length_at_one_wpm() / static_cast<std::uint32_t>(speed);
+  auto fits = [&] { return nominal == 0 || current * nominal / nominal == current; };
+  while (!fits()) {
+    nominal >>= 1;
+    measured >>= 1;
+    if (fits()) break;
+    current >>= 1;
+    measured >>= 1;
+  }
+  // A count can never have taken no time; and a length of 0 could never
+  // grow back, since every later correction scales it.
+  if (measured != 0) {
+    const std::uint32_t corrected = current * nominal / measured;
+    set_count_length(corrected != 0 ? corrected : 1);
+  }
+  last_interval = {interval_counts, t - interval_start};
+  interval_start = t;
+  interval_counts = 0;
+}
+
+}  // namespace
+
+void sender_to_start() {
+  state = IDLE;
+  pattern = {};
+  position = 0;
+  element_start = 0;
+  element_length = 0;
+  interval_start = 0;
+  interval_counts = 0;
+  last_interval = {};
+}
+
+void set_signal_hooks(ElementOnHook on, ElementOffHook off) {
+  on_hook = on;
+  off_hook = off;
+}
+
+void signal_element_on(int kind) {
+  if (on_hook) on_hook(kind);
+}
+
+void signal_element_off() {
+  if (off_hook) off_hook();
+}
+
+int send_character(std::uint8_t ch) {
+  if (state != IDLE) return 0;
+  const std::string_view p = pattern_of(ch);
+  if (p.empty()) return -1;
+  pattern = p;
+  position = 0;
+  state = FETCH;
+  return 1;
+}
+
+int sender_step() {
+  const FineTime t = fine_time_now();
+  // The outputs switch at the moment this step saw the boundary.
+  SignalTime stamp(t);
+  switch (state) {
+    case IDLE: return 0;
+
+    case FETCH: {
+      if (correction_restart_pending()) {
+        interval_start = t;
+        interval_counts = 0;
+        set_correction_restart(false);
+      }
+      if (position >= pattern.size()) {
+        state = IDLE;
+        return 0;
+      }
+      const char symbol = pattern[position];
+      state = static_cast<std::int16_t>(static_cast<unsigned char>(symbol));
+      const std::int16_t q = timing_count('q');
+      switch (symbol) {
+        case '.':
+          signal_element_on(1);
+          schedule(t, timing_count('s'));
+          break;
+        case '-':
+          schedule(t, timing_count('l'));
+          signal_element_on(0);
+          break;
+        case ' ': {
+          const auto d = static_cast<std::int16_t>(timing_count('c') - 2 * q);
+          schedule(t, d > 0 ? d : 0);
+          break;
+        }
+        default: {  // '_'
+          const auto d = static_cast<std::int16_t>(timing_count('w') - 2 * timing_count('c'));
+          schedule(t, d > 0 ? d : 0);
+          break;
+        }
+      }
+      return 1;
+    }
+
+    case GAP:
+      if (t - element_start < element_length) return 1;
+      signal_element_off();
+      state = FETCH;
+      ++position;
+      correct(t);
+      return 1;
+
+    default:  // a symbol is being timed
+      if (t - element_start < element_length) return 1;
+      signal_element_off();
+      state = GAP;
+      schedule(t, timing_count('q'));
+      return 1;
+  }
+}
+
+void sender_stop() {
+  state = IDLE;
+  signal_element_off();
+  set_correction_restart(true);
+}
+
+bool sender_next_deadline(FineTime& at) {
+  if (state == IDLE) return false;
+  at = state == FETCH ? fine_time_now() : element_start + element_length;
+  return true;
+}
+
+SenderStatistics sender_statistics() { return last_interval; }
+
+}  // namespace kesmo

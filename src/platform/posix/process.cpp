@@ -1,0 +1,56 @@
+#include "platform/posix/process.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "platform/posix/restore.h"
+
+namespace kesmo::posix {
+namespace {
+
+std::uint32_t capped(unsigned long long bytes) {
+  const unsigned long long max = std::numeric_limits<std::uint32_t>::max();
+  return static_cast<std::uint32_t>(bytes < max ? bytes : max);
+}
+
+}  // namespace
+
+void PosixProcess::console_write(std::string_view text) {
+  std::fflush(stdout);
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    const ssize_t n = ::write(STDOUT_FILENO, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+void PosixProcess::exit(int code) {
+  restore_all(false);
+  std::exit(code);
+}
+
+std::uint32_t PosixMemory::free_bytes() {
+  if (std::FILE* f = std::fopen("/proc/meminfo", "r")) {
+    char line[256];
+    unsigned long long kib = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, f))
+      found = std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1;
+    std::fclose(f);
+    if (found) return capped(kib * 1024ull);
+  }
+  const long pages = sysconf(_SC_AVPHYS_PAGES);
+  const long size = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || size <= 0) return std::numeric_limits<std::uint32_t>::max();
+  return capped(static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(size));
+}
+
+}  // namespace kesmo::posix

@@ -1,0 +1,23 @@
+// The process and its memory on a real machine.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace kesmo::posix {
+
+class PosixProcess final : public platform::Process {
+ public:
+  // Straight to standard output (the screen layers are not running yet).
+  void console_write(std::string_view text) override;
+  // restore_all, then the ordinary exit with the code.
+  [[noreturn]] void exit(int code) override;
+};
+
+class PosixMemory final : public platform::Memory {
+ public:
+  // Memory available to the process (MemAvailable, else free pages),
+  // capped at 4 GiB - 1.
+  std::uint32_t free_bytes() override;
+};
+
+}  // namespace kesmo::posix

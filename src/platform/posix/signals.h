@@ -1,0 +1,31 @@
+// Signals on a real machine: every way out restores (restore.h) before the
+// process ends, and SIGINT from outside counts as Ctrl-Break.
+#pragma once
+
+namespace kesmo::posix {
+
+// SIGTERM, SIGHUP, SIGQUIT and the fatal signals (SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL, SIGABRT, SIGSYS) run restore_all and end the process by that same
+// signal; SIGINT only notes a break; SIGPIPE is ignored (a printer spooler
+// that went away shows as a failed write). Installing twice does nothing.
+void install_signal_handlers();
+
+// True once for each SIGINT (or several) since the last call.
+bool take_interrupt();
+
+// Becomes readable when a signal arrived, so that a blocking wait can
+// return. Read it empty with drain_wake_fd. -1 before installation.
+int wake_fd();
+void drain_wake_fd();
+
+// While a child owns the terminal (the shell), Ctrl-C and Ctrl-\ belong to
+// it: SIGINT and SIGQUIT are ignored here for the guard's lifetime.
+class ChildRunning {
+ public:
+  ChildRunning();
+  ~ChildRunning();
+  ChildRunning(const ChildRunning&) = delete;
+  ChildRunning& operator=(const ChildRunning&) = delete;
+};
+
+}  // namespace kesmo::posix

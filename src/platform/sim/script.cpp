@@ -1,0 +1,243 @@
+#include "platform/sim/script.h"
+
+#include <cctype>
+#include <map>
+#include <sstream>
+
+#include "platform/cp437.h"
+
+namespace kesmo::sim {
+namespace {
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+const std::map<std::string, std::uint16_t>& named_keys() {
+  static const std::map<std::string, std::uint16_t> keys = [] {
+    std::map<std::string, std::uint16_t> k = {
+        {"esc", 27},       {"enter", 13},     {"tab", 9},          {"btab", 143},
+        {"backspace", 8},  {"space", 32},     {"home", 199},       {"end", 207},
+        {"pgup", 201},     {"pgdn", 209},     {"up", 200},         {"down", 208},
+        {"left", 203},     {"right", 205},    {"ins", 210},        {"del", 127},
+        {"ctrl-left", 243}, {"ctrl-right", 244}, {"ctrl-end", 245}, {"ctrl-pgdn", 246},
+        {"ctrl-home", 247}, {"ctrl-pgup", 260}, {"ctrl-2", 128},
+    };
+    for (int i = 1; i <= 10; ++i) {
+      const std::string f = "f" + std::to_string(i);
+      k[f] = static_cast<std::uint16_t>(186 + i);
+      k["shift-" + f] = static_cast<std::uint16_t>(211 + i);
+      k["ctrl-" + f] = static_cast<std::uint16_t>(221 + i);
+      k["alt-" + f] = static_cast<std::uint16_t>(231 + i);
+    }
+    // Alt+letters follow the PC's scan codes, row by row of the keyboard.
+    const char* rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+    const int first[] = {144, 158, 172};
+    for (int r = 0; r < 3; ++r)
+      for (int i = 0; rows[r][i]; ++i) k[std::string("alt-") + rows[r][i]] = static_cast<std::uint16_t>(first[r] + i);
+    for (int d = 1; d <= 10; ++d) k["alt-" + std::to_string(d % 10)] = static_cast<std::uint16_t>(247 + d);
+    for (char c = 'a'; c <= 'z'; ++c) k[std::string("ctrl-") + c] = static_cast<std::uint16_t>(c - 'a' + 1);
+    return k;
+  }();
+  return keys;
+}
+
+bool parse_number(const std::string& word, std::uint32_t& value) {
+  if (word.empty() || word.size() > 10) return false;
+  std::uint64_t v = 0;
+  for (char c : word) {
+    if (c == ',' || c == '_') continue;  // 1,073,741,824 reads as in the docs
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (v > 0xFFFFFFFFu) return false;
+  value = static_cast<std::uint32_t>(v);
+  return true;
+}
+
+bool shift_bits(const std::string& name, std::uint32_t& bits) {
+  static const std::map<std::string, std::uint32_t> names = {{"rshift", 1}, {"lshift", 2}, {"ctrl", 4}, {"alt", 8}};
+  auto it = names.find(lower(name));
+  if (it == names.end()) return false;
+  bits = it->second;
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::uint16_t> key_code_for_name(const std::string& name) {
+  std::uint32_t code = 0;
+  if (parse_number(name, code)) {
+    if (code == 0 || code > 0xFFFF) return std::nullopt;
+    return static_cast<std::uint16_t>(code);
+  }
+  auto it = named_keys().find(lower(name));
+  if (it == named_keys().end()) return std::nullopt;
+  return it->second;
+}
+
+bool parse_script(const std::string& source, std::vector<ScriptCommand>& commands, std::string& error) {
+  std::istringstream in(source);
+  std::string raw;
+  int line_number = 0;
+  using Kind = ScriptCommand::Kind;
+  while (std::getline(in, raw)) {
+    ++line_number;
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    std::string line = raw;
+    std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos) continue;
+    std::string word_end = line.substr(start);
+    std::size_t space = word_end.find_first_of(" \t");
+    std::string verb = lower(word_end.substr(0, space));
+    if (verb[0] == '#') continue;
+    std::string rest = space == std::string::npos ? "" : word_end.substr(space + 1);
+
+    ScriptCommand cmd;
+    cmd.line = line_number;
+    auto fail = [&](const std::string& why) {
+      error = "line " + std::to_string(line_number) + ": " + why + ": " + raw;
+      return false;
+    };
+
+    if (verb == "type") {
+      // The rest of the line, as typed (a comment sign is text here).
+      cmd.kind = Kind::Type;
+      cmd.text = rest;
+      commands.push_back(cmd);
+      continue;
+    }
+    std::size_t hash = rest.find('#');
+    if (hash != std::string::npos) rest.erase(hash);
+    std::istringstream words(rest);
+    std::vector<std::string> args;
+    for (std::string w; words >> w;) args.push_back(w);
+
+    auto want = [&](std::size_t n) { return args.size() == n; };
+    if (verb == "clock" || verb == "pass" || verb == "wait") {
+      if (!want(1) || !parse_number(args[0], cmd.number)) return fail("expected one number");
+      cmd.kind = verb == "clock" ? Kind::Clock : verb == "pass" ? Kind::Pass : Kind::Wait;
+      if (cmd.kind == Kind::Clock && !commands.empty()) return fail("clock must come before anything else");
+      if (cmd.kind == Kind::Pass && cmd.number == 0) return fail("the pass must be at least 1");
+    } else if (verb == "key") {
+      if (!want(1)) return fail("expected one key");
+      if (lower(args[0]) == "break") {
+        cmd.kind = Kind::Break;
+      } else {
+        auto code = key_code_for_name(args[0]);
+        if (!code) return fail("unknown key");
+        cmd.kind = Kind::Key;
+        cmd.number = *code;
+      }
+    } else if (verb == "hold" || verb == "release") {
+      if (!want(1) || !shift_bits(args[0], cmd.number)) return fail("expected rshift, lshift, ctrl or alt");
+      cmd.kind = verb == "hold" ? Kind::Hold : Kind::Release;
+    } else if (verb == "dcd" || verb == "port") {
+      if (!want(2) || (args[0] != "1" && args[0] != "2")) return fail("expected port 1 or 2");
+      cmd.number = static_cast<std::uint32_t>(args[0][0] - '0');
+      const std::string state = lower(args[1]);
+      if (verb == "dcd") {
+        if (state != "on" && state != "off") return fail("expected on or off");
+        cmd.kind = Kind::Carrier;
+        cmd.on = state == "on";
+      } else {
+        if (state != "present" && state != "absent") return fail("expected present or absent");
+        cmd.kind = Kind::Port;
+        cmd.on = state == "present";
+      }
+    } else if (verb == "screen" || verb == "colours" || verb == "colors" || verb == "signals" || verb == "exit") {
+      if (!want(0)) return fail("takes no argument");
+      cmd.kind = verb == "screen"    ? Kind::Screen
+                 : verb == "signals" ? Kind::Signals
+                 : verb == "exit"    ? Kind::Exit
+                                     : Kind::Colours;
+    } else {
+      return fail("unknown command");
+    }
+    commands.push_back(cmd);
+  }
+  return true;
+}
+
+ScriptDriver::ScriptDriver(SimMachine& machine, std::vector<ScriptCommand> commands, std::FILE* out)
+    : machine_(machine), commands_(std::move(commands)), out_(out) {}
+
+void ScriptDriver::start() {
+  if (!commands_.empty() && commands_[0].kind == ScriptCommand::Kind::Clock) {
+    machine_.set_time(commands_[0].number);
+    next_ = 1;
+  }
+  // Changes made before the program's first look at the machine are not news.
+  machine_.take_signals();
+  // What comes before the first wait happens at the start time, and the
+  // first wait counts from there.
+  step();
+}
+
+bool ScriptDriver::step() {
+  using Kind = ScriptCommand::Kind;
+  while (next_ < commands_.size()) {
+    const ScriptCommand& cmd = commands_[next_];
+    switch (cmd.kind) {
+      case Kind::Clock: break;  // only as the first command, applied by start()
+      case Kind::Pass: machine_.set_pass(cmd.number); break;
+      case Kind::Wait:
+        if (!waiting_) {
+          waiting_ = true;
+          wait_start_ = machine_.now();
+        }
+        if (static_cast<std::uint32_t>(machine_.now() - wait_start_) < cmd.number) return true;
+        waiting_ = false;
+        break;
+      case Kind::Key: machine_.queue_key(static_cast<std::uint16_t>(cmd.number)); break;
+      case Kind::Break: machine_.press_break(); break;
+      case Kind::Type: {
+        // UTF-8 text to code page 437, as a keyboard would deliver it.
+        const std::string& t = cmd.text;
+        for (std::size_t i = 0; i < t.size();) {
+          unsigned char b = static_cast<unsigned char>(t[i]);
+          char32_t u = b;
+          std::size_t len = 1;
+          if (b >= 0xF0) { u = b & 0x07; len = 4; }
+          else if (b >= 0xE0) { u = b & 0x0F; len = 3; }
+          else if (b >= 0xC0) { u = b & 0x1F; len = 2; }
+          for (std::size_t k = 1; k < len && i + k < t.size(); ++k)
+            u = (u << 6) | (static_cast<unsigned char>(t[i + k]) & 0x3F);
+          i += len;
+          std::uint8_t c = u < 0x80 ? static_cast<std::uint8_t>(u) : platform::unicode_to_cp437(u);
+          if (c) machine_.queue_key(c);
+        }
+        break;
+      }
+      case Kind::Hold: machine_.hold(static_cast<std::uint16_t>(cmd.number)); break;
+      case Kind::Release: machine_.release(static_cast<std::uint16_t>(cmd.number)); break;
+      case Kind::Carrier: machine_.set_carrier(static_cast<int>(cmd.number), cmd.on); break;
+      case Kind::Port: machine_.set_port_present(static_cast<int>(cmd.number), cmd.on); break;
+      case Kind::Screen: print_screen(); break;
+      case Kind::Colours: print_colours(); break;
+      case Kind::Signals: print_signals(); break;
+      case Kind::Exit: next_ = commands_.size(); return false;
+    }
+    ++next_;
+  }
+  return false;
+}
+
+void ScriptDriver::print_screen() {
+  for (int row = 0; row < 25; ++row) std::fprintf(out_, "%s\n", machine_.row_text(row).c_str());
+  std::fprintf(out_, "cursor %d %d\n", machine_.cursor_column(), machine_.cursor_row());
+}
+
+void ScriptDriver::print_colours() {
+  for (int row = 0; row < 25; ++row) {
+    for (int column = 0; column < 80; ++column) std::fprintf(out_, "%02X", machine_.attr_at(column, row));
+    std::fprintf(out_, "\n");
+  }
+}
+
+void ScriptDriver::print_signals() {
+  for (const SignalEvent& e : machine_.take_signals()) std::fprintf(out_, "%s\n", format_signal(e).c_str());
+}
+
+}  // namespace kesmo::sim

@@ -1,0 +1,87 @@
+#include "settings/colours.h"
+
+#include "screen/keyboard.h"
+#include "screen/video.h"
+
+namespace kesmo {
+namespace {
+
+// Attribute of each base item in BLACK/WHITE, COLOR, MONOCHROME, PSYCHEDELIC.
+// Item 4 is the legend's words, 5 its key labels and the messages, 0 the
+// normal screen (and the border between elements).
+constexpr ColourAttributes BASE_ITEMS[BASE_COLOUR_ITEMS] = {
+    {{0x07, 0x1F, 0x0F, 0xE9}}, {{0x0F, 0x1E, 0x0F, 0xEF}}, {{0x05, 0x17, 0x07, 0xD2}},
+    {{0x70, 0x9F, 0x0F, 0x9E}}, {{0x60, 0x30, 0x07, 0xA7}}, {{0x63, 0x3E, 0x0F, 0x56}},
+    {{0x07, 0x3F, 0x0F, 0x35}}, {{0x07, 0x3E, 0x0F, 0xC3}}, {{0x07, 0x3B, 0x0F, 0xA2}},
+    {{0x07, 0x3F, 0x0F, 0xC3}}, {{0x07, 0x7E, 0x0F, 0xA2}}, {{0x07, 0x07, 0x07, 0x04}},
+    {{0x0F, 0x4E, 0x0F, 0x2A}}, {{0x0E, 0x0E, 0x0F, 0x5F}}, {{0x70, 0x70, 0x0F, 0x3C}},
+    {{0x30, 0x30, 0x0F, 0x4E}}, {{0xF0, 0xF0, 0x0F, 0xF0}},
+};
+
+constexpr int TABLE_ENTRIES = 256;
+constexpr int DEFAULT_HOT_KEY = KEY_ALT_F10;
+
+ColourAttributes table[TABLE_ENTRIES];
+int item_count = 0;
+int current_set = SET_BLACK_WHITE;
+int pointer_column = SCREEN_COLUMNS / 2;
+int pointer_row = SCREEN_ROWS / 2;
+
+bool valid_set(int set) { return set >= 0 && set < COLOUR_SET_COUNT; }
+
+}  // namespace
+
+void start_colours(int set, int hot_key) {
+  for (auto& entry : table) entry = {};
+  item_count = 0;
+  if (valid_set(set))
+    select_colour_set(set);
+  else
+    select_colour_set(mono_like_display() ? SET_MONOCHROME : SET_BLACK_WHITE);
+  register_colour_items(BASE_COLOUR_ITEMS, BASE_ITEMS);
+  set_colour_item(0);
+  set_border_item(0);
+  pointer_column = SCREEN_COLUMNS / 2;
+  pointer_row = SCREEN_ROWS / 2;
+  set_hot_key(hot_key == -1 ? DEFAULT_HOT_KEY : hot_key);
+  if (valid_set(set)) {
+    apply_colour_map();
+    clear_screen();
+  }
+}
+
+int register_colour_items(int n, const ColourAttributes* attributes) {
+  if (n < 0 || item_count + n >= TABLE_ENTRIES) return -1;
+  const int first = item_count;
+  for (int i = 0; i < n; ++i) {
+    table[first + i] = attributes[i];
+    set_colour_map_entry(static_cast<std::uint8_t>(first + i), attributes[i].in_set[current_set]);
+  }
+  item_count += n;
+  return first;
+}
+
+int select_colour_set(int set) {
+  if (!valid_set(set)) return current_set;
+  current_set = set;
+  for (int item = 0; item < item_count; ++item)
+    set_colour_map_entry(static_cast<std::uint8_t>(item), table[item].in_set[set]);
+  return current_set;
+}
+
+int colour_item_count() { return item_count; }
+
+std::uint8_t colour_attribute(int item, int set) {
+  if (item < 0 || item >= TABLE_ENTRIES || !valid_set(set)) return 0;
+  return table[item].in_set[set];
+}
+
+void set_colour_attribute(int item, int set, std::uint8_t attribute) {
+  if (item < 0 || item >= TABLE_ENTRIES || !valid_set(set)) return;
+  table[item].in_set[set] = attribute;
+}
+
+int colour_pointer_column() { return pointer_column; }
+int colour_pointer_row() { return pointer_row; }
+
+}  // namespace kesmo

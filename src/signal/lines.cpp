@@ -1,0 +1,181 @@
+#include "signal/lines.h"
+
+#include <array>
+#include <string>
+
+#include "platform/platform.h"
+#include "screen/keyboard.h"
+#include "screen/video.h"
+#include "signal/tone.h"
+#include "text/settings_changed.h"
+
+namespace kesmo {
+namespace {
+
+constexpr char START_NOTE[] = "5A";
+
+char tone = 'y';
+char flashing = 'y';
+char serial_sending = 'n';
+char cassette_motor = 'n';
+char keying_source = 'r';
+std::array<std::string, 2> notes = {START_NOTE, START_NOTE};
+std::array<std::uint16_t, 2> divisors = {1'356, 1'356};
+
+// What DTR of each port was last set to: the platform is told only changes.
+std::array<bool, 4> dtr_raised{};
+enum class Cassette { Untested, Present, Absent } cassette = Cassette::Untested;
+
+int folded(int value) { return (value >= 'A' && value <= 'Z') ? value - 'A' + 'a' : value; }
+
+// Reads, or sets through set_setting when the letter is one of `allowed`.
+int letter_setting(char& setting, int value, std::string_view allowed) {
+  if (value == -1) return static_cast<unsigned char>(setting);
+  value = folded(value);
+  if (value <= 0 || value > 127 || allowed.find(static_cast<char>(value)) == std::string_view::npos)
+    return static_cast<unsigned char>(setting);
+  return set_setting(setting, value);
+}
+
+int port_number(char port) { return (port >= '1' && port <= '4') ? port - '0' : 0; }
+
+void set_dtr(char port, bool on) {
+  if (com_port_base(port) == 0) return;
+  const int n = port_number(port);
+  if (dtr_raised[static_cast<std::size_t>(n - 1)] == on) return;
+  dtr_raised[static_cast<std::size_t>(n - 1)] = on;
+  platform::serial().set_dtr(signal_time(), n, on);
+}
+
+int note_slot(int index) { return index == DIT_NOTE ? DIT_NOTE : DAH_NOTE; }
+
+}  // namespace
+
+void lines_to_start() {
+  tone = 'y';
+  flashing = 'y';
+  serial_sending = 'n';
+  cassette_motor = 'n';
+  keying_source = 'r';
+  notes = {START_NOTE, START_NOTE};
+  divisors = {note_divisor(START_NOTE), note_divisor(START_NOTE)};
+  dtr_raised = {};
+  cassette = Cassette::Untested;
+}
+
+int tone_setting(int value) {
+  const int previous = letter_setting(tone, value, "yn");
+  if (previous == 'y') sound_switch('y');
+  return previous;
+}
+
+int flashing_setting(int value) { return letter_setting(flashing, value, "yn"); }
+
+int serial_sending_setting(int value) {
+  const char before = serial_sending;
+  const int previous = letter_setting(serial_sending, value, "n12");
+  // A port no longer chosen must not stay keyed.
+  if (serial_sending != before) dtr_off(before);
+  return previous;
+}
+
+int cassette_motor_setting(int value) {
+  const int previous = letter_setting(cassette_motor, value, "yn");
+  if (value != -1) cassette_motor_off();
+  return previous;
+}
+
+int keying_source_setting(int value) { return letter_setting(keying_source, value, KEYING_SOURCES); }
+
+std::string_view note_text(int index) { return notes[static_cast<std::size_t>(note_slot(index))]; }
+
+std::uint16_t stored_note_divisor(int index) { return divisors[static_cast<std::size_t>(note_slot(index))]; }
+
+bool set_note(int index, std::string_view text) {
+  if (text.empty() || text.size() > 3) return false;
+  for (char c : text)
+    if (static_cast<unsigned char>(c) <= ' ' || c == 127) return false;
+  const auto slot = static_cast<std::size_t>(note_slot(index));
+  if (notes[slot] != text) {
+    notes[slot] = std::string(text);
+    SettingsChanged = true;
+  }
+  divisors[slot] = note_divisor(text);
+  return true;
+}
+
+bool keying_line_active() {
+  std::uint16_t descriptor = 0;
+  switch (keying_source) {
+    case 'r': descriptor = 1; break;
+    case 'l': descriptor = 2; break;
+    case 'c': descriptor = 4; break;
+    case 'a': descriptor = 8; break;
+    case '1': descriptor = 0x01FF; break;
+    case '2': descriptor = 0x02FF; break;
+    default: descriptor = 0xFF7F; break;  // 'p'
+  }
+  if ((descriptor & 0x7F) != 0x7F) return (shift_state() & descriptor) != 0;
+  if (descriptor & 0x80) return carrier_detect(static_cast<char>('0' + (descriptor >> 8)));
+  return cassette_data_in();
+}
+
+bool keying_line_needs_polling() {
+  const int n = port_number(keying_source);
+  return n != 0 && com_port_base(keying_source) != 0 && platform::serial().needs_polling(n);
+}
+
+std::uint16_t com_port_base(char port) {
+  static constexpr std::uint16_t BASES[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+  const int n = port_number(port);
+  if (n == 0 || !platform::serial().present(n)) return 0;
+  return BASES[n - 1];
+}
+
+bool carrier_detect(char port) {
+  return com_port_base(port) != 0 && platform::serial().carrier_detect(port_number(port));
+}
+
+void dtr_on(char port) { set_dtr(port, true); }
+
+void dtr_off(char port) { set_dtr(port, false); }
+
+bool cassette_present() {
+  if (cassette == Cassette::Untested) {
+    cassette = platform::cassette().available() ? Cassette::Present : Cassette::Absent;
+    // The PC's test was the motor-off service.
+    if (cassette == Cassette::Present) platform::cassette().motor(false);
+  }
+  return cassette == Cassette::Present;
+}
+
+void cassette_motor_on() {
+  if (cassette_present()) platform::cassette().motor(true);
+}
+
+void cassette_motor_off() {
+  if (cassette_present()) platform::cassette().motor(false);
+}
+
+bool cassette_data_in() { return cassette_present() && platform::cassette().data_in(); }
+
+void element_on(int kind) {
+  if (tone_setting(-1) == 'y') tone_on(stored_note_divisor(kind == 1 ? DIT_NOTE : DAH_NOTE));
+  if (flashing == 'y') {
+    const int foreground = current_attribute() & 0x0F;
+    set_border_colour(((foreground ^ 4) | 2) & 0x0F);
+  }
+  dtr_on(serial_sending);
+  if (cassette_motor == 'y') cassette_motor_on();
+  refresh_unless_key();
+}
+
+void element_off() {
+  tone_off();
+  set_border_item(0);  // the normal screen background, whatever the flashing
+  dtr_off(serial_sending);
+  if (cassette_motor == 'y') cassette_motor_off();
+  refresh_unless_key();
+}
+
+}  // namespace kesmo

@@ -1,0 +1,73 @@
+// The one-bit lines to the outside: the keying input the operator chose,
+// and the outputs every mark switches (tone, border flash, serial DTR,
+// cassette motor) through the two signal hooks.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace kesmo {
+
+// --- settings of how marks go out and where keying comes from ---
+// Each answers the previous letter; -1 only reads. Letters are folded to
+// lower case; one outside the setting's set changes nothing. A change sets
+// SettingsChanged.
+
+// 'y' / 'n'. Reading or setting it while it is 'y' turns the sound switch on.
+int tone_setting(int value);
+// 'y' / 'n': flash the border with every mark.
+int flashing_setting(int value);
+// 'n', '1', '2': raise DTR of that serial port with every mark.
+int serial_sending_setting(int value);
+// 'y' / 'n': switch the cassette motor with every mark. Setting it
+// switches the motor off.
+int cassette_motor_setting(int value);
+// One of "rlca12p": Right Shift, Left Shift, Ctrl, Alt, carrier detect of
+// COM1 or COM2, the cassette input.
+int keying_source_setting(int value);
+
+inline constexpr char KEYING_SOURCES[] = "rlca12p";
+inline constexpr int DAH_NOTE = 0;
+inline constexpr int DIT_NOTE = 1;
+
+// The note texts ("5A" by default) and their timer divisors.
+std::string_view note_text(int index);
+std::uint16_t stored_note_divisor(int index);
+// Keeps a note of 1 to 3 characters, none a blank or a control character,
+// with its divisor; false (nothing changed) otherwise.
+bool set_note(int index, std::string_view text);
+
+// --- keying input ---
+
+// The chosen keying line is active now. No debouncing.
+bool keying_line_active();
+// The chosen line cannot wake a wait when it changes, so the main loop must
+// sample it every millisecond.
+bool keying_line_needs_polling();
+
+// --- serial ports, given as '1' to '4' ---
+
+// The port's I/O base, 0 for any other character or an absent port.
+std::uint16_t com_port_base(char port);
+bool carrier_detect(char port);
+// Nothing for an absent port (so the setting 'n' does nothing).
+void dtr_on(char port);
+void dtr_off(char port);
+
+// --- cassette interface (none on this machine: every line inactive) ---
+
+bool cassette_present();
+void cassette_motor_on();
+void cassette_motor_off();
+bool cassette_data_in();
+
+// --- the signal hooks, installed into the sender by the main loop ---
+
+// kind 1 a dit (dit note), 0 a dah or a keyed mark (dah note).
+void element_on(int kind);
+void element_off();
+
+// Back to the state at program start (for tests).
+void lines_to_start();
+
+}  // namespace kesmo

@@ -1,0 +1,58 @@
+// kesmo-sim SCRIPT [DATAFILE]: runs Kesmo on the simulated machine, driven
+// by a script (see README). Prints what the script asks for on stdout.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/sim/script.h"
+#include "platform/sim/sim_machine.h"
+#include "shell/startup.h"
+
+namespace {
+
+[[noreturn]] void stop(int code) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  // Straight out: the program is stopped in the middle of a wait.
+  std::_Exit(code);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: kesmo-sim SCRIPT [DATAFILE]\n");
+    return 2;
+  }
+  std::ifstream file(argv[1], std::ios::binary);
+  if (!file) {
+    std::fprintf(stderr, "kesmo-sim: cannot read %s\n", argv[1]);
+    return 2;
+  }
+  std::stringstream source;
+  source << file.rdbuf();
+
+  std::vector<kesmo::sim::ScriptCommand> commands;
+  std::string error;
+  if (!kesmo::sim::parse_script(source.str(), commands, error)) {
+    std::fprintf(stderr, "kesmo-sim: %s: %s\n", argv[1], error.c_str());
+    return 2;
+  }
+
+  static kesmo::sim::SimMachine machine;
+  static kesmo::sim::ScriptDriver driver(machine, std::move(commands), stdout);
+  machine.install();
+  driver.start();
+  machine.set_exit_hook([](int code) { stop(code); });
+  machine.set_wait_hook([] {
+    if (!driver.step()) stop(0);
+  });
+
+  std::vector<char*> program_args = {argv[0]};
+  if (argc == 3) program_args.push_back(argv[2]);
+  program_args.push_back(nullptr);
+  return kesmo::kesmo_main(static_cast<int>(program_args.size()) - 1, program_args.data());
+}

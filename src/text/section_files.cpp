@@ -1,0 +1,246 @@
+#include "text/section_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "dos/break_state.h"
+#include "dos/guarded_open.h"
+#include "screen/strings.h"
+
+namespace kesmo {
+namespace {
+
+std::string opened_path;
+
+bool is_digit_byte(int c) { return c >= '0' && c <= '9'; }
+
+// Reads past blanks, and past line feeds unless `stop_at_line_feed`.
+int skip(bool& ok, std::FILE* in, bool stop_at_line_feed) {
+  for (;;) {
+    const int c = read_byte(ok, in);
+    if (c < 0) return -1;
+    if (c > SECTION_BLANK_MAX || (stop_at_line_feed && c == '\n')) {
+      std::ungetc(c, in);
+      return c;
+    }
+  }
+}
+
+// Everything up to and including the last "/" of a name: its directory as
+// a prefix to put before another base name ("" for the current one).
+std::string directory_prefix(const char* name) {
+  const char* slash = std::strrchr(name, '/');
+  return slash ? std::string(name, slash + 1) : std::string();
+}
+
+std::string temp_path_for(const char* target) { return directory_prefix(target) + TEMP_FILE_NAME; }
+
+// So that a finished save survives a crash: the renames themselves reach
+// the disk. Best effort; the save has already succeeded.
+void sync_directory(const std::string& prefix) {
+  const int fd = ::open(prefix.empty() ? "." : prefix.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// The target becomes the backup. The target itself stays in place (a second
+// link) until the new file replaces it, so no moment is without it; where
+// links are not possible it is renamed. False when a target exists and
+// could not be kept as the backup.
+bool keep_backup(const char* target, const std::string& backup) {
+  ::unlink(backup.c_str());
+  if (::link(target, backup.c_str()) == 0) return true;
+  if (errno == ENOENT) return true;  // nothing to keep: a first save
+  if (std::rename(target, backup.c_str()) == 0) return true;
+  return errno == ENOENT;
+}
+
+}  // namespace
+
+int read_byte(bool& ok, std::FILE* in) {
+  if (!ok) return -1;
+  if (!in || (break_state(-1) & BREAK_ABORT)) {
+    ok = false;
+    return -1;
+  }
+  const int raw = std::getc(in);
+  if (raw == EOF) {
+    ok = false;
+    return -1;
+  }
+  const int c = raw & SECTION_BYTE_MASK;
+  if (c == SECTION_END_MARKER) {
+    std::ungetc(raw, in);  // the marker stays the end for every later read
+    ok = false;
+    return -1;
+  }
+  return c;
+}
+
+int skip_blanks(bool& ok, std::FILE* in) { return skip(ok, in, false); }
+
+int skip_line_blanks(bool& ok, std::FILE* in) { return skip(ok, in, true); }
+
+bool read_rest_of_line(bool& ok, std::FILE* in, std::string* out, std::size_t limit) {
+  if (out) out->clear();
+  std::size_t stored = 0;
+  for (;;) {
+    const int c = read_byte(ok, in);
+    if (c < 0) return false;
+    if (c == '\n') return true;
+    if (!out) continue;
+    if (stored == limit) return true;  // this byte is dropped
+    if (c >= 0x20) {
+      out->push_back(static_cast<char>(c));
+      ++stored;
+    }
+  }
+}
+
+std::string read_line(bool& ok, std::FILE* in, std::size_t limit) {
+  std::string line;
+  for (;;) {
+    const int c = read_byte(ok, in);
+    if (c < 0) return line;
+    if (c != ' ') {
+      std::ungetc(c, in);
+      break;
+    }
+  }
+  read_rest_of_line(ok, in, &line, limit);
+  trim(line.data());
+  line.resize(std::strlen(line.c_str()));
+  return line;
+}
+
+void expect_line(bool& ok, std::FILE* in, const char* text) {
+  skip_blanks(ok, in);
+  const std::string line = read_line(ok, in, 80);
+  if (line != text) ok = false;
+}
+
+std::int32_t read_number(bool& ok, std::FILE* in, std::int32_t minimum, std::int32_t maximum) {
+  while (skip_blanks(ok, in) == ';') {
+    read_rest_of_line(ok, in, nullptr, 0);
+  }
+  if (!ok) return 0;
+
+  int c;
+  do {
+    c = read_byte(ok, in);
+  } while (c >= 0 && c != '-' && !is_digit_byte(c));
+  const bool negative = c == '-';
+  if (negative) c = read_byte(ok, in);
+
+  std::int32_t value = 0;
+  while (is_digit_byte(c)) {
+    const int digit = c - '0';
+    if (value > (INT32_MAX - digit) / 10) {
+      ok = false;
+      return 0;
+    }
+    value = value * 10 + digit;
+    c = read_byte(ok, in);
+  }
+  if (c < 0) {
+    ok = false;
+    return 0;
+  }
+  std::ungetc(c, in);
+
+  if (negative) value = -value;
+  if (maximum >= minimum && (value < minimum || value > maximum)) ok = false;
+  return value;
+}
+
+int read_letter(bool& ok, std::FILE* in, const char* letters) {
+  const std::int32_t code = read_number(ok, in, 0, 255);
+  if (!ok) return 0;
+  if (code == 0 || !letters || !std::strchr(letters, static_cast<char>(code))) ok = false;
+  return static_cast<int>(code);
+}
+
+std::FILE* create_temp_file(const char* target) {
+  if (!target) return nullptr;
+  const std::string temp = temp_path_for(target);
+  // A fresh file, never one a stale name points to.
+  ::unlink(temp.c_str());
+  return guarded_open(temp.c_str(), "wbx");
+}
+
+bool commit_temp_file(std::FILE* out, const char* target, bool commit) {
+  if (!out) return false;
+  if (!target) commit = false;
+  std::fputc(SECTION_END_MARKER, out);
+  if (std::fflush(out) != 0 || std::ferror(out) || ::fsync(fileno(out)) != 0 ||
+      (break_state(-1) & BREAK_ABORT))
+    commit = false;
+
+  const std::string temp = temp_path_for(target ? target : "");
+  if (std::fclose(out) != 0) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  if (!commit) return false;
+
+  if (!keep_backup(target, backup_name(target))) return false;
+  const bool placed = std::rename(temp.c_str(), target) == 0;
+  if (placed) sync_directory(directory_prefix(target));
+  return placed;
+}
+
+std::string backup_name(const char* target) {
+  std::string name = target ? target : "";
+  const std::size_t base = name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1;
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot >= base) name.erase(dot);
+  return name + ".BAK";
+}
+
+std::vector<std::string> file_search_directories() {
+  std::vector<std::string> directories;
+  const char* path = std::getenv("PATH");
+  if (path && *path) {
+    const std::string value = path;
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t end = value.find(':', start);
+      directories.push_back(value.substr(start, end == std::string::npos ? end : end - start));
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+  }
+  directories.push_back(KESMO_DATA_DIR);
+  directories.push_back(KESMO_BUILD_DATA_DIR);
+  return directories;
+}
+
+std::FILE* open_along_path(const char* name, const char* mode) {
+  opened_path = name ? name : "";
+  if (!name) return nullptr;
+  if (std::FILE* stream = guarded_open(name, mode)) return stream;
+
+  const char* slash = std::strrchr(name, '/');
+  const std::string base = slash ? slash + 1 : name;
+  if (base.empty()) return nullptr;
+
+  for (const std::string& directory : file_search_directories()) {
+    std::string candidate = directory;
+    if (!candidate.empty() && candidate.back() != '/') candidate += '/';
+    candidate += base;
+    if (std::FILE* stream = guarded_open(candidate.c_str(), mode)) {
+      opened_path = candidate;
+      return stream;
+    }
+  }
+  return nullptr;
+}
+
+const std::string& last_opened_path() { return opened_path; }
+
+}  // namespace kesmo

@@ -1,0 +1,95 @@
+// The program's own text files: tolerant readers, the safe save, and the
+// search for a file along PATH.
+//
+// Readers share one `ok` flag owned by the caller. A reader does nothing
+// while it is false, and makes it false on a malformed value or the end of
+// the file, so a caller reads a whole record and tests the flag once.
+// Every byte is masked to 7 bits; 0x1A ends the file like its real end, and
+// so does the abort bit of the break state.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace kesmo {
+
+inline constexpr int SECTION_BYTE_MASK = 127;
+inline constexpr int SECTION_END_MARKER = 0x1A;
+// Bytes up to this one (controls, the space, "!") count as blanks.
+inline constexpr int SECTION_BLANK_MAX = 0x21;
+
+// --- readers ---
+
+// The next byte masked with 127, or -1 at the end (the end marker or an
+// abort count as the end). -1 also while `ok` is false.
+int read_byte(bool& ok, std::FILE* in);
+
+// Reads past blanks and answers the first other byte, left unread; -1 at
+// the end or while `ok` is false.
+int skip_blanks(bool& ok, std::FILE* in);
+
+// As skip_blanks, but also stops at a line feed.
+int skip_line_blanks(bool& ok, std::FILE* in);
+
+// Reads up to the next line feed, storing the printable bytes (0x20 and
+// up) until `limit` are stored; once the limit is reached one more byte is
+// read and dropped and the rest of the line is left for the next reader.
+// With no `out` the whole line is read. False at the end of the file, even
+// when something was stored.
+bool read_rest_of_line(bool& ok, std::FILE* in, std::string* out, std::size_t limit);
+
+// Skips spaces (0x20 only), reads the rest of the line as above and trims
+// it at both ends.
+std::string read_line(bool& ok, std::FILE* in, std::size_t limit);
+
+// A section header: the next non-blank line must be exactly `text`.
+void expect_line(bool& ok, std::FILE* in, const char* text);
+
+// The next number, found past blanks, comment lines (first non-blank ";")
+// and any other non-digits; a "-" right before the digits makes it
+// negative. Out of [minimum, maximum] makes `ok` false unless maximum is
+// below minimum. A number may not be the last thing in the file. 0 while
+// `ok` is false.
+std::int32_t read_number(bool& ok, std::FILE* in, std::int32_t minimum, std::int32_t maximum);
+
+// A letter stored as its decimal character code: must be one of `letters`.
+int read_letter(bool& ok, std::FILE* in, const char* letters);
+
+// --- safe save ---
+// A save is create_temp_file, writing, commit_temp_file. Until the final
+// rename the old file is untouched; afterwards it is the ".BAK" file.
+
+inline constexpr const char* TEMP_FILE_NAME = "TEMP.$$$";
+
+// Opens "TEMP.$$$" in the target's own directory for writing raw bytes, so
+// that the final rename never has to cross file systems. Null on failure.
+std::FILE* create_temp_file(const char* target);
+
+// Ends the file with the end marker, flushes it to disk and closes it, and
+// when all went well and `commit` is set puts it in the target's place,
+// the previous version becoming the backup. True when the new file is in
+// place. A failed close deletes the temporary file; otherwise a failed
+// save leaves it as written.
+bool commit_temp_file(std::FILE* out, const char* target, bool commit);
+
+// The target's name with its extension replaced by ".BAK".
+std::string backup_name(const char* target);
+
+// --- finding files ---
+
+// Opens the name as given, else its base name in each directory of PATH in
+// order, then in the installed and the build tree's data directories.
+// Null when none opens.
+std::FILE* open_along_path(const char* name, const char* mode);
+
+// Where open_along_path looks after the name as given: the directories of
+// PATH in order, then the installed and the build tree's data directories.
+std::vector<std::string> file_search_directories();
+
+// The name the last open_along_path opened, or the caller's name when it
+// failed: where a file read at start is to be saved back.
+const std::string& last_opened_path();
+
+}  // namespace kesmo

@@ -1,0 +1,230 @@
+#include "text/text_sources.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "morse/code_table.h"
+#include "screen/strings.h"
+#include "screen/video.h"
+#include "signal/fine_time.h"
+#include "text/screen_text.h"
+#include "text/section_files.h"
+#include "text/settings_changed.h"
+
+namespace kesmo {
+
+char TextSource = 'g';
+std::string FileToLoad = DEFAULT_FILE_TO_LOAD;
+std::string LoadableCharacters = ALL_ALPHABETICS;
+
+namespace {
+
+constexpr int CHARACTER_MASK = 127;
+constexpr std::uint32_t RANDOM_MARGIN = 2000;  // random loads leave a screenful after them
+constexpr int GROUP_LENGTH = 5;
+
+std::FILE* text_file = nullptr;
+std::uint16_t range = 1;
+std::uint32_t S = 0, M = 0;
+TextSourceHooks hooks;
+
+// Files of 64 KB and more count as the largest range there is, so that
+// their random loads still start anywhere in the first 63.5 KB.
+std::uint16_t range_for_length(std::uint64_t length) {
+  const std::uint32_t length16 = static_cast<std::uint32_t>(std::min<std::uint64_t>(length, 0xFFFF));
+  return static_cast<std::uint16_t>(length16 > RANDOM_MARGIN ? length16 - RANDOM_MARGIN : length16);
+}
+
+std::string_view characters_to_use() {
+  return LoadableCharacters.empty() ? std::string_view(FALLBACK_CHARACTERS)
+                                    : std::string_view(LoadableCharacters);
+}
+
+bool contains(std::string_view set, int ch) {
+  return ch != 0 && set.find(static_cast<char>(ch)) != std::string_view::npos;
+}
+
+struct FillState {
+  bool block_cursor = false;
+};
+
+FillState begin_fill(const char* message, const char* argument) {
+  FillState state{cursor_is_block()};
+  if (hooks.hide_menus) hooks.hide_menus();
+  if (message && hooks.show_message) hooks.show_message(message, argument);
+  refresh_screen();
+  if (hooks.select_practice_colour)
+    hooks.select_practice_colour();
+  else
+    set_colour_item(text_colour());
+  return state;
+}
+
+void end_fill(const FillState& state) {
+  if (hooks.restore_legend) hooks.restore_legend();
+  capture_screen();
+  set_text_colour(current_colour_item());
+  const TextArea& area = text_area();
+  set_text_cursor(area.left, area.top);
+  if (state.block_cursor)
+    set_block_cursor();
+  else
+    set_underline_cursor();
+}
+
+// The next byte of the file that may go on the screen at `column` (relative
+// to the area's left edge), or -1 at the end of the file.
+int next_accepted(std::string_view set, int column, int& previous) {
+  for (;;) {
+    const int raw = std::getc(text_file);
+    if (raw == EOF) return -1;
+    if (raw == 0) continue;
+    const int ch = raw & CHARACTER_MASK;
+    int accepted = -1;
+    if (ch == '\r') {
+      if (column != 0) accepted = ch;
+    } else if (ch == ' ') {
+      if (previous != ' ') accepted = ch;
+    } else {
+      const int upper = to_upper(static_cast<std::uint16_t>(ch));
+      const int lower = to_lower(static_cast<std::uint16_t>(upper));
+      if (contains(set, upper))
+        accepted = upper;
+      else if (contains(set, lower))
+        accepted = lower;
+    }
+    if (accepted >= 0) {
+      previous = accepted;
+      return accepted;
+    }
+  }
+}
+
+}  // namespace
+
+void set_text_source_defaults() {
+  close_text_file();
+  TextSource = 'g';
+  FileToLoad = DEFAULT_FILE_TO_LOAD;
+  LoadableCharacters = ALL_ALPHABETICS;
+  range = 1;
+}
+
+bool open_text_file(const char* name) {
+  if (text_file) return true;
+  text_file = open_along_path(name, "rb");
+  range = 0;
+  if (!text_file) return false;
+  struct stat info {};
+  if (fstat(fileno(text_file), &info) == 0 && info.st_size > 0)
+    range = range_for_length(static_cast<std::uint64_t>(info.st_size));
+  return true;
+}
+
+void close_text_file() {
+  if (text_file) std::fclose(text_file);
+  text_file = nullptr;
+}
+
+bool text_file_open() { return text_file != nullptr; }
+
+std::uint16_t random_range() { return range; }
+
+int load_text(char source) {
+  const FillState state = begin_fill("Loading %s", FileToLoad.c_str());
+  if (range == 0 || !open_text_file(FileToLoad.c_str())) {
+    end_fill(state);
+    return 1;
+  }
+  if (source == 'r') {
+    std::fseek(text_file, random_below(range), SEEK_SET);
+  } else {
+    const int next = std::getc(text_file);
+    if (next == EOF) {
+      std::fseek(text_file, 0, SEEK_SET);
+      end_fill(state);
+      return 1;
+    }
+    std::ungetc(next, text_file);
+  }
+
+  const std::string_view set = characters_to_use();
+  const TextArea& area = text_area();
+  int previous = -1;
+  int row = area.top;
+  for (bool file_ended = false; row <= area.bottom && !file_ended; ++row) {
+    set_position(area.left, row);
+    int column = 0;
+    while (column < area.width) {
+      const int ch = next_accepted(set, column, previous);
+      if (ch < 0) {
+        file_ended = true;
+        break;
+      }
+      if (ch == '\r') break;
+      put_char(ch);
+      ++column;
+    }
+    set_rect_chars(area.left + column, row, area.right, row, ' ');
+  }
+  set_rect_chars(area.left, row, area.right, area.bottom, ' ');
+  end_fill(state);
+  return 0;
+}
+
+void load_code_groups() {
+  const FillState state = begin_fill("Loading...", nullptr);
+  const std::string_view set = characters_to_use();
+  const auto count = static_cast<std::uint16_t>(set.size());
+  const TextArea& area = text_area();
+  const int groups = (area.width - 2) / (GROUP_LENGTH + 1);
+  for (int row = area.top; row <= area.bottom; ++row) {
+    set_position(area.left, row);
+    for (int g = 0; g < groups; ++g) {
+      put_char(' ');
+      for (int i = 0; i < GROUP_LENGTH; ++i) put_char(static_cast<unsigned char>(set[random_below(count)]));
+    }
+    for (int column = groups * (GROUP_LENGTH + 1); column < area.width; ++column) put_char(' ');
+  }
+  end_fill(state);
+}
+
+void wipe_text_area() {
+  set_setting(TextSource, to_upper(static_cast<unsigned char>(TextSource)));
+  const FillState state = begin_fill(nullptr, nullptr);
+  const TextArea& area = text_area();
+  fill_rect(area.left, area.top, area.right, area.bottom,
+            static_cast<std::uint16_t>(current_colour_item() << 8 | ' '));
+  end_fill(state);
+}
+
+void set_loadable_characters(std::string_view characters) {
+  const std::string_view kept = characters.substr(0, LOADABLE_CHARACTERS_LIMIT);
+  if (kept == LoadableCharacters) return;
+  LoadableCharacters = kept;
+  mark_settings_changed();
+}
+
+void set_loadable_characters_known() { set_loadable_characters(known_characters()); }
+
+void set_loadable_characters_alphabetic() { set_loadable_characters(ALL_ALPHABETICS); }
+
+std::uint16_t random_next() {
+  S = (S * 214013u + 2531011u) ^ M;
+  return static_cast<std::uint16_t>(S >> 16);
+}
+
+std::uint16_t random_below(std::uint16_t n) {
+  if (n == 0) return 0;
+  return static_cast<std::uint16_t>(random_next() % n);
+}
+
+void random_mix() { M = (M + 1) ^ fine_time_now(); }
+
+void random_reset() { S = M = 0; }
+
+void set_text_source_hooks(const TextSourceHooks& new_hooks) { hooks = new_hooks; }
+
+}  // namespace kesmo

@@ -1,0 +1,242 @@
+#include "morse/sender.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "morse/timing.h"
+#include "signal/tone.h"
+#include "support/sim.h"
+
+namespace kesmo {
+namespace {
+
+struct HookCall {
+  FineTime at;
+  int kind;  // 1 dit, 0 dah, -1 off
+};
+std::vector<HookCall> calls;
+
+void record_on(int kind) { calls.push_back({signal_time(), kind}); }
+void record_off() { calls.push_back({signal_time(), -1}); }
+
+// Steps the sender as a main loop whose every wake-up comes `late` units
+// after the deadline; a due symbol is fetched at once, as the loop's second
+// step does. Answers when the sender fell idle.
+FineTime run_sender(std::uint32_t late) {
+  for (;;) {
+    FineTime at;
+    if (!sender_next_deadline(at)) return test::sim().now();
+    if (static_cast<std::int32_t>(at - test::sim().now()) > 0) test::sim().set_time(at + late);
+    sender_step();
+  }
+}
+
+class Sender : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::sim().reset();
+    timing_to_start();
+    sender_to_start();
+    set_signal_hooks(record_on, record_off);
+    set_speed(20);
+    cl = count_length();
+    calls.clear();
+  }
+  void TearDown() override { set_signal_hooks(nullptr, nullptr); }
+
+  static FineTime run(std::uint32_t late = 0) { return run_sender(late); }
+
+  // The switch-on calls: (time, kind).
+  std::vector<std::pair<FineTime, int>> marks() const {
+    std::vector<std::pair<FineTime, int>> out;
+    for (std::size_t i = 0; i < calls.size(); ++i)
+      if (calls[i].kind >= 0) out.push_back({calls[i].at, calls[i].kind});
+    return out;
+  }
+
+  std::uint32_t cl = 0;
+};
+
+TEST_F(Sender, RefusesWhileBusyAndWithoutAPattern) {
+  EXPECT_EQ(send_character(145), -1);
+  EXPECT_EQ(sender_step(), 0);
+  EXPECT_EQ(send_character('T'), 1);
+  EXPECT_EQ(send_character('E'), 0);
+  run();
+  // Only the T was sent: one dah.
+  ASSERT_EQ(marks().size(), 1u);
+  EXPECT_EQ(marks()[0].second, 0);
+}
+
+TEST_F(Sender, LetterETiming) {
+  const FineTime t0 = test::sim().now();
+  ASSERT_EQ(send_character('E'), 1);
+  EXPECT_EQ(sender_step(), 1);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].kind, 1);
+  EXPECT_EQ(calls[0].at, t0);
+
+  // One unit before the end of the dit nothing changes.
+  test::sim().set_time(t0 + 2 * cl - 1);
+  EXPECT_EQ(sender_step(), 1);
+  EXPECT_EQ(calls.size(), 1u);
+  test::sim().set_time(t0 + 2 * cl);
+  EXPECT_EQ(sender_step(), 1);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1].kind, -1);
+  EXPECT_EQ(calls[1].at, t0 + 2 * cl);
+
+  const FineTime end = run();
+  EXPECT_EQ(end - t0, 8 * cl);  // 2 on, 2 + 2 + 2 off
+  EXPECT_EQ(sender_step(), 0);
+  // Nothing is switched on again; every symbol and gap ends switched off.
+  for (std::size_t i = 1; i < calls.size(); ++i) EXPECT_EQ(calls[i].kind, -1);
+  EXPECT_EQ(calls.size(), 5u);
+}
+
+TEST_F(Sender, SpaceCharacterAddsEightCounts) {
+  const FineTime t0 = test::sim().now();
+  send_character(' ');
+  EXPECT_EQ(run() - t0, 8 * cl);
+  EXPECT_TRUE(marks().empty());
+}
+
+TEST_F(Sender, DahAndCharacterGapWithShortC) {
+  set_timing_count('c', 3);
+  set_timing_count('q', 2);
+  const FineTime t0 = test::sim().now();
+  send_character('T');
+  const FineTime end = run();
+  ASSERT_EQ(calls.size(), 5u);
+  EXPECT_EQ(calls[1].at - t0, 6 * cl);  // the dah
+  // The blank adds nothing: the gap after the character is 2q, not c.
+  EXPECT_EQ(end - calls[1].at, 4 * cl);
+}
+
+TEST_F(Sender, WordOfTwoCharacters) {
+  // "AN": dit, gap, dah, character gap, dah, gap, dit, character gap.
+  const FineTime t0 = test::sim().now();
+  send_character('A');
+  run();
+  send_character('N');
+  const FineTime end = run();
+  const auto m = marks();
+  ASSERT_EQ(m.size(), 4u);
+  const std::uint32_t starts[] = {0, 4, 16, 24};  // in counts
+  const int kinds[] = {1, 0, 0, 1};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(m[i].first - t0, starts[i] * cl) << i;
+    EXPECT_EQ(m[i].second, kinds[i]) << i;
+  }
+  EXPECT_EQ(end - t0, 32 * cl);
+}
+
+TEST_F(Sender, StopDuringADah) {
+  send_character('T');
+  sender_step();
+  test::sim().advance(cl);
+  calls.clear();
+  sender_stop();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].kind, -1);
+  EXPECT_EQ(calls[0].at, test::sim().now());
+  EXPECT_TRUE(correction_restart_pending());
+  EXPECT_EQ(sender_step(), 0);
+  FineTime at;
+  EXPECT_FALSE(sender_next_deadline(at));
+}
+
+TEST_F(Sender, NextDeadline) {
+  FineTime at;
+  EXPECT_FALSE(sender_next_deadline(at));
+  send_character('E');
+  ASSERT_TRUE(sender_next_deadline(at));
+  EXPECT_EQ(at, test::sim().now());  // due now
+  const FineTime t0 = test::sim().now();
+  sender_step();
+  ASSERT_TRUE(sender_next_deadline(at));
+  EXPECT_EQ(at, t0 + 2 * cl);
+}
+
+// Sends text repeatedly, answering the start times of each element_on.
+std::vector<FineTime> send_text(const std::string& text, int times, std::uint32_t late) {
+  std::vector<FineTime> word_starts;
+  for (int n = 0; n < times; ++n) {
+    for (char ch : text) {
+      const std::size_t before = calls.size();
+      send_character(static_cast<std::uint8_t>(ch));
+      run_sender(late);
+      if (ch == text[0] && calls.size() > before) word_starts.push_back(calls[before].at);
+    }
+  }
+  return word_starts;
+}
+
+TEST_F(Sender, NoCorrectionBeforeElevenTimesSpeedCounts) {
+  // "PARIS " is 100 counts; 11 x 20 = 220 counts come during the third word.
+  send_text("PARIS ", 2, 3'000);
+  EXPECT_EQ(count_length(), cl);
+  EXPECT_EQ(sender_statistics().counts, 0u);
+  send_text("PARIS ", 1, 3'000);
+  EXPECT_NE(count_length(), cl);
+  const SenderStatistics s = sender_statistics();
+  EXPECT_GE(s.counts, 220u);
+  EXPECT_LT(s.counts, 220u + 14u);  // ended at the first gap end past the mark
+  EXPECT_GT(s.elapsed, s.counts * cl);
+}
+
+TEST_F(Sender, StoppingBeginsANewInterval) {
+  send_text("PARIS ", 2, 3'000);
+  sender_stop();  // as the main loop does between characters it waits for
+  test::sim().advance(50'000'000);  // the idle time never counts
+  send_text("PARI", 1, 3'000);
+  EXPECT_EQ(count_length(), cl);
+  EXPECT_EQ(sender_statistics().counts, 0u);
+}
+
+TEST_F(Sender, OnTimeSendingKeepsTheLength) {
+  send_text("PARIS ", 10, 0);
+  EXPECT_GT(sender_statistics().counts, 0u);
+  const std::uint32_t nominal = count_length_at_one_wpm() / 20;
+  EXPECT_LE(nominal - count_length(), 1u);  // rounding only
+}
+
+TEST_F(Sender, CorrectionBringsInANewTimingCount) {
+  set_timing_count('w', 21);  // K becomes 71,590,800 / 107
+  send_text("PARIS ", 4, 0);
+  EXPECT_EQ(count_length_at_one_wpm(), 669'072u);
+  const std::uint32_t nominal = 669'072u / 20;
+  const std::uint32_t now = count_length();
+  EXPECT_LE(now > nominal ? now - nominal : nominal - now, 1u);
+}
+
+TEST_F(Sender, LatePassesAreCorrectedToTheChosenSpeed) {
+  for (std::int16_t wpm : {5, 20, 50}) {
+    SCOPED_TRACE(wpm);
+    SetUp();
+    set_speed(wpm);
+    // Every wake-up 3,000 units (2.5 ms) late: uncorrected, 50 wpm would be
+    // about 8% slow.
+    const auto starts = send_text("PARIS ", 16, 3'000);
+    ASSERT_EQ(starts.size(), 16u);
+    // Words 5 to 15, after the first interval.
+    const double elapsed = static_cast<double>(starts[15] - starts[5]);
+    const double real_wpm = 10 * 71'590'800.0 / elapsed;
+    EXPECT_NEAR(real_wpm, wpm, wpm * 0.01);
+  }
+}
+
+TEST_F(Sender, SpeedMemoryKeepsTheCorrectedLength) {
+  send_text("PARIS ", 6, 3'000);
+  const std::uint32_t corrected = count_length();
+  ASSERT_NE(corrected, cl);
+  set_speed(25);
+  EXPECT_EQ(count_length(), count_length_at_one_wpm() / 25);
+  set_speed(20);
+  EXPECT_EQ(count_length(), corrected);
+}
+
+}  // namespace
+}  // namespace kesmo

@@ -1,0 +1,97 @@
+#include "shell/modes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "text/settings_changed.h"
+
+namespace kesmo {
+namespace {
+
+class ModesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_modes();
+    SettingsChanged = false;
+  }
+};
+
+TEST_F(ModesTest, DefaultTable) {
+  const struct {
+    char letter;
+    const char* descriptor;
+    const char* status_name;
+    const char* topic;
+  } expected[] = {
+      {'f', "nfyyyyg", "Free keying", "mf"}, {'s', "ffynnyl", "Send screen", "ms"},
+      {'p', "wfnnnnl", "Pract. copy", "mp"}, {'k', "nmnnyyl", "Keying test", "mk"},
+      {'c', "fmynnnr", "Copy test", "mc"},   {'x', "nfnyyyg", "Extra mode", "mx"},
+  };
+  for (const auto& mode : expected) {
+    const int index = mode_index(mode.letter);
+    ASSERT_GE(index, 0) << mode.letter;
+    EXPECT_STREQ(mode_descriptor(index).letters, mode.descriptor);
+    EXPECT_STREQ(mode_status_name(index), mode.status_name);
+    EXPECT_STREQ(mode_help_topic(index), mode.topic);
+    EXPECT_TRUE(descriptor_valid(mode_descriptor(index).letters));
+    EXPECT_EQ(first_time_help(index), 'n');
+  }
+  EXPECT_EQ(current_mode_index(), 0);
+  EXPECT_FALSE(any_first_time_help_shown());
+}
+
+TEST_F(ModesTest, ModeLettersFoldCaseAndRejectOthers) {
+  EXPECT_EQ(mode_index('P'), 2);
+  EXPECT_EQ(mode_index('x'), 5);
+  EXPECT_EQ(mode_index('q'), -1);
+  EXPECT_EQ(mode_index(0), -1);
+  EXPECT_EQ(mode_index(-1), -1);
+}
+
+TEST_F(ModesTest, SettingTheModeAnswersThePreviousLetter) {
+  EXPECT_EQ(set_current_mode(-1), 'f');
+  EXPECT_FALSE(SettingsChanged);
+  EXPECT_EQ(set_current_mode('S'), 'f');
+  EXPECT_EQ(current_mode_index(), 1);
+  EXPECT_TRUE(SettingsChanged);
+  EXPECT_EQ(current_descriptor_letter(DESC_SENDING), 'f');
+  EXPECT_EQ(current_descriptor_letter(DESC_END), 'l');
+
+  SettingsChanged = false;
+  EXPECT_EQ(set_current_mode('s'), 's');  // the same mode is no change
+  EXPECT_FALSE(SettingsChanged);
+  EXPECT_EQ(set_current_mode('z'), 's');  // not a mode: only reads
+  EXPECT_EQ(current_mode_index(), 1);
+}
+
+TEST_F(ModesTest, EditedDescriptorIsWhatTheCurrentModeReads) {
+  set_current_mode('k');
+  mode_descriptor(3).letters[DESC_VISIBLE] = 'n';
+  EXPECT_EQ(current_descriptor_letter(DESC_VISIBLE), 'n');
+  EXPECT_STREQ(default_descriptor(3).letters, "nmnnyyl");
+  reset_modes();
+  EXPECT_STREQ(mode_descriptor(3).letters, "nmnnyyl");
+  EXPECT_EQ(current_mode_index(), 0);
+}
+
+TEST_F(ModesTest, DescriptorValidation) {
+  EXPECT_TRUE(descriptor_valid("wmnnnnr"));
+  EXPECT_FALSE(descriptor_valid("nfyyyy"));    // six letters
+  EXPECT_FALSE(descriptor_valid("nfyyyygg"));  // eight
+  EXPECT_FALSE(descriptor_valid("xfyyyyg"));   // x not allowed first
+  EXPECT_FALSE(descriptor_valid("NFYYYYG"));   // stored letters are lower case
+  EXPECT_FALSE(descriptor_valid(nullptr));
+  EXPECT_STREQ(descriptor_keyword(DESC_TYPING_SENDS), "ti");
+  EXPECT_STREQ(descriptor_letters(DESC_END), "glr");
+}
+
+TEST_F(ModesTest, FirstTimeHelpFlags) {
+  first_time_help(4) = 'y';
+  EXPECT_TRUE(any_first_time_help_shown());
+  reset_modes();
+  EXPECT_FALSE(any_first_time_help_shown());
+}
+
+}  // namespace
+}  // namespace kesmo

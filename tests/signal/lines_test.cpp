@@ -1,0 +1,290 @@
+#include "signal/lines.h"
+
+#include <gtest/gtest.h>
+
+#include "morse/sender.h"
+#include "morse/timing.h"
+#include "platform/sim/sim_machine.h"
+#include "screen/keyboard.h"
+#include "screen/video.h"
+#include "signal/tone.h"
+#include "support/sim.h"
+#include "text/settings_changed.h"
+
+namespace kesmo {
+namespace {
+
+using Kind = sim::SignalEvent::Kind;
+
+class Lines : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::sim().reset();
+    video_init();
+    lines_to_start();
+    tone_to_start();
+    while (read_key_if_ready() != 0) {
+    }
+    test::sim().take_signals();
+    SettingsChanged = false;
+  }
+  void TearDown() override { test::sim().reset(); }
+
+  static std::vector<sim::SignalEvent> signals() { return test::sim().take_signals(); }
+  static std::vector<sim::SignalEvent> signals(Kind kind) {
+    std::vector<sim::SignalEvent> out;
+    for (const auto& e : test::sim().take_signals())
+      if (e.kind == kind) out.push_back(e);
+    return out;
+  }
+  static int flash_colour() { return (((current_attribute() & 15) ^ 4) | 2) & 15; }
+  static int normal_border() { return colour_map_entry(0) >> 4; }
+};
+
+TEST_F(Lines, KeyingFromTheShiftKeys) {
+  const struct {
+    char source;
+    std::uint16_t bit;
+  } cases[] = {{'r', SHIFT_RIGHT}, {'l', SHIFT_LEFT}, {'c', SHIFT_CTRL}, {'a', SHIFT_ALT}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    keying_source_setting(c.source);
+    test::sim().release(0xFFFF);
+    EXPECT_FALSE(keying_line_active());
+    test::sim().hold(static_cast<std::uint16_t>(0x0F & ~c.bit));  // every other key
+    EXPECT_FALSE(keying_line_active());
+    test::sim().hold(c.bit);
+    EXPECT_TRUE(keying_line_active());
+  }
+}
+
+TEST_F(Lines, KeyingFromCarrierDetect) {
+  keying_source_setting('1');
+  EXPECT_FALSE(keying_line_active());
+  test::sim().set_carrier(1, true);
+  EXPECT_TRUE(keying_line_active());
+  test::sim().hold(SHIFT_RIGHT);
+  test::sim().set_carrier(1, false);
+  EXPECT_FALSE(keying_line_active());
+  EXPECT_FALSE(keying_line_needs_polling());  // the simulated port wakes waits
+
+  keying_source_setting('2');
+  test::sim().set_carrier(2, true);
+  EXPECT_TRUE(keying_line_active());
+  // Without the port the line is never active.
+  test::sim().set_port_present(2, false);
+  EXPECT_FALSE(keying_line_active());
+  EXPECT_FALSE(carrier_detect('2'));
+}
+
+TEST_F(Lines, NoCassetteHere) {
+  keying_source_setting('p');
+  EXPECT_FALSE(cassette_present());
+  EXPECT_FALSE(cassette_data_in());
+  EXPECT_FALSE(keying_line_active());
+  cassette_motor_on();  // nothing to switch
+  cassette_motor_off();
+}
+
+TEST_F(Lines, SerialPortBases) {
+  EXPECT_EQ(com_port_base('1'), 0x3F8);
+  EXPECT_EQ(com_port_base('2'), 0x2F8);
+  EXPECT_EQ(com_port_base('3'), 0);  // absent on the simulated machine
+  EXPECT_EQ(com_port_base('n'), 0);
+  EXPECT_EQ(com_port_base(1), 0);
+  test::sim().set_port_present(3, true);
+  test::sim().set_port_present(1, false);
+  EXPECT_EQ(com_port_base('3'), 0x3E8);
+  EXPECT_EQ(com_port_base('1'), 0);
+}
+
+TEST_F(Lines, LetterSettings) {
+  EXPECT_EQ(keying_source_setting(-1), 'r');
+  EXPECT_EQ(keying_source_setting('x'), 'r');
+  EXPECT_EQ(keying_source_setting('y'), 'r');
+  EXPECT_FALSE(SettingsChanged);
+  EXPECT_EQ(keying_source_setting('L'), 'r');
+  EXPECT_EQ(keying_source_setting(-1), 'l');
+  EXPECT_TRUE(SettingsChanged);
+
+  EXPECT_EQ(flashing_setting('n'), 'y');
+  EXPECT_EQ(flashing_setting('2'), 'n');
+  EXPECT_EQ(serial_sending_setting('3'), 'n');
+  EXPECT_EQ(serial_sending_setting('2'), 'n');
+  EXPECT_EQ(serial_sending_setting(-1), '2');
+  EXPECT_EQ(cassette_motor_setting('Y'), 'n');
+  EXPECT_EQ(cassette_motor_setting(-1), 'y');
+
+  SettingsChanged = false;
+  EXPECT_EQ(flashing_setting('n'), 'n');  // the same value: no change
+  EXPECT_FALSE(SettingsChanged);
+}
+
+TEST_F(Lines, ToneSettingTurnsTheSoundSwitchOn) {
+  sound_switch('n');
+  EXPECT_EQ(tone_setting(-1), 'y');
+  EXPECT_EQ(sound_switch(-1), 'y');
+  tone_setting('n');
+  sound_switch('n');
+  EXPECT_EQ(tone_setting(-1), 'n');  // while it is n, the switch stays
+  EXPECT_EQ(sound_switch(-1), 'n');
+  tone_setting('y');
+  EXPECT_EQ(sound_switch(-1), 'n');  // the previous value was n
+  tone_setting(-1);
+  EXPECT_EQ(sound_switch(-1), 'y');
+}
+
+TEST_F(Lines, Notes) {
+  EXPECT_EQ(note_text(DAH_NOTE), "5A");
+  EXPECT_EQ(stored_note_divisor(DIT_NOTE), 1'356);
+  EXPECT_TRUE(set_note(DIT_NOTE, "4C#"));
+  EXPECT_TRUE(SettingsChanged);
+  EXPECT_EQ(note_text(DIT_NOTE), "4C#");
+  EXPECT_EQ(stored_note_divisor(DIT_NOTE), note_divisor("4C#"));
+  EXPECT_EQ(note_text(DAH_NOTE), "5A");
+  EXPECT_FALSE(set_note(DAH_NOTE, ""));
+  EXPECT_FALSE(set_note(DAH_NOTE, "5A#b"));
+  EXPECT_FALSE(set_note(DAH_NOTE, "5 A"));
+  EXPECT_EQ(note_text(DAH_NOTE), "5A");
+}
+
+TEST_F(Lines, MarkWithTheDefaultSettings) {
+  test::sim().set_time(10'000);
+  set_note(DIT_NOTE, "6A");
+  element_on(1);
+  auto s = signals();
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(s[0].kind, Kind::ToneOn);
+  EXPECT_EQ(s[0].value, note_divisor("6A"));  // a dit takes the dit note
+  EXPECT_EQ(s[0].at, 10'000u);
+  EXPECT_EQ(s[1].kind, Kind::Border);
+  EXPECT_EQ(static_cast<int>(s[1].value), flash_colour());
+  EXPECT_FALSE(test::sim().dtr(1));
+
+  test::sim().set_time(20'000);
+  element_off();
+  s = signals();
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(s[0].kind, Kind::ToneOff);
+  EXPECT_EQ(s[0].at, 20'000u);
+  EXPECT_EQ(s[1].kind, Kind::Border);
+  EXPECT_EQ(static_cast<int>(s[1].value), normal_border());
+
+  element_off();  // nothing is on: nothing changes
+  EXPECT_TRUE(signals().empty());
+}
+
+TEST_F(Lines, KeyedMarkSoundsTheDahNote) {
+  set_note(DIT_NOTE, "6A");
+  set_note(DAH_NOTE, "4E");
+  element_on(0);
+  const auto s = signals();
+  ASSERT_FALSE(s.empty());
+  EXPECT_EQ(s[0].value, note_divisor("4E"));
+}
+
+TEST_F(Lines, OnlyWhatTheSettingsAskFor) {
+  tone_setting('n');
+  flashing_setting('n');
+  element_on(1);
+  EXPECT_TRUE(signals().empty());
+  // The border still goes back to the normal background.
+  set_border_colour(5);
+  refresh_screen();
+  signals();
+  element_off();
+  const auto s = signals();
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_EQ(s[0].kind, Kind::Border);
+  EXPECT_EQ(static_cast<int>(s[0].value), normal_border());
+}
+
+TEST_F(Lines, DtrOfTheChosenPort) {
+  tone_setting('n');
+  flashing_setting('n');
+  serial_sending_setting('2');
+  {
+    SignalTime at(777);
+    element_on(0);
+  }
+  EXPECT_TRUE(test::sim().dtr(2));
+  EXPECT_FALSE(test::sim().dtr(1));
+  auto s = signals(Kind::Dtr);
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_EQ(s[0].kind, Kind::Dtr);
+  EXPECT_EQ(s[0].port, 2);
+  EXPECT_TRUE(s[0].on);
+  EXPECT_EQ(s[0].at, 777u);
+  element_on(0);  // already raised: the port is told once
+  EXPECT_TRUE(signals(Kind::Dtr).empty());
+  element_off();
+  EXPECT_FALSE(test::sim().dtr(2));
+  s = signals(Kind::Dtr);
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_FALSE(s[0].on);
+  element_off();
+  EXPECT_TRUE(signals(Kind::Dtr).empty());
+}
+
+TEST_F(Lines, ChangingThePortLowersTheOldOne) {
+  serial_sending_setting('1');
+  dtr_on('1');
+  EXPECT_TRUE(test::sim().dtr(1));
+  serial_sending_setting('n');
+  EXPECT_FALSE(test::sim().dtr(1));
+  dtr_on('n');  // the setting n does nothing
+  dtr_on('3');  // nor does an absent port
+  EXPECT_TRUE(signals().size() == 2u);
+}
+
+TEST_F(Lines, NoRefreshWhileAKeyWaits) {
+  test::sim().queue_key('k');
+  element_on(1);
+  const auto s = signals();
+  // The tone sounds; the border waits for the next refresh.
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_EQ(s[0].kind, Kind::ToneOn);
+}
+
+TEST_F(Lines, SenderMarksReachTheSpeakerAtTheirStepTime) {
+  timing_to_start();
+  sender_to_start();
+  set_speed(20);
+  const std::uint32_t cl = count_length();
+  set_signal_hooks(element_on, element_off);
+  flashing_setting('n');
+  serial_sending_setting('1');
+  const FineTime t0 = test::sim().now();
+  send_character('A');
+  // Every pass comes 500 units after the boundary it acts on; the outputs
+  // switch at the time the step read.
+  std::vector<FineTime> step_times;
+  for (;;) {
+    FineTime at;
+    if (!sender_next_deadline(at)) break;
+    if (static_cast<std::int32_t>(at - test::sim().now()) > 0) test::sim().set_time(at + 500);
+    step_times.push_back(test::sim().now());
+    sender_step();
+  }
+  set_signal_hooks(nullptr, nullptr);
+  std::vector<sim::SignalEvent> tones, dtrs;
+  for (const auto& e : signals()) {
+    if (e.kind == Kind::Dtr) dtrs.push_back(e);
+    if (e.kind == Kind::ToneOn || e.kind == Kind::ToneOff) tones.push_back(e);
+  }
+  ASSERT_EQ(tones.size(), 4u);
+  EXPECT_EQ(tones[0].kind, Kind::ToneOn);
+  EXPECT_EQ(tones[0].at, t0);
+  EXPECT_EQ(tones[1].kind, Kind::ToneOff);
+  EXPECT_EQ(tones[1].at, t0 + 2 * cl + 500);
+  EXPECT_EQ(tones[2].at, t0 + 4 * cl + 1'000);  // the dah starts where the gap was seen to end
+  EXPECT_EQ(tones[3].at, t0 + 10 * cl + 1'500);
+  ASSERT_EQ(dtrs.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(dtrs[i].at, tones[i].at);
+    EXPECT_EQ(dtrs[i].on, i % 2 == 0);
+  }
+}
+
+}  // namespace
+}  // namespace kesmo

@@ -1,0 +1,468 @@
+#include "text/section_files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dos/break_state.h"
+#include "support/sim.h"
+#include "text/scratch_dir.h"
+#include "text/settings_changed.h"
+
+namespace kesmo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A reader stream over a string, as the readers see a file.
+class Text {
+ public:
+  explicit Text(const std::string& bytes) : bytes_(bytes) {
+    stream_ = fmemopen(bytes_.data(), bytes_.size(), "rb");
+  }
+  ~Text() {
+    if (stream_) std::fclose(stream_);
+  }
+  Text(const Text&) = delete;
+  Text& operator=(const Text&) = delete;
+  std::FILE* get() const { return stream_; }
+
+ private:
+  std::string bytes_;
+  std::FILE* stream_ = nullptr;
+};
+
+class SectionReaders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::sim().reset();
+    break_state(0);
+  }
+  void TearDown() override { break_state(0); }
+};
+
+TEST_F(SectionReaders, NumbersAreFoundPastBlanksCommentsAndOtherCharacters) {
+  struct Case {
+    const char* text;
+    std::vector<std::int32_t> numbers;
+  };
+  const Case cases[] = {
+      {"12x34\n", {12, 34}},
+      {"-7\n", {-7}},
+      {"! 5\n", {5}},
+      {"; a comment line\r\n  42 ; not a comment here\r\n 9\n", {42, 9}},
+      {";one\n;two\n\n3 ", {3}},
+      {"a-b-12,\t0007 ", {0, -12, 7}},  // a "-" not before digits gives 0
+      {"\xB5\n", {5}},  // masked to 7 bits
+      {"2147483647\n", {2147483647}},
+  };
+  for (const Case& c : cases) {
+    Text in(c.text);
+    bool ok = true;
+    std::vector<std::int32_t> got;
+    for (std::size_t i = 0; i < c.numbers.size(); ++i) got.push_back(read_number(ok, in.get(), 0, -1));
+    EXPECT_TRUE(ok) << c.text;
+    EXPECT_EQ(got, c.numbers) << c.text;
+  }
+}
+
+TEST_F(SectionReaders, MalformedNumbersClearOk) {
+  const char* bad[] = {
+      "99999999999\n",  // overflow
+      "2147483648\n",
+      "42",             // the last number needs something after it
+      "; only a comment\n",
+      "",
+      "no digits at all\n",
+      "5 \x1A 6\n",     // nothing counts after the end marker
+  };
+  for (const char* text : bad) {
+    Text in(text);
+    bool ok = true;
+    read_number(ok, in.get(), 0, -1);
+    if (ok) read_number(ok, in.get(), 0, -1);
+    EXPECT_FALSE(ok) << '"' << text << '"';
+  }
+}
+
+TEST_F(SectionReaders, RangeIsCheckedUnlessMaximumIsBelowMinimum) {
+  struct Case {
+    const char* text;
+    std::int32_t minimum, maximum;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"1\n", 1, 50, true},   {"50\n", 1, 50, true},   {"0\n", 1, 50, false},
+      {"51\n", 1, 50, false}, {"-1\n", 0, 50, false},  {"-32768\n", -32768, 32767, true},
+      {"-5\n", 0, -1, true},  {"123456\n", 10, 9, true},
+  };
+  for (const Case& c : cases) {
+    Text in(c.text);
+    bool ok = true;
+    read_number(ok, in.get(), c.minimum, c.maximum);
+    EXPECT_EQ(ok, c.ok) << c.text << " in " << c.minimum << ".." << c.maximum;
+  }
+}
+
+TEST_F(SectionReaders, LettersAreStoredAsCharacterCodes) {
+  struct Case {
+    const char* text;
+    const char* letters;
+    bool ok;
+    int letter;
+  };
+  const Case cases[] = {
+      {"121 ", "yn", true, 'y'},
+      {"; comment\n110 ", "yn", true, 'n'},
+      {"89 ", "yn", false, 0},   // upper case is another letter
+      {"82 ", "nrgNRG", true, 'R'},
+      {"0 ", "yn", false, 0},    // the terminator is not a letter
+      {"300 ", "yn", false, 0},
+  };
+  for (const Case& c : cases) {
+    Text in(c.text);
+    bool ok = true;
+    const int letter = read_letter(ok, in.get(), c.letters);
+    EXPECT_EQ(ok, c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(letter, c.letter) << c.text;
+    }
+  }
+}
+
+TEST_F(SectionReaders, ReadersDoNothingOnceOkIsFalse) {
+  Text in("12 Look and feel:\n34\n");
+  bool ok = false;
+  EXPECT_EQ(read_number(ok, in.get(), 0, -1), 0);
+  EXPECT_EQ(read_letter(ok, in.get(), "yn"), 0);
+  EXPECT_EQ(read_byte(ok, in.get()), -1);
+  EXPECT_EQ(skip_blanks(ok, in.get()), -1);
+  EXPECT_EQ(read_line(ok, in.get(), 80), "");
+  std::string line = "old";
+  EXPECT_FALSE(read_rest_of_line(ok, in.get(), &line, 80));
+  EXPECT_EQ(line, "");
+  expect_line(ok, in.get(), "12 Look and feel:");
+  EXPECT_FALSE(ok);
+  // Nothing was consumed.
+  ok = true;
+  EXPECT_EQ(read_number(ok, in.get(), 0, -1), 12);
+}
+
+TEST_F(SectionReaders, OneFlagForAWholeRecord) {
+  Text in("Look and feel:\r\n121 110 5\r\n");
+  bool ok = true;
+  expect_line(ok, in.get(), "Look and feel:");
+  const int a = read_letter(ok, in.get(), "yn");
+  const int b = read_letter(ok, in.get(), "yn");
+  const int c = read_letter(ok, in.get(), "yn");  // 5 is no letter: the record fails
+  const int d = read_number(ok, in.get(), 0, -1);
+  EXPECT_EQ(a, 'y');
+  EXPECT_EQ(b, 'n');
+  EXPECT_EQ(c, 5);
+  EXPECT_EQ(d, 0);
+  EXPECT_FALSE(ok);
+}
+
+TEST_F(SectionReaders, LinesAreCutAtTheLimitAndTrimmed) {
+  Text in("   abcdefghij\r\n  tab\there  \r\nexact12\nlast");
+  bool ok = true;
+  EXPECT_EQ(read_line(ok, in.get(), 7), "abcdefg");
+  // One byte past the limit is dropped; the rest is the next reader's.
+  EXPECT_EQ(read_line(ok, in.get(), 80), "ij");
+  EXPECT_EQ(read_line(ok, in.get(), 80), "tabhere");  // control characters are not stored
+  EXPECT_EQ(read_line(ok, in.get(), 7), "exact12");   // the line feed was the dropped byte
+  EXPECT_TRUE(ok);
+  std::string rest;
+  EXPECT_FALSE(read_rest_of_line(ok, in.get(), &rest, 80));  // no line end: the end of the file
+  EXPECT_EQ(rest, "last");
+  EXPECT_FALSE(ok);
+}
+
+TEST_F(SectionReaders, RestOfLineWithoutBufferSkipsTheLine) {
+  Text in("OP PRINTER 2/20/88\r\n1\r\n");
+  bool ok = true;
+  EXPECT_TRUE(read_rest_of_line(ok, in.get(), nullptr, 0));
+  EXPECT_EQ(read_number(ok, in.get(), 1, 1), 1);
+  EXPECT_TRUE(ok);
+}
+
+TEST_F(SectionReaders, ExpectLineWantsTheExactText) {
+  struct Case {
+    const char* text;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"Colorizer:\n", true},
+      {"\r\n\r\n   Colorizer:  \r\n", true},  // blank lines before it are passed over
+      {"colorizer:\n", false},
+      {"; Colorizer:\n", false},  // a ";" where a line is expected is no comment
+      {"Colorizer: x\n", false},
+      {"Colorizer:", false},  // no line end
+  };
+  for (const Case& c : cases) {
+    Text in(c.text);
+    bool ok = true;
+    expect_line(ok, in.get(), "Colorizer:");
+    EXPECT_EQ(ok, c.ok) << '"' << c.text << '"';
+  }
+}
+
+TEST_F(SectionReaders, BlanksAndTheLineFeedStop) {
+  Text in(" \t!\x01\nX");
+  bool ok = true;
+  EXPECT_EQ(skip_line_blanks(ok, in.get()), '\n');
+  EXPECT_EQ(read_byte(ok, in.get()), '\n');
+  EXPECT_EQ(skip_blanks(ok, in.get()), 'X');
+  EXPECT_EQ(read_byte(ok, in.get()), 'X');
+  EXPECT_EQ(skip_blanks(ok, in.get()), -1);
+  EXPECT_FALSE(ok);
+}
+
+TEST_F(SectionReaders, EndMarkerAndAbortReadAsTheEnd) {
+  {
+    Text in("A\x1A" "B");
+    bool ok = true;
+    EXPECT_EQ(read_byte(ok, in.get()), 'A');
+    EXPECT_EQ(read_byte(ok, in.get()), -1);
+    EXPECT_FALSE(ok);
+    ok = true;  // the marker stays the end
+    EXPECT_EQ(read_byte(ok, in.get()), -1);
+  }
+  {
+    Text in("123 456\n");
+    bool ok = true;
+    EXPECT_EQ(read_number(ok, in.get(), 0, -1), 123);
+    break_state(BREAK_ABORT);
+    EXPECT_EQ(read_byte(ok, in.get()), -1);
+    EXPECT_FALSE(ok);
+    break_state(0);
+    ok = true;
+    EXPECT_EQ(read_number(ok, in.get(), 0, -1), 456);
+  }
+}
+
+TEST(SettingsChanged, SetSettingMarksOnlyRealChanges) {
+  char flashing = 'y';
+  clear_settings_changed();
+  EXPECT_EQ(set_setting(flashing, -1), 'y');
+  EXPECT_EQ(set_setting(flashing, 'y'), 'y');
+  EXPECT_FALSE(settings_changed());
+  EXPECT_EQ(set_setting(flashing, 'n'), 'y');
+  EXPECT_EQ(flashing, 'n');
+  EXPECT_TRUE(settings_changed());
+  clear_settings_changed();
+  EXPECT_FALSE(SettingsChanged);
+  mark_settings_changed();
+  EXPECT_TRUE(SettingsChanged);
+}
+
+// --- safe save ---
+
+class SafeSave : public SectionReaders {
+ protected:
+  // One save of `contents` to `target`, as the configuration writer does it.
+  static bool save(const std::string& target, const std::string& contents) {
+    std::FILE* out = create_temp_file(target.c_str());
+    if (!out) return false;
+    std::fputs(contents.c_str(), out);
+    return commit_temp_file(out, target.c_str(), true);
+  }
+
+  test::ScratchDir dir;
+};
+
+TEST_F(SafeSave, GoodSavesKeepThePreviousVersionAsBackup) {
+  ASSERT_TRUE(save("KESMO.CFG", "first\r\n"));
+  EXPECT_EQ(test::read_file("KESMO.CFG"), "first\r\n\x1A");
+  EXPECT_FALSE(fs::exists("KESMO.BAK"));
+
+  ASSERT_TRUE(save("KESMO.CFG", "second\r\n"));
+  EXPECT_EQ(test::read_file("KESMO.CFG"), "second\r\n\x1A");
+  EXPECT_EQ(test::read_file("KESMO.BAK"), "first\r\n\x1A");
+  EXPECT_FALSE(fs::exists(TEMP_FILE_NAME));
+}
+
+TEST_F(SafeSave, TheTemporaryFileGoesBesideTheTarget) {
+  const std::string target = dir / "sub/opprint.pcf";
+  test::write_file(target, "old");
+  std::FILE* out = create_temp_file(target.c_str());
+  ASSERT_NE(out, nullptr);
+  EXPECT_TRUE(fs::exists(dir / "sub/TEMP.$$$"));
+  EXPECT_FALSE(fs::exists(TEMP_FILE_NAME));
+  std::fputs("new", out);
+  ASSERT_TRUE(commit_temp_file(out, target.c_str(), true));
+  EXPECT_EQ(test::read_file(target), "new\x1A");
+  EXPECT_EQ(test::read_file(dir / "sub/opprint.BAK"), "old");
+}
+
+TEST_F(SafeSave, FailedSavesLeaveTheOldFileIntact) {
+  test::write_file("sub/KESMO.CFG", "old");
+
+  // The target's directory is missing.
+  EXPECT_EQ(create_temp_file("missing/KESMO.CFG"), nullptr);
+
+  // A directory stands where the temporary file must go.
+  fs::create_directory("sub/TEMP.$$$");
+  EXPECT_FALSE(save("sub/KESMO.CFG", "new"));
+  EXPECT_TRUE(fs::is_directory("sub/TEMP.$$$"));
+  fs::remove("sub/TEMP.$$$");
+
+  // The save is not to be committed: the temporary file stays as written.
+  std::FILE* out = create_temp_file("sub/KESMO.CFG");
+  ASSERT_NE(out, nullptr);
+  std::fputs("new", out);
+  EXPECT_FALSE(commit_temp_file(out, "sub/KESMO.CFG", false));
+  EXPECT_EQ(test::read_file("sub/TEMP.$$$"), "new\x1A");
+
+  // An abort chosen while writing.
+  out = create_temp_file("sub/KESMO.CFG");
+  ASSERT_NE(out, nullptr);
+  std::fputs("new", out);
+  break_state(BREAK_ABORT);
+  EXPECT_FALSE(commit_temp_file(out, "sub/KESMO.CFG", true));
+  break_state(0);
+
+  EXPECT_EQ(test::read_file("sub/KESMO.CFG"), "old");
+  EXPECT_FALSE(fs::exists("sub/KESMO.BAK"));
+}
+
+TEST_F(SafeSave, WriteErrorLeavesTheOldFileIntact) {
+  test::write_file("KESMO.CFG", "old");
+  std::FILE* full = std::fopen("/dev/full", "wb");
+  if (!full) GTEST_SKIP() << "no /dev/full";
+  std::fputs("new", full);
+  EXPECT_FALSE(commit_temp_file(full, "KESMO.CFG", true));
+  EXPECT_EQ(test::read_file("KESMO.CFG"), "old");
+  EXPECT_FALSE(fs::exists("KESMO.BAK"));
+}
+
+TEST_F(SafeSave, ReadOnlyDirectoryLeavesTheOldFileIntact) {
+  test::write_file("ro/KESMO.CFG", "old");
+  fs::permissions("ro", fs::perms::owner_read | fs::perms::owner_exec);
+  if (::access("ro", W_OK) == 0) GTEST_SKIP() << "running with rights that ignore permissions";
+  EXPECT_FALSE(save("ro/KESMO.CFG", "new"));
+  fs::permissions("ro", fs::perms::owner_all);
+  EXPECT_EQ(test::read_file("ro/KESMO.CFG"), "old");
+}
+
+TEST_F(SafeSave, AStaleTemporaryNameIsNeverWrittenThrough) {
+  test::write_file("victim", "keep me");
+  fs::create_symlink(dir / "victim", TEMP_FILE_NAME);
+  ASSERT_TRUE(save("KESMO.CFG", "new"));
+  EXPECT_EQ(test::read_file("victim"), "keep me");
+  EXPECT_EQ(test::read_file("KESMO.CFG"), "new\x1A");
+}
+
+TEST(BackupName, ExtensionBecomesBak) {
+  struct Case {
+    const char* target;
+    const char* backup;
+  };
+  const Case cases[] = {
+      {"KESMO.CFG", "KESMO.BAK"},
+      {"opprint.pcf", "opprint.BAK"},
+      {"/etc/x.d/name", "/etc/x.d/name.BAK"},
+      {"a/b.c.pcf", "a/b.c.BAK"},
+      {"plain", "plain.BAK"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(backup_name(c.target), c.backup);
+}
+
+// --- finding files ---
+
+class PathSearch : public SectionReaders {
+ protected:
+  static std::string contents_of(std::FILE* stream) {
+    std::string text;
+    for (int c; (c = std::getc(stream)) != EOF;) text.push_back(static_cast<char>(c));
+    std::fclose(stream);
+    return text;
+  }
+
+  test::ScratchDir dir;
+};
+
+TEST_F(PathSearch, NameAsGivenFirstThenPathInOrder) {
+  test::write_file("one/F.TXT", "one");
+  test::write_file("two/F.TXT", "two");
+  test::write_file("two/G.TXT", "g in two");
+  test::write_file("F.TXT", "here");
+  test::ScopedEnv path("PATH", dir / "none" + ":" + dir / "one" + ":" + dir / "two/");
+
+  std::FILE* f = open_along_path("F.TXT", "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(contents_of(f), "here");
+  EXPECT_EQ(last_opened_path(), "F.TXT");
+
+  fs::remove("F.TXT");
+  f = open_along_path("F.TXT", "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(contents_of(f), "one");
+  EXPECT_EQ(last_opened_path(), dir / "one/F.TXT");
+
+  // A directory part that leads nowhere: the base name is searched.
+  f = open_along_path("nowhere/G.TXT", "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(contents_of(f), "g in two");
+  EXPECT_EQ(last_opened_path(), dir / "two/G.TXT");
+}
+
+TEST_F(PathSearch, FailureKeepsTheCallersName) {
+  test::ScopedEnv path("PATH", dir.path().string());
+  EXPECT_EQ(open_along_path("sub/NOT.THERE", "rb"), nullptr);
+  EXPECT_EQ(last_opened_path(), "sub/NOT.THERE");
+  EXPECT_EQ(open_along_path("sub/", "rb"), nullptr);  // no base name
+}
+
+TEST_F(PathSearch, DirectoriesAreNotFiles) {
+  fs::create_directories("one/F.TXT");
+  test::write_file("two/F.TXT", "two");
+  test::ScopedEnv path("PATH", dir / "one" + ":" + dir / "two");
+  std::FILE* f = open_along_path("F.TXT", "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(contents_of(f), "two");
+}
+
+TEST_F(PathSearch, DataDirectoriesComeAfterPath) {
+  test::ScopedEnv path("PATH", "/a:/b::/c");
+  const std::vector<std::string> dirs = file_search_directories();
+  ASSERT_EQ(dirs.size(), 6u);
+  EXPECT_EQ(dirs[0], "/a");
+  EXPECT_EQ(dirs[1], "/b");
+  EXPECT_EQ(dirs[2], "");  // an empty entry is the current directory
+  EXPECT_EQ(dirs[3], "/c");
+  EXPECT_NE(dirs[4].find("kesmo"), std::string::npos);
+  EXPECT_NE(dirs[5].find("data"), std::string::npos);
+
+  ::unsetenv("PATH");
+  EXPECT_EQ(file_search_directories().size(), 2u);
+}
+
+TEST_F(PathSearch, AFileFoundAlongPathIsSavedBackWhereItWasFound) {
+  test::write_file("elsewhere/KESMO.CFG", "old");
+  fs::create_directory("work");
+  fs::current_path("work");
+  test::ScopedEnv path("PATH", dir / "elsewhere");
+
+  std::FILE* f = open_along_path("KESMO.CFG", "rb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  const std::string target = last_opened_path();
+
+  std::FILE* out = create_temp_file(target.c_str());
+  ASSERT_NE(out, nullptr);
+  std::fputs("new", out);
+  ASSERT_TRUE(commit_temp_file(out, target.c_str(), true));
+  EXPECT_EQ(test::read_file(dir / "elsewhere/KESMO.CFG"), "new\x1A");
+  EXPECT_EQ(test::read_file(dir / "elsewhere/KESMO.BAK"), "old");
+  EXPECT_TRUE(fs::is_empty(dir / "work"));
+}
+
+}  // namespace
+}  // namespace kesmo

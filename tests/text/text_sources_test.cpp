@@ -1,0 +1,262 @@
+#include "text/text_sources.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dos/break_state.h"
+#include "screen/video.h"
+#include "support/sim.h"
+#include "text/scratch_dir.h"
+#include "text/screen_text.h"
+#include "text/settings_changed.h"
+
+namespace kesmo {
+namespace {
+
+constexpr std::uint8_t VISIBLE = 0x0F;
+constexpr std::uint8_t INVISIBLE = 0x30;
+
+// What the shell would have done, recorded.
+std::vector<std::string> calls;
+bool invisible = false;
+
+class TextSources : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::sim().reset();
+    break_state(0);
+    video_init(false);
+    init_text_area(VISIBLE);
+    ASSERT_TRUE(create_screen_text());
+    set_text_source_defaults();
+    random_reset();
+    calls.clear();
+    invisible = false;
+    TextSourceHooks hooks;
+    hooks.hide_menus = [] { calls.push_back("hide menus"); };
+    hooks.show_message = [](const char* format, const char* argument) {
+      std::string text = format;
+      if (argument) text.replace(text.find("%s"), 2, argument);
+      calls.push_back(text);
+    };
+    hooks.restore_legend = [] { calls.push_back("legend"); };
+    hooks.select_practice_colour = [] { set_colour_item(invisible ? INVISIBLE : VISIBLE); };
+    set_text_source_hooks(hooks);
+  }
+  void TearDown() override {
+    close_text_file();
+    set_text_source_hooks({});
+  }
+
+  void use_file(const std::string& bytes) {
+    test::write_file("practice.txt", bytes);
+    FileToLoad = "practice.txt";
+  }
+
+  static std::string row(int r) {
+    const auto cells = screen_text();
+    return std::string(cells.begin() + (r - 1) * 80, cells.begin() + r * 80);
+  }
+  static std::string padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
+  static std::string blank_row() { return std::string(80, ' '); }
+
+  test::ScratchDir dir;
+};
+
+TEST_F(TextSources, OnlyLoadableCharactersAndSingleBlanksLoad) {
+  use_file("a b, c  d");
+  LoadableCharacters = "ABC";
+  EXPECT_EQ(load_text('n'), 0);
+  EXPECT_EQ(row(1), padded("A B C "));
+  for (int r = 2; r <= 23; ++r) EXPECT_EQ(row(r), blank_row()) << r;
+  const std::vector<std::string> expected = {"hide menus", "Loading practice.txt", "legend"};
+  EXPECT_EQ(calls, expected);
+}
+
+TEST_F(TextSources, LinesGoOneToARowAndBlankLinesVanish) {
+  const std::string long_line(100, 'Q');
+  use_file("FIRST LINE\r\n\r\n\r\nSECOND, line 2\r\n" + long_line + "\r\n\tTAB\x01" "\r\n");
+  EXPECT_EQ(load_text('n'), 0);
+  EXPECT_EQ(row(1), padded("FIRST LINE"));
+  EXPECT_EQ(row(2), padded("SECOND LINE "));  // lower case is folded into the set
+  EXPECT_EQ(row(3), std::string(80, 'Q'));
+  EXPECT_EQ(row(4), padded(std::string(20, 'Q')));
+  EXPECT_EQ(row(5), padded("TAB"));
+  EXPECT_EQ(row(6), blank_row());
+  EXPECT_EQ(text_cursor_column(), 0);
+  EXPECT_EQ(text_cursor_row(), 1);
+}
+
+TEST_F(TextSources, BytesAreMaskedAndNulsSkipped) {
+  use_file(std::string("\xC1\0B\x80" "C", 5));  // 0xC1 is A with the top bit; 0x80 masks to 0
+  LoadableCharacters = "abc";                     // the lower-case form is tried second
+  EXPECT_EQ(load_text('n'), 0);
+  EXPECT_EQ(row(1), padded("abc"));
+}
+
+TEST_F(TextSources, EndOfFileFailsOnceThenStartsOver) {
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "LINE " + std::string(1, static_cast<char>('A' + i % 26)) + "\r\n";
+  use_file(text);
+
+  EXPECT_EQ(load_text('n'), 0);
+  EXPECT_EQ(row(1), padded("LINE A"));
+  EXPECT_EQ(row(23), padded("LINE W"));
+  EXPECT_EQ(load_text('n'), 0);  // goes on where the last load stopped
+  EXPECT_EQ(row(1), padded("LINE X"));
+  EXPECT_EQ(row(7), padded("LINE D"));
+  EXPECT_EQ(row(8), blank_row());  // the file ended: the rows below are blank
+
+  calls.clear();
+  EXPECT_EQ(load_text('n'), 1);  // used up: fails once, screen left as it was
+  EXPECT_EQ(row(1), padded("LINE X"));
+  EXPECT_EQ(calls.back(), "legend");
+  EXPECT_EQ(load_text('n'), 0);
+  EXPECT_EQ(row(1), padded("LINE A"));
+}
+
+TEST_F(TextSources, AFileThatFillsTheScreenExactlyFailsNextTime) {
+  use_file(std::string(80 * 23, 'K'));
+  EXPECT_EQ(load_text('n'), 0);
+  EXPECT_EQ(row(23), std::string(80, 'K'));
+  EXPECT_EQ(load_text('n'), 1);
+  EXPECT_EQ(load_text('n'), 0);
+}
+
+TEST_F(TextSources, RandomRangeFollowsTheFileLength) {
+  struct Case {
+    std::size_t length;
+    std::uint16_t range;
+  };
+  const Case cases[] = {{1500, 1500}, {2000, 2000}, {2001, 1}, {10000, 8000}, {70000, 63535}, {0, 0}};
+  for (const Case& c : cases) {
+    close_text_file();
+    use_file(std::string(c.length, 'A'));
+    EXPECT_TRUE(open_text_file("practice.txt"));
+    EXPECT_EQ(random_range(), c.range) << c.length;
+  }
+}
+
+TEST_F(TextSources, RandomLoadStartsAtARandomOffset) {
+  std::string text;
+  while (text.size() < 1500) text += "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  text.resize(1500);
+  use_file(text);
+  EXPECT_EQ(load_text('r'), 0);
+  // The generator's first number from its start state is 38.
+  EXPECT_EQ(row(1).substr(0, 4), "MNOP");
+  EXPECT_EQ(row(1)[79], text[(38 + 79) % 1500]);
+}
+
+TEST_F(TextSources, AFileThatDoesNotOpenFailsUntilAnotherIsChosen) {
+  FileToLoad = "missing.txt";
+  EXPECT_EQ(random_range(), 1);
+  EXPECT_EQ(load_text('n'), 1);
+  EXPECT_EQ(random_range(), 0);
+  EXPECT_FALSE(text_file_open());
+  test::write_file("missing.txt", "NOW HERE\r\n");
+  EXPECT_EQ(load_text('n'), 1);  // not tried again
+  EXPECT_EQ(load_text('r'), 1);
+  EXPECT_FALSE(text_file_open());
+  // Choosing the file again opens it.
+  EXPECT_TRUE(open_text_file("missing.txt"));
+  EXPECT_EQ(load_text('n'), 0);
+  EXPECT_EQ(row(1), padded("NOW HERE"));
+}
+
+TEST_F(TextSources, AnEmptyFileFails) {
+  use_file("");
+  EXPECT_EQ(load_text('n'), 1);
+  EXPECT_TRUE(text_file_open());
+  EXPECT_EQ(load_text('r'), 1);
+}
+
+TEST_F(TextSources, CodeGroupsOfFiveFromTheLoadableCharacters) {
+  LoadableCharacters.clear();  // PARIS stands in
+  load_code_groups();
+  for (int r = 1; r <= 23; ++r) {
+    const std::string text = row(r);
+    for (int g = 0; g < 13; ++g) {
+      EXPECT_EQ(text[g * 6], ' ') << r;
+      for (int i = 1; i <= 5; ++i) EXPECT_NE(std::string("PARIS").find(text[g * 6 + i]), std::string::npos) << r;
+    }
+    EXPECT_EQ(text.substr(78), "  ");
+  }
+  EXPECT_EQ(calls[1], "Loading...");
+
+  LoadableCharacters = "E";
+  load_code_groups();
+  EXPECT_EQ(row(5), std::string(" EEEEE").append(" EEEEE").append(" EEEEE").append(" EEEEE").append(" EEEEE")
+                        .append(" EEEEE").append(" EEEEE").append(" EEEEE").append(" EEEEE").append(" EEEEE")
+                        .append(" EEEEE").append(" EEEEE").append(" EEEEE").append("  "));
+}
+
+TEST_F(TextSources, InvisibleTextIsWrittenInTheInvisibleColour) {
+  invisible = true;
+  use_file("HIDDEN");
+  EXPECT_EQ(load_text('n'), 0);
+  EXPECT_EQ(text_colour(), INVISIBLE);
+  refresh_screen();
+  EXPECT_EQ(test::sim().char_at(0, 1), 'H');
+  EXPECT_EQ(test::sim().attr_at(0, 1), INVISIBLE);
+  type_char('X');  // later typing follows
+  refresh_screen();
+  EXPECT_EQ(test::sim().attr_at(0, 1), INVISIBLE);
+}
+
+TEST_F(TextSources, FillsKeepTheCursorShapeAndEndTopLeft) {
+  set_block_cursor();
+  set_text_cursor(40, 12);
+  load_code_groups();
+  EXPECT_TRUE(cursor_is_block());
+  EXPECT_EQ(text_cursor_column(), 0);
+  EXPECT_EQ(text_cursor_row(), 1);
+  set_underline_cursor();
+  wipe_text_area();
+  EXPECT_FALSE(cursor_is_block());
+}
+
+TEST_F(TextSources, WipeBlanksTheAreaAndRaisesTheSource) {
+  load_code_groups();
+  TextSource = 'n';
+  clear_settings_changed();
+  calls.clear();
+  wipe_text_area();
+  EXPECT_EQ(TextSource, 'N');
+  EXPECT_TRUE(settings_changed());
+  for (int r = 1; r <= 23; ++r) EXPECT_EQ(row(r), blank_row()) << r;
+  const std::vector<std::string> expected = {"hide menus", "legend"};  // no message
+  EXPECT_EQ(calls, expected);
+}
+
+TEST_F(TextSources, LoadableCharacterSets) {
+  clear_settings_changed();
+  set_loadable_characters_alphabetic();  // already so
+  EXPECT_FALSE(settings_changed());
+  set_loadable_characters_known();
+  EXPECT_EQ(LoadableCharacters.size(), 52u);
+  EXPECT_TRUE(settings_changed());
+  set_loadable_characters(std::string(300, 'X'));
+  EXPECT_EQ(LoadableCharacters.size(), LOADABLE_CHARACTERS_LIMIT);
+}
+
+TEST(RandomNumbers, KnownSequenceAndMixing) {
+  random_reset();
+  const std::uint16_t expected[] = {38, 7719, 54006, 2437};
+  for (const std::uint16_t value : expected) EXPECT_EQ(random_next(), value);
+
+  random_reset();
+  EXPECT_EQ(random_below(10), 38 % 10);
+  EXPECT_EQ(random_below(0), 0);
+
+  test::sim().reset();
+  test::sim().set_time(0x00010000);
+  random_reset();
+  random_mix();  // M becomes 1 XOR the time
+  EXPECT_EQ(random_next(), 39);
+}
+
+}  // namespace
+}  // namespace kesmo
