@@ -142,7 +142,7 @@ TEST_F(TermInputTest, SignalsWakeTheWaitAndArriveAsEvents) {
   ASSERT_EQ(pipe2(news_fd, O_NONBLOCK), 0);
   int resizes = 0, resumes = 0;
   input_->set_events({[&] { ++resizes; }, [&] { ++resumes; }, nullptr});
-  input_->set_signal_source(news_fd[0], take_news);
+  input_->set_signal_source(take_news, news_fd[0]);
 
   std::thread signaller([] {
     std::this_thread::sleep_for(milliseconds(30));

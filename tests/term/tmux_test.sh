@@ -237,6 +237,21 @@ wait_log stop 188 || fail "stop: keys after continuing"
 t send-keys -t stop M-x
 finished stop 0
 
+# --- a shell and console text in between ---
+start shell 80 25
+t send-keys -t shell F9
+wait_log shell "shell 0" || fail "shell: the shell did not run"
+expect_same "$(cat "$work/shell.log.shell" 2>/dev/null)" "$(cat "$work/shell.before")" \
+  "shell: terminal settings the shell got"
+wait_screen shell "Kesmo terminal check" || fail "shell: no redraw after the shell"
+t send-keys -t shell F8
+wait_log shell 194 || fail "shell: F8"
+t send-keys -t shell F1
+wait_screen shell "key 187" || fail "shell: no redraw after console text"
+t capture-pane -p -t shell | grep -q "console text" && fail "shell: console text left on the screen"
+t send-keys -t shell M-x
+finished shell 0
+
 # --- an eight-colour terminal ---
 start eight 80 25 screen
 expect_same "$(row eight 3)" "  ║ ┌────┐ ║        Accents: éüä £ αß ░▒▓█" "eight: box row"

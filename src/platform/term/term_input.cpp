@@ -128,10 +128,11 @@ void TermInput::wait(std::uint32_t max_units) {
   const bool watch_shift = console_fd_ >= 0;
   const int shift_before = watch_shift ? read_console_shift(console_fd_) : 0;
 
-  pollfd fds[2];
+  pollfd fds[3];
   nfds_t count = 0;
   if (!hung_up_) fds[count++] = {in_fd_, POLLIN, 0};
-  if (signal_fd_ >= 0) fds[count++] = {signal_fd_, POLLIN, 0};
+  for (int fd : signal_fds_)
+    if (fd >= 0) fds[count++] = {fd, POLLIN, 0};
 
   for (;;) {
     const std::uint64_t now = platform::monotonic_ns();

@@ -25,8 +25,11 @@ class TermInput final : public platform::Keyboard, public platform::Clock {
   TermInput(int in_fd, KeyDialect dialect, std::vector<ExtraKey> extra = {});
 
   void set_events(Events events) { events_ = std::move(events); }
-  // Signal news arrives through `fd` and is taken with `take`.
-  void set_signal_source(int fd, SignalNews (*take)()) { signal_fd_ = fd, take_news_ = take; }
+  // Signal news is taken with `take`; the fds become readable when there is
+  // some (up to two: the terminal's own signals and the shared ones).
+  void set_signal_source(SignalNews (*take)(), int fd, int other_fd = -1) {
+    take_news_ = take, signal_fds_[0] = fd, signal_fds_[1] = other_fd;
+  }
   // The Linux console: Shift, Ctrl and Alt are read from it, and a wait
   // looks at them every millisecond, since holding one sends no byte.
   void watch_console_shift(int console_fd) { console_fd_ = console_fd; }
@@ -49,7 +52,7 @@ class TermInput final : public platform::Keyboard, public platform::Clock {
   KeyDialect dialect_;
   std::vector<ExtraKey> extra_;
   Events events_;
-  int signal_fd_ = -1;
+  int signal_fds_[2] = {-1, -1};
   SignalNews (*take_news_)() = nullptr;
   int console_fd_ = -1;
 

@@ -167,6 +167,7 @@ void TermScreen::place_cursor() {
 
 void TermScreen::flush() {
   if (ended_) return;
+  if (suspended_) return resume();
   if (!layout_.fits) {
     if (!message_shown_) draw_message();
     message_shown_ = true;
@@ -192,7 +193,7 @@ void TermScreen::flush() {
 }
 
 void TermScreen::resize() {
-  if (ended_) return;
+  if (ended_ || suspended_) return;
   winsize ws{};
   if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
     resize_term(ws.ws_row, ws.ws_col);
@@ -204,7 +205,8 @@ void TermScreen::resize() {
 }
 
 void TermScreen::suspend() {
-  if (ended_) return;
+  if (ended_ || suspended_) return;
+  suspended_ = true;
   if (sent_style_ != 0) write_bytes(out_fd_, reset_style_);
   sent_style_ = 0;
   endwin();
@@ -213,6 +215,7 @@ void TermScreen::suspend() {
 
 void TermScreen::resume() {
   if (ended_) return;
+  suspended_ = false;
   reset_prog_mode();
   sent_visibility_ = -1;
   resize();

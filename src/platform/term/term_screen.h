@@ -64,6 +64,7 @@ class TermScreen final : public platform::Display {
   std::uint16_t sent_style_ = 0;  // shape last sent through Ss, 0 none
   std::string set_style_;         // terminfo Ss (cursor style), empty when absent
   std::string reset_style_;       // terminfo Se
+  bool suspended_ = false;  // the terminal is given back for now
   bool ended_ = false;
 };
 

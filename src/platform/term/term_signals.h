@@ -1,7 +1,7 @@
-// Signals while Kesmo owns the terminal. SIGINT from outside is a break,
-// SIGWINCH a resize, Ctrl-Z from outside (SIGTSTP) gives the terminal back
-// until the program is continued, and every signal that ends the process
-// puts the terminal back first.
+// The signals only a terminal has: SIGWINCH (a resize), and Ctrl-Z from
+// outside (SIGTSTP), which gives the terminal back until the program is
+// continued. The others (SIGINT as a break, the ending signals) are
+// posix/signals.h's.
 #pragma once
 
 namespace kesmo::term {
@@ -22,11 +22,15 @@ void remove_signal_handlers();
 // Readable while news is waiting, for poll.
 int signal_fd();
 
-// What happened since the last call.
+// What happened since the last call (never an interrupt: that is posix's).
 SignalNews take_signal_news();
 
-// Async-signal-safe work before the terminal is put back on every ending
-// signal and on a stop (tone off, DTR low). Null for none.
+// Async-signal-safe work before the terminal is given back on a stop
+// (tone off, DTR low). Null for none.
 void set_quiet_hook(void (*hook)());
+
+// While a child owns the terminal (the shell), a stop is the child's
+// business: the handler leaves the terminal alone.
+void set_child_running(bool running);
 
 }  // namespace kesmo::term

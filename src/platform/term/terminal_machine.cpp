@@ -11,6 +11,12 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix/printer_spool.h"
+#include "platform/posix/process.h"
+#include "platform/posix/restore.h"
+#include "platform/posix/serial_lines.h"
+#include "platform/posix/shell_runner.h"
+#include "platform/posix/signals.h"
 #include "platform/term/console_shift.h"
 #include "platform/term/key_decoder.h"
 #include "platform/term/term_input.h"
@@ -65,11 +71,9 @@ class TermProcess final : public platform::Process {
   }
 
   [[noreturn]] void exit(int code) override {
-    put_back();
+    posix::restore_all(false);
     std::exit(code);
   }
-
-  void put_back() { screen_.shutdown(); }
 
  private:
   TermScreen& screen_;
@@ -79,23 +83,60 @@ struct TerminalMachine {
   TermScreen screen{OUT_FD};
   TermInput input;
   TermProcess process{screen};
+  posix::PosixSerialLines serial;
+  posix::PosixPrinter printer;
+  posix::PosixShell shell;
+  posix::PosixMemory memory;
 
-  TerminalMachine(term::KeyDialect dialect, std::vector<term::ExtraKey> extra)
-      : input(IN_FD, dialect, std::move(extra)) {}
+  TerminalMachine(term::KeyDialect dialect, std::vector<term::ExtraKey> extra, posix::PosixShell::Hooks hooks)
+      : input(IN_FD, dialect, std::move(extra)), shell(std::move(hooks)) {}
 };
 
 TerminalMachine* machine = nullptr;
 
-void put_back_at_exit() {
-  if (machine) machine->process.put_back();
+// The terminal's piece of every way out: ncurses' own farewell on an
+// ordinary exit, the saved bytes and settings from a signal handler.
+void put_back_terminal(void*, bool from_signal) {
+  if (from_signal)
+    term::restore_tty();
+  else if (machine)
+    machine->screen.shutdown();
 }
+
+// Before the terminal is given back on a stop: nothing may stay keyed.
+void quiet_for_stop() {
+  if (machine) machine->serial.lower_all();
+}
+
+void put_back_at_exit() { posix::restore_all(false); }
 
 [[noreturn]] void terminal_lost() {
   // Nobody is left to see a screen: end as a hangup ends a program.
-  term::restore_tty();
+  posix::restore_all(true);
   std::signal(SIGHUP, SIG_DFL);
   std::raise(SIGHUP);
   std::_Exit(129);
+}
+
+// Both kinds of signal news in one.
+term::SignalNews take_news() {
+  posix::drain_wake_fd();
+  term::SignalNews news = term::take_signal_news();
+  news.interrupt = posix::take_interrupt();
+  return news;
+}
+
+posix::PosixShell::Hooks shell_hooks() {
+  posix::PosixShell::Hooks hooks;
+  hooks.before = [] {
+    term::set_child_running(true);
+    machine->screen.suspend();
+  };
+  hooks.after = [] {
+    machine->screen.resume();
+    term::set_child_running(false);
+  };
+  return hooks;
 }
 
 }  // namespace
@@ -110,6 +151,7 @@ bool start_terminal_machine() {
   if (!term::save_tty(IN_FD, OUT_FD)) return false;
   // Ours before ncurses starts, so that it leaves these signals to us.
   if (!term::install_signal_handlers()) return false;
+  posix::install_signal_handlers();
   use_tioctl(TRUE);
   if (newterm(nullptr, stdout, stdin) == nullptr) {
     term::remove_signal_handlers();
@@ -125,18 +167,26 @@ bool start_terminal_machine() {
   def_prog_mode();
 
   const char* term_name = std::getenv("TERM");
-  machine = new TerminalMachine(term::dialect_for_term(term_name ? term_name : ""), described_keys());
+  machine = new TerminalMachine(term::dialect_for_term(term_name ? term_name : ""), described_keys(),
+                                shell_hooks());
   if (term::read_console_shift(IN_FD) >= 0) machine->input.watch_console_shift(IN_FD);
-  machine->input.set_signal_source(term::signal_fd(), term::take_signal_news);
+  machine->input.set_signal_source(take_news, term::signal_fd(), posix::wake_fd());
   machine->input.set_events({[] { machine->screen.resize(); },
                              [] { machine->screen.resume_after_stop(); }, [] { terminal_lost(); }});
   term::set_screen_restore_bytes(machine->screen.restore_bytes());
+  posix::add_restore(put_back_terminal, nullptr);
+  term::set_quiet_hook(quiet_for_stop);
   std::atexit(put_back_at_exit);
+  machine->serial.open_ports();
 
   platform::Machine m;
   m.clock = &machine->input;
   m.display = &machine->screen;
   m.keyboard = &machine->input;
+  m.serial = &machine->serial;
+  m.printer = &machine->printer;
+  m.shell = &machine->shell;
+  m.memory = &machine->memory;
   m.process = &machine->process;
   platform::install(m);
   return true;

@@ -3,7 +3,9 @@
 // ends on Alt+X with exit code 0.
 //
 // KESMO_DEMO_LOG names a file that gets the process id, then one line per
-// key code, "break" per break and "resized" per redraw request.
+// key code, "break" per break and "shell STATUS" per shell run (F9, which
+// writes the terminal settings the shell got beside the log). F8 writes to
+// the console as before the screen runs.
 #include <unistd.h>
 
 #include <cstdio>
@@ -98,6 +100,11 @@ int main() {
         block = !block;
         display.set_cursor_shape(block ? platform::CURSOR_BLOCK : platform::CURSOR_UNDERLINE);
       }
+      if (code == 195) {  // F9: a shell that notes the terminal settings it got
+        const int status = platform::shell().run("/bin/sh", "stty -g > \"$KESMO_DEMO_LOG.shell\"");
+        note("shell " + std::to_string(status));
+      }
+      if (code == 194) platform::process().console_write("console text\r\n");  // F8
       if (code == 173) {
         note("exit");
         platform::process().exit(0);
