@@ -151,13 +151,23 @@ bool start_terminal_machine() {
   if (!term::save_tty(IN_FD, OUT_FD)) return false;
   // Ours before ncurses starts, so that it leaves these signals to us.
   if (!term::install_signal_handlers()) return false;
-  posix::install_signal_handlers();
   use_tioctl(TRUE);
-  if (newterm(nullptr, stdout, stdin) == nullptr) {
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  if (screen == nullptr) {
     term::remove_signal_handlers();
     term::restore_tty_settings();
     return false;
   }
+  // A terminal that cannot place the cursor (TERM=dumb) cannot show the screen.
+  if (term::terminfo_string("cup").empty()) {
+    endwin();
+    delscreen(screen);
+    term::remove_signal_handlers();
+    term::restore_tty_settings();
+    return false;
+  }
+  // The shared handlers cannot be taken back: only once the terminal is ours.
+  posix::install_signal_handlers();
   raw();
   noecho();
   nonl();
