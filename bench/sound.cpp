@@ -1,8 +1,9 @@
 // Sound benchmark: "PARIS " sent for a while by the real sender through the
-// real signal hooks into the real speaker (SDL audio on its disk driver), in
-// a loop like the main loop's: wait until the sender's next transition, step
-// it, start the next character when it is idle. The recorded audio is then
-// analysed for every mark and gap.
+// real signal hooks into the real speaker (SDL audio on its disk driver),
+// timed by the terminal back end's clock and wait, in a loop like the main
+// loop's: wait until the sender's next transition, step it, start the next
+// character when it is idle. The recorded audio is then analysed for every
+// mark and gap.
 //
 // Rows (tab-separated, as bench/lib.sh describes):
 // - effective speed: words from the recording over the time they took, after
@@ -13,7 +14,7 @@
 //   its FineTime stamp.
 //
 // Usage: bench_sound WPM SECONDS RECORDING
-#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -32,24 +33,13 @@
 #include "platform/monotonic.h"
 #include "platform/platform.h"
 #include "platform/sdl/audio_speaker.h"
+#include "platform/term/term_input.h"
 #include "shell/idle.h"
 #include "signal/lines.h"
 #include "signal/tone.h"
 
 namespace kesmo::bench {
 namespace {
-
-// The real fine clock; a wait blocks for exactly what is asked (ppoll takes
-// nanoseconds), as a back end's wait does when no input comes.
-class RealClock final : public platform::Clock {
- public:
-  FineTime now() override { return platform::monotonic_fine_time(); }
-  void wait(std::uint32_t max_units) override {
-    const std::uint64_t ns = max_units == platform::WAIT_FOREVER ? 1'000'000'000 : platform::ns_from_fine_units(max_units);
-    const timespec timeout{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-    ppoll(nullptr, 0, &timeout, nullptr);
-  }
-};
 
 // Every hook call with its stamp and the count length then in use.
 struct HookCall {
@@ -142,7 +132,10 @@ int run(int wpm, double seconds, const std::string& recording) {
     std::fprintf(stderr, "bench_sound: SDL's disk audio driver did not open\n");
     return 1;
   }
-  RealClock clock;
+  // The terminal back end's clock and wait, on a pipe that brings no input.
+  int no_input[2];
+  if (pipe(no_input) != 0) return 1;
+  term::TermInput clock(no_input[0], term::KeyDialect::Xterm);
   LoggingSpeaker speaker(audio);
   platform::Machine machine;
   machine.clock = &clock;
