@@ -6,7 +6,7 @@
 #
 # Usage: tmux_test.sh DEMO   (DEMO: the kesmo_term_demo program)
 set -u
-demo=$1
+demo=$(realpath "$1")
 
 if ! command -v tmux >/dev/null; then
   echo "SKIP: tmux is not installed (scripts/deps.sh test installs it)"
