@@ -14,6 +14,7 @@
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "settings/colours.h"
+#include "shell/help.h"
 #include "shell/idle.h"
 #include "signal/fine_time.h"
 #include "text/section_files.h"
@@ -389,7 +390,12 @@ bool is_help_key(KeyCode key) {
   return key == KEY_F1 || key == '?' || key == 'h';
 }
 
+// The help file's topic, else two pages of its own.
 void show_help() {
+  if (help_available()) {
+    show_topic_help("colorize");
+    return;
+  }
   std::string first_line;
   string_printf(first_line, HELP_FIRST_PAGE_START, colour_item_count());
   std::array<const char*, std::size(HELP_FIRST_PAGE_REST) + 1> first_page{};
