@@ -14,6 +14,7 @@
 #include "shell/modes.h"
 #include "shell/startup.h"
 #include "shell/status_line.h"
+#include "signal/diagnostics.h"
 #include "signal/fine_time.h"
 #include "signal/lines.h"
 #include "signal/tone.h"
@@ -405,8 +406,7 @@ void main_loop_turn() {
     end_of_screen_action();
     return;
   }
-  // The hidden timing diagnostics (diagnostic_key) are offered the key here
-  // once they exist.
+  if (diagnostic_key(key)) return;
   if (const char* keys = hot_key_sequence(key)) {
     stuff_keys(keys);
     return;
