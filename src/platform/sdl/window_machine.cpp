@@ -314,14 +314,9 @@ void WindowMachine::wait(std::uint32_t max_units) {
   }
 }
 
-std::uint16_t WindowMachine::read_key() {
-  if (!keys_.has_key()) {
-    SDL_Event e;
-    while (SDL_PollEvent(&e))
-      if (handle(e)) break;  // one change at a time: every edge is seen by a pass
-  }
-  return keys_.take_key();
-}
+// Events are taken only by wait, one change at a time, so that every edge
+// of the shift state is seen by a pass of the program.
+std::uint16_t WindowMachine::read_key() { return keys_.take_key(); }
 
 // The shell runs in the terminal Kesmo was started from; meanwhile the
 // window keeps redrawing and keys typed into it are dropped.
@@ -391,6 +386,7 @@ bool start_window_machine() {
     std::fprintf(stderr, "kesmo: no window: %s\n", error.c_str());
     return false;
   }
+  posix::install_signal_handlers();  // before the window: its signal watch needs them
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
@@ -405,7 +401,6 @@ bool start_window_machine() {
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 
   // Restored last registered first: DTR, then the tone, then the window.
-  posix::install_signal_handlers();
   posix::add_restore(restore_window, window);
   auto* speaker = new AudioSpeaker();
   speaker->open();
