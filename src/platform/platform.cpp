@@ -108,6 +108,8 @@ T& pick(T* device, T& fallback) {
 
 }  // namespace
 
+std::vector<std::string> Process::data_directories() { return {KESMO_DATA_DIR, KESMO_BUILD_DATA_DIR}; }
+
 void install(const Machine& machine) { installed = machine; }
 
 Clock& clock() { return pick(installed.clock, static_cast<Clock&>(null_clock)); }

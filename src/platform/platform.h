@@ -135,6 +135,9 @@ class Process {
   virtual void console_write(std::string_view text) = 0;
   // Puts the machine back (terminal, tone, DTR) and ends the process.
   [[noreturn]] virtual void exit(int code) = 0;
+  // Where the files Kesmo ships are looked for after PATH: the installed
+  // data directory and the build tree's data folder.
+  virtual std::vector<std::string> data_directories();
 };
 
 struct Machine {

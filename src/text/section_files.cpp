@@ -1,5 +1,7 @@
 #include "text/section_files.h"
 
+#include "platform/platform.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -215,8 +217,7 @@ std::vector<std::string> file_search_directories() {
       start = end + 1;
     }
   }
-  directories.push_back(KESMO_DATA_DIR);
-  directories.push_back(KESMO_BUILD_DATA_DIR);
+  for (std::string& directory : platform::process().data_directories()) directories.push_back(std::move(directory));
   return directories;
 }
 

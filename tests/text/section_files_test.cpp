@@ -430,18 +430,20 @@ TEST_F(PathSearch, DirectoriesAreNotFiles) {
 }
 
 TEST_F(PathSearch, DataDirectoriesComeAfterPath) {
+  test::sim().set_data_directories({"/usr/share/kesmo", "/build/data"});
   test::ScopedEnv path("PATH", "/a:/b::/c");
   const std::vector<std::string> dirs = file_search_directories();
-  ASSERT_EQ(dirs.size(), 6u);
-  EXPECT_EQ(dirs[0], "/a");
-  EXPECT_EQ(dirs[1], "/b");
-  EXPECT_EQ(dirs[2], "");  // an empty entry is the current directory
-  EXPECT_EQ(dirs[3], "/c");
-  EXPECT_NE(dirs[4].find("kesmo"), std::string::npos);
-  EXPECT_NE(dirs[5].find("data"), std::string::npos);
+  EXPECT_EQ(dirs, (std::vector<std::string>{"/a", "/b", "", "/c", "/usr/share/kesmo", "/build/data"}));
+  // An empty entry is the current directory.
 
   ::unsetenv("PATH");
-  EXPECT_EQ(file_search_directories().size(), 2u);
+  EXPECT_EQ(file_search_directories(), (std::vector<std::string>{"/usr/share/kesmo", "/build/data"}));
+  test::sim().set_data_directories({});
+}
+
+TEST_F(PathSearch, TheSimulatedMachineHasNoDataDirectories) {
+  test::ScopedEnv path("PATH", "/a");
+  EXPECT_EQ(file_search_directories(), (std::vector<std::string>{"/a"}));
 }
 
 TEST_F(PathSearch, AFileFoundAlongPathIsSavedBackWhereItWasFound) {

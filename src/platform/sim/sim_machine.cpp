@@ -63,6 +63,7 @@ void SimMachine::reset() {
   print_jobs_ = 0;
   shell_runs_.clear();
   console_text_.clear();
+  data_directories_.clear();
 }
 
 void SimMachine::wait(std::uint32_t) {

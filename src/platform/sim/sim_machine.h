@@ -76,6 +76,8 @@ class SimMachine final : public platform::Clock,
   void set_free_memory(std::uint32_t bytes) { free_memory_ = bytes; }
   void set_printer_ready(bool ready) { printer_ready_ = ready; }
   void set_shell_status(int status) { shell_status_ = status; }
+  // The simulated machine has no installed files unless a test gives some.
+  void set_data_directories(std::vector<std::string> directories) { data_directories_ = std::move(directories); }
 
   // --- read by the test ---
   // The screen as the display shows it.
@@ -148,6 +150,7 @@ class SimMachine final : public platform::Clock,
 
   void console_write(std::string_view text) override { console_text_.append(text); }
   [[noreturn]] void exit(int code) override;
+  std::vector<std::string> data_directories() override { return data_directories_; }
 
  private:
   struct Port {
@@ -184,6 +187,7 @@ class SimMachine final : public platform::Clock,
   std::size_t print_jobs_ = 0;
   std::vector<ShellRun> shell_runs_;
   std::string console_text_;
+  std::vector<std::string> data_directories_;
 };
 
 
