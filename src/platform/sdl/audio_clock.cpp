@@ -64,4 +64,8 @@ double AudioClock::sample_at(std::int64_t t_ns) const {
   return anchor_sample_ + static_cast<double>(t_ns - anchor_ns_) * rate_ / 1e9 + latency_;
 }
 
+std::int64_t AudioClock::time_of(double sample) const {
+  return anchor_ns_ + static_cast<std::int64_t>(std::llround((sample - anchor_sample_) * 1e9 / rate_));
+}
+
 }  // namespace kesmo::sdl

@@ -30,6 +30,9 @@ class AudioClock {
 
   // The sample position of a change stamped at monotonic time t.
   double sample_at(std::int64_t t_ns) const;
+  // The monotonic time the mapping gives a sample, before the latency: the
+  // time at which the device asked for it.
+  std::int64_t time_of(double sample) const;
 
   double latency_samples() const { return latency_; }
   // How far (in samples) the device runs ahead of the mapping, smoothed.

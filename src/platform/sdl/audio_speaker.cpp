@@ -124,6 +124,11 @@ void AudioSpeaker::close() {
   pending_.clear();
 }
 
+FineTime AudioSpeaker::sample0_fine_time() const {
+  const std::int64_t ns = sample0_ns_.load();
+  return ns > 0 ? platform::fine_time_from_ns(static_cast<std::uint64_t>(ns)) : 0;
+}
+
 void AudioSpeaker::restore_on_exit() {
   if (!restore_registered_) restore_registered_ = posix::add_restore(restore_speaker, this);
 }
@@ -172,6 +177,7 @@ void AudioSpeaker::render(float* out, int count) {
     taken_.swap(pending_);
   }
   clock_->observe(now, renderer_->position(), renderer_->silent() && taken_.empty());
+  sample0_ns_.store(clock_->time_of(0));
   for (const Change& c : taken_) {
     const double at = clock_->sample_at(c.at_ns);
     double late = 0;

@@ -42,6 +42,12 @@ class AudioSpeaker final : public platform::Speaker {
   // Silence from the next buffer on; async-signal-safe.
   void mute() { muted_.store(true); }
 
+  // The FineTime that the stream's first sample stands for, as the mapping
+  // stands now (it moves with the drift corrections): a change stamped t is
+  // at sample (t - sample0_fine_time()) * rate / 1,193,180 plus the latency.
+  // For measuring a recording; 0 before the first buffer.
+  FineTime sample0_fine_time() const;
+
   bool is_open() const { return device_ != 0; }
   const std::string& driver() const { return driver_; }
   int sample_rate() const { return rate_; }
@@ -67,6 +73,7 @@ class AudioSpeaker final : public platform::Speaker {
   int rate_ = 0;
   std::atomic<bool> muted_{false};
   std::atomic<bool> quiet_{true};  // nothing sounding or scheduled
+  std::atomic<std::int64_t> sample0_ns_{0};
   bool restore_registered_ = false;
 
   std::mutex mutex_;
