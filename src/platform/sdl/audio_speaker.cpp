@@ -75,6 +75,8 @@ bool AudioSpeaker::open() {
   else
     drivers = {"pipewire", "pulseaudio", "alsa"};
 
+  // Signals are ours (platform/posix/signals.h), not SDL's.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   StderrSilenced quiet;
   for (const std::string& name : drivers) {
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, name.c_str(), SDL_HINT_OVERRIDE);

@@ -171,6 +171,9 @@ bool WindowMachine::open_window() {
   return true;
 }
 
+// Closes the window. SDL video itself stays up until the process ends:
+// quitting it unloads libraries whose last allocations would then show as
+// leaks nobody can name.
 void WindowMachine::close_window() {
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -178,7 +181,6 @@ void WindowMachine::close_window() {
   texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 // A signal cannot wake SDL's wait itself: a thread turns the signal pipe's
