@@ -4,10 +4,11 @@
 #include <cstring>
 #include <string>
 
+#include "menus/menu_system.h"
 #include "morse/decoder.h"
 #include "morse/sender.h"
-#include "menus/menu_system.h"
 #include "morse/tables.h"
+#include "morse/timing.h"
 #include "platform/platform.h"
 #include "screen/video.h"
 #include "shell/help.h"
@@ -67,6 +68,9 @@ void wait_for_key() {
   }
 }
 
+bool next_pass_wanted = false;
+FineTime next_pass_at = 0;
+
 // Notes the earliest time the engine must look again, so that idle does not
 // sleep past it; true when that time has already come.
 bool note_deadlines() {
@@ -80,10 +84,22 @@ bool note_deadlines() {
   if (sender_next_deadline(at)) note(at);
   if (decoder_next_deadline(at)) note(at);
   if (keying_line_needs_polling()) note(now + LINE_SAMPLE_UNITS);
+  if (next_pass_wanted) note(next_pass_at);
+  next_pass_wanted = false;
   return due;
 }
 
-bool skipped_wait = false;
+// Passes run without a wait while work is due, but only a few in a row, so
+// that a deadline that stays due cannot keep the loop from waiting.
+constexpr int MAX_PASSES_WITHOUT_WAIT = 8;
+int passes_without_wait = 0;
+
+// The sending steps leave the sender idle with more to do on the next pass
+// (the next word after a run of blanks): that pass must not wait for input.
+void want_next_pass_in(std::uint32_t units) {
+  next_pass_wanted = true;
+  next_pass_at = fine_time_now() + units;
+}
 
 void move_right_and_check() {
   editor_key(KEY_RIGHT);
@@ -104,6 +120,7 @@ void practice_copy_step() {
   if (c == ' ') {
     next_word_and_check();
     copy_state = -1;  // the character found there goes on the next pass
+    want_next_pass_in(0);
     return;
   }
   last_sent = c;
@@ -117,7 +134,9 @@ void free_running_step() {
   const int c = char_under_cursor();
   if (c != last_sent || c != ' ') {
     last_sent = c;
-    send_character(static_cast<std::uint8_t>(c));
+    // A character without Morse is passed over a count later, so that a
+    // text of nothing but such characters cannot keep the loop busy.
+    if (send_character(static_cast<std::uint8_t>(c)) < 0) want_next_pass_in(count_length());
     return;
   }
   // A second blank: the word space has been sent; the next word starts
@@ -125,19 +144,17 @@ void free_running_step() {
   sender_stop();
   next_word_and_check();
   last_sent = -1;
+  want_next_pass_in(0);
 }
 
 void one_pass() {
   replay = false;
   update_legend();
   refresh_screen();
-  // Work that is due now (the next symbol) goes on without a wait, but
-  // never twice in a row, so a deadline that stays due cannot keep the
-  // loop from waiting.
-  if (note_deadlines() && !skipped_wait) {
-    skipped_wait = true;
+  if (note_deadlines() && passes_without_wait < MAX_PASSES_WITHOUT_WAIT) {
+    ++passes_without_wait;
   } else {
-    skipped_wait = false;
+    passes_without_wait = 0;
     idle();
   }
 

@@ -70,8 +70,7 @@ void apply_default_settings() {
 
 void select_practice_colour() { select_text_colour(current_descriptor_letter(DESC_VISIBLE) == 'n'); }
 
-// What loading practice text needs of the shell (the menus are taken off
-// the screen there too, once the menu system is in).
+// What loading practice text needs of the shell and the menus.
 void connect_text_sources() {
   TextSourceHooks hooks;
   hooks.hide_menus = [] { update_menu_display(-1); };
@@ -135,7 +134,6 @@ int kesmo_main(int argc, char** argv) {
   set_intensity_setting('h');
   start_colours(mono_like_display() ? SET_MONOCHROME : SET_COLOR, KEY_ALT_F10);
   install_colour_editor();
-  // The menu bar starts here (menu_init) with the menu system.
   menu_init(menu_bar());
   show_title_screen();
 
