@@ -68,8 +68,20 @@ void wait_for_key() {
   }
 }
 
-bool next_pass_wanted = false;
-FineTime next_pass_at = 0;
+// After a character without Morse, free-running sending moves on only a
+// count later, so that a text of nothing but such characters cannot keep
+// the loop from waiting.
+bool held_back = false;
+FineTime held_back_until = 0;
+
+// Whether the sending steps act on the next pass while the sender is idle.
+bool sending_has_work() {
+  switch (descriptor(DESC_SENDING)) {
+    case 'f': return true;
+    case 'w': return copy_state != 0;  // 0: waiting for the operator
+    default: return false;
+  }
+}
 
 // Notes the earliest time the engine must look again, so that idle does not
 // sleep past it; true when that time has already come.
@@ -81,11 +93,12 @@ bool note_deadlines() {
     if (static_cast<std::int32_t>(at - now) <= 0) due = true;
   };
   FineTime at = 0;
-  if (sender_next_deadline(at)) note(at);
+  if (sender_next_deadline(at))
+    note(at);
+  else if (sending_has_work())
+    note(held_back ? held_back_until : now);
   if (decoder_next_deadline(at)) note(at);
   if (keying_line_needs_polling()) note(now + LINE_SAMPLE_UNITS);
-  if (next_pass_wanted) note(next_pass_at);
-  next_pass_wanted = false;
   return due;
 }
 
@@ -93,13 +106,6 @@ bool note_deadlines() {
 // that a deadline that stays due cannot keep the loop from waiting.
 constexpr int MAX_PASSES_WITHOUT_WAIT = 8;
 int passes_without_wait = 0;
-
-// The sending steps leave the sender idle with more to do on the next pass
-// (the next word after a run of blanks): that pass must not wait for input.
-void want_next_pass_in(std::uint32_t units) {
-  next_pass_wanted = true;
-  next_pass_at = fine_time_now() + units;
-}
 
 void move_right_and_check() {
   editor_key(KEY_RIGHT);
@@ -120,7 +126,6 @@ void practice_copy_step() {
   if (c == ' ') {
     next_word_and_check();
     copy_state = -1;  // the character found there goes on the next pass
-    want_next_pass_in(0);
     return;
   }
   last_sent = c;
@@ -134,9 +139,8 @@ void free_running_step() {
   const int c = char_under_cursor();
   if (c != last_sent || c != ' ') {
     last_sent = c;
-    // A character without Morse is passed over a count later, so that a
-    // text of nothing but such characters cannot keep the loop busy.
-    if (send_character(static_cast<std::uint8_t>(c)) < 0) want_next_pass_in(count_length());
+    held_back = send_character(static_cast<std::uint8_t>(c)) < 0;
+    if (held_back) held_back_until = fine_time_now() + count_length();
     return;
   }
   // A second blank: the word space has been sent; the next word starts
@@ -144,7 +148,6 @@ void free_running_step() {
   sender_stop();
   next_word_and_check();
   last_sent = -1;
-  want_next_pass_in(0);
 }
 
 void one_pass() {
