@@ -38,13 +38,16 @@ std::vector<Element> key_text(const std::string& text, int wpm, double jitter, s
   auto add = [&](bool mark, double units) { out.push_back({mark, units * unit * (1 + spread(random))}); };
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (c == ' ') continue;
-    const std::string& p = patterns().at(c);
+    const auto found = patterns().find(c);
+    if (found == patterns().end()) continue;  // blanks, and nothing else is keyed
+    const std::string& p = found->second;
     for (std::size_t k = 0; k < p.size(); ++k) {
       add(true, p[k] == '.' ? 1 : 3);
       if (k + 1 < p.size()) add(false, 1);
     }
     const bool word_end = i + 1 < text.size() && text[i + 1] == ' ';
+    // The last character ends with a long pause, so that it and the word
+    // space after it come out.
     add(false, i + 1 == text.size() ? 10 : word_end ? 7 : 3);
   }
   return out;

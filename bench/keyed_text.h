@@ -18,8 +18,9 @@ struct Element {
 std::string random_groups(std::size_t characters, std::mt19937& random);
 
 // Standard timing (dit 1, dah 3, element gap 1, character gap 3, word gap 7
-// units of 1.2 / wpm s), each element scaled by 1 + u, u uniform in
-// [-jitter, +jitter].
+// units of 1.2 / wpm s; 10 after the last character), each element scaled by
+// 1 + u, u uniform in [-jitter, +jitter]. Upper-case letters and digits are
+// keyed; anything else is skipped (a blank only widens the gap before it).
 std::vector<Element> key_text(const std::string& text, int wpm, double jitter, std::mt19937& random);
 
 // Levenshtein distance over characters.

@@ -1,0 +1,111 @@
+# Shared by the benchmark scripts (sourced): where the programs are, rows of
+# the table, the X display and terminal the program runs in, CPU use.
+#
+# A script prints its rows on standard output, one a line, four fields
+# separated by tabs: what, measured, target, met|missed. Anything else it
+# has to say goes to standard error, which bench/run shows under the table.
+
+BENCH_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BENCH_BUILD="$(cd "$BENCH_ROOT" && realpath -m "${KESMO_BENCH_BUILD:-build}")"
+KESMO="$BENCH_BUILD/src/kesmo"
+KESMO_SIM="$BENCH_BUILD/src/kesmo-sim"
+BENCH_BIN="$BENCH_BUILD/bench"
+
+row() { printf '%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4"; }
+# what, why, target
+unmeasured() { row "$1" "not measured: $2" "$3" missed; }
+
+# met when VALUE <= LIMIT (decimal numbers)
+verdict_at_most() { awk -v v="$1" -v l="$2" 'BEGIN { print (v <= l) ? "met" : "missed" }'; }
+
+say() { printf '%s\n' "$*" >&2; }
+
+# Everything started here is stopped on the way out.
+BENCH_CLEANUP=()
+bench_cleanup() {
+  local i
+  for ((i = ${#BENCH_CLEANUP[@]} - 1; i >= 0; i--)); do eval "${BENCH_CLEANUP[i]}" >/dev/null 2>&1; done
+  BENCH_CLEANUP=()
+}
+trap bench_cleanup EXIT
+trap 'exit 130' INT TERM
+
+BENCH_TMP="$(mktemp -d "${TMPDIR:-/tmp}/kesmo-bench.XXXXXX")"
+BENCH_CLEANUP+=("rm -rf '$BENCH_TMP'")
+
+# CPU time of a process so far, all its threads, in nanoseconds.
+cpu_ns() {
+  local pid=$1 total=0 task run rest
+  for task in /proc/"$pid"/task/*/schedstat; do
+    read -r run rest <"$task" 2>/dev/null || continue
+    total=$((total + run))
+  done
+  echo "$total"
+}
+
+# CPU use of PID over SECONDS of wall time, in percent of one core.
+cpu_percent() {
+  local pid=$1 seconds=$2 c0 c1 w0 w1
+  c0=$(cpu_ns "$pid")
+  w0=$(date +%s%N)
+  sleep "$seconds"
+  c1=$(cpu_ns "$pid")
+  w1=$(date +%s%N)
+  kill -0 "$pid" 2>/dev/null || return 1
+  awk -v c="$((c1 - c0))" -v w="$((w1 - w0))" 'BEGIN { printf "%.2f", 100 * c / w }'
+}
+
+# Starts a virtual X server; sets BENCH_DISPLAY (":N").
+start_xvfb() {
+  local fifo="$BENCH_TMP/xvfb-display" n=""
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  local pid=$!
+  BENCH_CLEANUP+=("kill $pid; wait $pid")
+  read -r -t 10 n <"$fifo" || true
+  rm -f "$fifo"
+  [ -n "$n" ] || { say "Xvfb did not start"; return 1; }
+  BENCH_DISPLAY=":$n"
+}
+
+# A private tmux server for the terminal runs.
+BENCH_TMUX=(tmux -L "kesmo-bench-$$" -f /dev/null)
+
+# Runs COMMAND... in an 80x25 tmux pane with DIR as working directory; sets
+# TMUX_SESSION, and TMUX_PID to the command's process id (it is exec'd in
+# place of the pane's shell).
+start_in_tmux() {
+  local dir=$1 quoted
+  shift
+  TMUX_SESSION="kesmo$RANDOM"
+  printf -v quoted '%q ' "$@"
+  "${BENCH_TMUX[@]}" new-session -d -s "$TMUX_SESSION" -x 80 -y 25 -c "$dir" "exec $quoted" || return 1
+  BENCH_CLEANUP+=("${BENCH_TMUX[*]} kill-server")
+  TMUX_PID=$("${BENCH_TMUX[@]}" display-message -p -t "$TMUX_SESSION" '#{pane_pid}')
+}
+
+# The text the pane of TMUX_SESSION shows now.
+tmux_screen() { "${BENCH_TMUX[@]}" capture-pane -p -t "$TMUX_SESSION"; }
+
+# Waits up to SECONDS for the pane to show TEXT.
+wait_for_text() {
+  local text=$1 seconds=$2 i
+  for ((i = 0; i < seconds * 10; i++)); do
+    tmux_screen | grep -qF -- "$text" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# A working directory holding the configuration SCENARIO (bench/config/
+# SCENARIO.sim, run by kesmo-sim, which saves it as KESMO.CFG); prints it.
+config_dir() {
+  local scenario=$1 dir="$BENCH_TMP/$1"
+  mkdir -p "$dir"
+  if ! (cd "$dir" && "$KESMO_SIM" "$BENCH_ROOT/bench/config/$scenario.sim" >sim.out 2>&1) ||
+    [ ! -s "$dir/KESMO.CFG" ]; then
+    say "bench: kesmo-sim did not save the configuration '$scenario' (see $dir/sim.out)"
+    return 1
+  fi
+  echo "$dir"
+}

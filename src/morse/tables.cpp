@@ -1,0 +1,205 @@
+#include "morse/tables.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "morse/code_table.h"
+#include "morse/decoder.h"
+#include "screen/boxes.h"
+#include "screen/format.h"
+#include "screen/video.h"
+
+namespace kesmo {
+namespace {
+
+constexpr std::uint8_t ITEM_BOX = 6;          // the box and the code table's characters
+constexpr std::uint8_t ITEM_EVEN_ROW = 7;     // patterns on even rows
+constexpr std::uint8_t ITEM_ODD_ROW = 8;      // patterns on odd rows, histogram bars
+constexpr std::uint8_t ITEM_FIELD_EVEN = 9;   // dit/dah table fields
+constexpr std::uint8_t ITEM_FIELD_ODD = 10;   // and labels
+constexpr std::uint8_t BULLET = 7;
+constexpr std::uint8_t FULL_BLOCK = 219;
+constexpr std::uint8_t LOWER_HALF_BLOCK = 220;
+constexpr std::uint8_t UP_ARROW = 24;
+constexpr int BINS = 32;
+
+struct OpenTable {
+  TableBox box;
+  SaveBuffer saved;
+  std::uint8_t item = 0;
+  CursorState cursor = 0;
+};
+
+OpenTable open_table;
+
+// Opens the box for a display of width w and height h, away from a visible
+// cursor or centred when it is hidden. False when it could not be opened.
+bool open_table_box(int w, int h, const char* title) {
+  int left, top;
+  if (!cursor_hidden()) {
+    int column, row;
+    get_cursor(column, row);
+    left = column > 40 ? 2 : SCREEN_COLUMNS - 1 - w;
+    top = row > 12 ? 1 : SCREEN_ROWS - 1 - h;
+  } else {
+    left = (SCREEN_COLUMNS - w) / 2;
+    top = (SCREEN_ROWS - h) / 2;
+  }
+  const TableBox box{left, top, left + w - 1, top + h - 1};
+
+  // Open menus are drawn inactive here (update_menu_display(2)) with the
+  // menu system.
+  open_table.cursor = set_cursor_state(-1);
+  open_table.item = current_colour_item();
+  detach_cursor();
+  hide_cursor();
+  set_colour_item(ITEM_BOX);
+  open_table.saved = open_box(box.left, box.top, box.right, box.bottom, set_box_flags(-1) | BOX_CLEAR, title);
+  if (!open_table.saved) {
+    set_colour_item(open_table.item);
+    set_cursor_state(open_table.cursor);
+    return false;
+  }
+  open_table.box = box;
+  return true;
+}
+
+void write_at(int column, int row, std::uint8_t item, const char* text) {
+  set_position(column, row);
+  set_colour_item(item);
+  put_string(text);
+}
+
+void draw_dit_dah_table(const char* title) {
+  const int t = static_cast<int>(std::strlen(title));
+  if (!open_table_box(std::max(68, t), 8, title)) return;
+  const TableBox& box = open_table.box;
+  const auto& index = pattern_index();
+  for (int length = 1; length <= 6; ++length) {
+    const int b = 1 << length;
+    for (int k = 0; k < b; ++k) {
+      set_colour_item(k % 2 == 1 ? ITEM_FIELD_ODD : ITEM_FIELD_EVEN);
+      set_position(box.left + 2 + (64 / b) * k, box.top + length);
+      if (b < 32) screen_printf("%*s", 32 / b - 1, " ");
+      const std::uint8_t ch = index[b - 2 + k];
+      put_char(ch == 0 ? ' ' : ch);
+      if (b < 64) screen_printf("%*s", 32 / b, " ");
+    }
+  }
+  write_at(box.left + 2, box.top + 1, ITEM_FIELD_EVEN, " \x07 Dit \x07");
+  write_at(box.left + 58, box.top + 1, ITEM_FIELD_ODD, "- Dah -");
+}
+
+void draw_code_table(const char* title) {
+  const std::string_view known = known_characters();
+  const int n = static_cast<int>(known.size());
+  if (n == 0) {
+    draw_dit_dah_table(title);
+    return;
+  }
+  const int t = static_cast<int>(std::strlen(title));
+  int columns, rows;
+  code_table_layout(n, t, columns, rows);
+  if (!open_table_box(std::max(columns * 10, t + 4), rows + 2, title)) return;
+  const TableBox& box = open_table.box;
+  for (int i = 0; i < n; ++i) {
+    const int column = i / rows, row = i % rows;
+    const auto ch = static_cast<std::uint8_t>(known[i]);
+    set_position(box.left + 2 + 10 * column, box.top + 1 + row);
+    set_colour_item(ITEM_BOX);
+    put_char(ch);
+    std::string pattern(pattern_of(ch));
+    std::replace(pattern.begin(), pattern.end(), '.', static_cast<char>(BULLET));
+    set_colour_item(row % 2 == 0 ? ITEM_EVEN_ROW : ITEM_ODD_ROW);
+    screen_printf(" %-*.*s", 7, 7, pattern.c_str());
+  }
+}
+
+std::array<int, BINS> bin_counts(const DurationRing& ring, std::uint32_t width, std::uint32_t half) {
+  std::array<int, BINS> counts{};
+  for (std::uint32_t v : ring) ++counts[std::min<std::uint32_t>((v + half) / width, BINS - 1)];
+  return counts;
+}
+
+void draw_bars(const std::array<int, BINS>& counts, int first_column, int base_row) {
+  set_colour_item(ITEM_ODD_ROW);
+  for (int j = 0; j < BINS; ++j) {
+    int row = base_row;
+    for (int c = counts[j]; c > 0; c -= 2, --row) {
+      set_position(first_column + j, row);
+      put_char(c >= 2 ? FULL_BLOCK : LOWER_HALF_BLOCK);
+    }
+  }
+}
+
+// An arrow on the bottom border under the bin of a threshold, in the
+// border's own colour.
+void draw_arrow(int first_column, std::uint32_t threshold, std::uint32_t width, std::uint32_t half) {
+  const int column = first_column + static_cast<int>(std::min<std::uint32_t>((threshold + half) / width, BINS - 1));
+  const int row = open_table.box.bottom;
+  set_rect_chars(column, row, column, row, UP_ARROW);
+}
+
+void draw_histograms(const char* title) {
+  const std::uint32_t a = dah_threshold(), b = character_gap_threshold(), c = word_gap_threshold();
+  const std::uint32_t mark_width = (a * 10) / 60 + 1, space_width = (c * 10) / 150 + 1;
+  const std::uint32_t mark_half = mark_width / 2, space_half = space_width / 2;
+  const auto marks = bin_counts(mark_ring(), mark_width, mark_half);
+  const auto spaces = bin_counts(space_ring(), space_width, space_half);
+  int tallest = 1;
+  for (int j = 0; j < BINS; ++j) tallest = std::max({tallest, marks[j], spaces[j]});
+
+  const int t = static_cast<int>(std::strlen(title));
+  if (!open_table_box(std::max(70, t), (tallest + 1) / 2 + 4, title)) return;
+  const TableBox& box = open_table.box;
+
+  write_at(box.left + 2, box.bottom - 1, ITEM_FIELD_ODD, "             Marks              ");
+  draw_bars(marks, box.left + 2, box.bottom - 2);
+  draw_arrow(box.left + 2, a, mark_width, mark_half);
+
+  write_at(box.left + 36, box.bottom - 1, ITEM_FIELD_ODD, "            Spaces              ");
+  draw_bars(spaces, box.left + 36, box.bottom - 2);
+  draw_arrow(box.left + 36, b, space_width, space_half);
+  draw_arrow(box.left + 36, c, space_width, space_half);
+}
+
+}  // namespace
+
+void code_table_layout(int n, int title_length, int& columns, int& rows) {
+  columns = 7;
+  rows = 20;
+  while (columns * rows > n && columns * 10 >= title_length + 4) --columns;
+  if (columns * rows < n) ++columns;
+  while (columns * rows > n) --rows;
+  if (columns * rows < n) ++rows;
+}
+
+void show_table(int kind, const char* title) {
+  close_table();
+  if (title == nullptr) title = "";
+  if (kind == TABLE_CODES)
+    draw_code_table(title);
+  else if (kind == TABLE_DIT_DAH)
+    draw_dit_dah_table(title);
+  else
+    draw_histograms(title);
+}
+
+void close_table() {
+  if (!open_table.saved) return;
+  const TableBox box = open_table.box;
+  close_box(box.left, box.top, box.right, box.bottom, std::move(open_table.saved));
+  open_table.saved = {};
+  open_table.box = {};
+  set_colour_item(open_table.item);
+  set_cursor_state(open_table.cursor);
+}
+
+bool table_is_open() { return static_cast<bool>(open_table.saved); }
+
+TableBox table_box() { return open_table.box; }
+
+}  // namespace kesmo

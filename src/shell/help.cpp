@@ -1,0 +1,53 @@
+#include "shell/help.h"
+
+#include <cstring>
+#include <string>
+
+#include "screen/attributed_text.h"
+#include "shell/modes.h"
+#include "shell/startup.h"
+
+namespace kesmo {
+namespace {
+
+constexpr std::uint8_t MISSING_HELP_ITEM = 15;
+
+bool available = false;
+
+// The help viewer comes with the help file reader; until then no topic can
+// be shown (and help is never available, so these are not reached).
+bool show_named(const std::string&) { return false; }
+bool show_first_topic() { return false; }
+
+}  // namespace
+
+bool help_available() { return available; }
+void set_help_available(bool on) { available = on; }
+
+std::string help_topic_key(const char* key) {
+  if (key == nullptr || *key == 0) return "topopt";
+  std::string topic = key;
+  // The help for a descriptor field is shared by all modes.
+  if (topic.size() >= 3 && topic[0] == 'c' && topic[1] == 'm' && mode_index(topic[2]) >= 0) topic.erase(2, 1);
+  return topic;
+}
+
+int show_topic_help(const char* key) {
+  const std::string topic = help_topic_key(key);
+  if (available && (show_named(topic) || show_named("optionsys"))) return KEY_ESC;
+  return show_general_help();
+}
+
+int show_general_help() {
+  if (available && !show_named("kphelp") && !show_first_topic()) available = false;
+  if (!available) return help_missing_report();
+  return 0;
+}
+
+KeyCode help_missing_report() {
+  const std::string line = "   For help, you'll need the file, " + help_file_name() + "   ";
+  const char* lines[] = {"", line.c_str(), "", nullptr};
+  return message_box(8, 12, 70, 16, lines, " Press any key to continue. ", MISSING_HELP_ITEM, MISSING_HELP_ITEM);
+}
+
+}  // namespace kesmo

@@ -1,0 +1,422 @@
+#include "shell/main_loop.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "morse/decoder.h"
+#include "morse/sender.h"
+#include "morse/tables.h"
+#include "platform/platform.h"
+#include "screen/video.h"
+#include "shell/help.h"
+#include "shell/idle.h"
+#include "shell/modes.h"
+#include "shell/startup.h"
+#include "shell/status_line.h"
+#include "signal/diagnostics.h"
+#include "signal/fine_time.h"
+#include "signal/lines.h"
+#include "signal/tone.h"
+#include "text/screen_text.h"
+#include "text/settings_changed.h"
+#include "text/text_sources.h"
+
+namespace kesmo {
+namespace {
+
+constexpr std::uint32_t WRONG_ANSWER_PAUSE = 350'000;
+// A keying line that cannot wake the program is sampled every millisecond.
+constexpr std::uint32_t LINE_SAMPLE_UNITS = FINE_UNITS_PER_SECOND / 1000;
+constexpr const char* OPEN_MODE_MENU = "\x1b" "m";
+constexpr const char* TABLE_TITLE = " ESC continues or SPACE_BAR for next table ";
+constexpr const char* TABLE_TOPICS[3] = {"hc", "hd", "hh"};
+
+std::uint16_t again[AGAIN_BUFFER_SIZE] = {};
+bool replay = false;
+bool menu_is_active = false;
+int copy_state = -1;
+int last_sent = -1;
+int shown_table = 0;
+
+char descriptor(int position) { return current_descriptor_letter(position); }
+
+int fold_upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+int fold_lower(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+
+void empty_key_queue() {
+  while (read_key_if_ready() != 0) {
+  }
+}
+
+// Lets `units` pass, waiting on the platform (no spinning).
+void pause(std::uint32_t units) {
+  const FineTime start = fine_time_now();
+  while (fine_time_now() - start < units) {
+    refresh_screen();
+    wake_at(start + units);
+    idle();
+  }
+}
+
+void wait_for_key() {
+  while (peek_key() == 0) {
+    refresh_screen();
+    idle();
+  }
+}
+
+// Notes the earliest time the engine must look again, so that idle does not
+// sleep past it; true when that time has already come.
+bool note_deadlines() {
+  const FineTime now = fine_time_now();
+  bool due = false;
+  const auto note = [&](FineTime at) {
+    wake_at(at);
+    if (static_cast<std::int32_t>(at - now) <= 0) due = true;
+  };
+  FineTime at = 0;
+  if (sender_next_deadline(at)) note(at);
+  if (decoder_next_deadline(at)) note(at);
+  if (keying_line_needs_polling()) note(now + LINE_SAMPLE_UNITS);
+  return due;
+}
+
+bool skipped_wait = false;
+
+void move_right_and_check() {
+  editor_key(KEY_RIGHT);
+  end_of_screen_action();
+}
+
+void next_word_and_check() {
+  editor_key(KEY_CTRL_F);
+  end_of_screen_action();
+}
+
+// Practice copying: one character is sent and the operator's answer awaited.
+void practice_copy_step() {
+  sender_stop();
+  if (copy_state == 0) return;
+  if (copy_state == 1) move_right_and_check();
+  const int c = char_under_cursor();
+  if (c == ' ') {
+    next_word_and_check();
+    copy_state = -1;  // the character found there goes on the next pass
+    return;
+  }
+  last_sent = c;
+  send_character(static_cast<std::uint8_t>(c));
+  copy_state = 0;
+}
+
+// Free-running sending of the text from the cursor on.
+void free_running_step() {
+  if (last_sent != -1) move_right_and_check();
+  const int c = char_under_cursor();
+  if (c != last_sent || c != ' ') {
+    last_sent = c;
+    send_character(static_cast<std::uint8_t>(c));
+    return;
+  }
+  // A second blank: the word space has been sent; the next word starts
+  // without moving on.
+  sender_stop();
+  next_word_and_check();
+  last_sent = -1;
+}
+
+void one_pass() {
+  replay = false;
+  update_legend();
+  refresh_screen();
+  // Work that is due now (the next symbol) goes on without a wait, but
+  // never twice in a row, so a deadline that stays due cannot keep the
+  // loop from waiting.
+  if (note_deadlines() && !skipped_wait) {
+    skipped_wait = true;
+  } else {
+    skipped_wait = false;
+    idle();
+  }
+
+  sender_step();
+  if (descriptor(DESC_KEYING) == 'm' && char_under_cursor() == ' ') {
+    sender_stop();
+    next_word_and_check();
+    // Without this the free-running step would move on past the first
+    // character of the word before sending it.
+    last_sent = -1;
+  }
+
+  if (keying_line_active())
+    key_down();
+  else
+    key_up();
+
+  const int decoded = decoder_poll();
+  if (decoded > 0) {
+    random_mix();
+    if (decoded != ' ') sender_stop();
+    if (descriptor(DESC_KEYING) == 'f' || fold_upper(decoded) == fold_upper(char_under_cursor()))
+      type_char(decoded);
+    else if (decoded != ' ')
+      error_buzz();
+  }
+
+  const char sending = descriptor(DESC_SENDING);
+  if (sending == 'n') {
+    last_sent = -1;
+    return;
+  }
+  if (sender_step() != 0) return;
+  if (sending == 'w')
+    practice_copy_step();
+  else if (sending == 'f')
+    free_running_step();
+}
+
+void open_menus() {
+  sender_stop();
+  decoder_reset();
+  update_menu_availability();
+  menu_is_active = true;
+  // The menu bar runs here (run_menu) with the menu system; the help
+  // reader's background indexing (set_idle_work) joins it with the help file.
+  menu_is_active = false;
+  last_sent = -1;
+  copy_state = -1;
+  type_char(-1);
+  const int mode = current_mode_index();
+  if (first_time_help(mode) != 'y') {
+    show_topic_help(mode_help_topic(mode));
+    first_time_help(mode) = 'y';
+    SettingsChanged = true;
+  }
+}
+
+void replay_again_buffer() {
+  replay = true;
+  for (int i = 0; i < AGAIN_BUFFER_SIZE && again[i] != 0; ++i)
+    if (append_key(again[i]) == 0) break;
+}
+
+void typed_character(KeyCode key) {
+  const int ch = key & 0xFF;
+  if (descriptor(DESC_TYPING_PUTS) == 'y') type_char(key);
+  if (descriptor(DESC_SENDING) == 'w') {
+    sender_stop();
+    if (copy_state != 0 || fold_upper(key) == fold_upper(last_sent)) {
+      copy_state = 1;
+    } else {
+      error_buzz();
+      empty_key_queue();
+      pause(WRONG_ANSWER_PAUSE);
+      copy_state = -1;
+    }
+  } else if (descriptor(DESC_TYPING_SENDS) == 'y') {
+    sender_stop();
+    send_character(static_cast<std::uint8_t>(ch));
+  } else if (descriptor(DESC_TYPING_STOPS) == 'y') {
+    sender_stop();
+    empty_key_queue();
+    stuff_keys(OPEN_MODE_MENU);
+  }
+}
+
+}  // namespace
+
+std::uint16_t* again_buffer() { return again; }
+bool replay_flag() { return replay; }
+void set_replay_flag(bool on) { replay = on; }
+bool menu_active() { return menu_is_active; }
+int practice_copy_state() { return copy_state; }
+int last_sent_char() { return last_sent; }
+int table_index() { return shown_table; }
+
+void stuff_keys(const char* keys) {
+  replay = true;
+  append_keys(keys);
+}
+
+const char* hot_key_sequence(KeyCode key) {
+  static std::string built;
+  switch (key) {
+    case KEY_CTRL_C: return "\x1b" "qf";
+    case KEY_CTRL_P: return "\x1b" "upp";
+    case KEY_ALT_Q: return "\x1b" "q";
+    case KEY_ALT_W: return "\x1b" "sw";
+    case KEY_ALT_E: return "\x1b" "cce";
+    case KEY_ALT_R: return "\x1b" "sr";
+    case KEY_ALT_U: return "\x1b" "u";
+    case KEY_ALT_P: return "\x1b" "up";
+    case KEY_ALT_S: return "\x1b" "s";
+    case KEY_ALT_G: return "\x1b" "sg";
+    case KEY_ALT_H: return "\x1b" "h";
+    case KEY_ALT_C: return "\x1b" "c";
+    case KEY_ALT_N: return "\x1b" "sn";
+    case KEY_ALT_M: return "\x1b" "m";
+    case KEY_F1 + 2: return "\x1b" "chss\x81";  // F3: one wpm slower
+    case KEY_F1 + 3: return "\x1b" "chsf\x81";  // F4: one wpm faster
+    case KEY_F1 + 4: return "\x1b" "cf";        // F5
+    case KEY_F1 + 5:                            // F6: fill again from the same source
+      built = std::string("\x1b" "s") + static_cast<char>(fold_lower(TextSource));
+      return built.c_str();
+    case KEY_F1 + 6:  // F7: flashing the other way
+      built = std::string("\x1b" "chf") + (flashing_setting(-1) == 'y' ? 'n' : 'y') + '\x81';
+      return built.c_str();
+    case KEY_F1 + 7:  // F8: the tone the other way
+      built = std::string("\x1b" "chtm") + (tone_setting(-1) == 'y' ? 'n' : 'y') + '\x81';
+      return built.c_str();
+    case KEY_F1 + 8: return "\x1b" "m";  // F9
+    default: return nullptr;
+  }
+}
+
+void update_menu_availability() {
+  // With the menu system: " Save changes. " only while SettingsChanged is
+  // set, the cassette items only with a cassette interface, the COM items
+  // only for the ports the machine has.
+  if (peek_key() == 0) replay = false;
+}
+
+void end_of_screen_action() {
+  if (!end_of_screen_reached()) return;
+  switch (descriptor(DESC_END)) {
+    case 'g':
+      editor_key(KEY_PGUP);
+      editor_key(KEY_PGUP);
+      break;
+    case 'l': {
+      const int source = TextSource;
+      if (source == 'n' || source == 'r') {
+        sender_stop();
+        if (load_text(static_cast<char>(source)) != 0 && source == 'n') {
+          tweet_down_up();
+          stuff_keys(OPEN_MODE_MENU);
+        }
+      } else {
+        load_code_groups();
+      }
+      last_sent = -1;
+      break;
+    }
+    case 'r':
+      sender_stop();
+      tweet_down_up();
+      stuff_keys(OPEN_MODE_MENU);
+      break;
+    default:
+      break;
+  }
+}
+
+void run_until_key() {
+  while (peek_key() == 0) one_pass();
+}
+
+void table_loop() {
+  sender_stop();
+  int on_screen = -1;
+  for (;;) {
+    if (shown_table != on_screen) {
+      show_table(shown_table, TABLE_TITLE);
+      on_screen = shown_table;
+    }
+    wait_for_key();
+    const KeyCode key = read_key_raw();
+    const int folded = fold_lower(key);
+    if (folded == ' ') {
+      close_table();
+      shown_table = (shown_table + 1) % 3;
+    } else if (folded == '?' || folded == 'h' || key == KEY_ALT_H || key == KEY_F1) {
+      show_topic_help(TABLE_TOPICS[shown_table]);
+    } else if (key == KEY_ESC || key == KEY_ESCAPE_ALL || key == KEY_F10) {
+      close_table();
+      break;
+    } else {
+      push_back_key(key);
+      close_table();
+      break;
+    }
+  }
+  copy_state = -1;
+}
+
+void handle_key(KeyCode key) {
+  switch (key) {
+    case KEY_ESC:
+    case '/':
+      open_menus();
+      return;
+    case KEY_ESCAPE_ALL:
+    case 0xFFFF:
+      return;
+    case KEY_ALT_X:
+      quit_saving();
+    case KEY_F1:
+      sender_stop();
+      decoder_reset();
+      show_general_help();
+      copy_state = -1;
+      return;
+    case KEY_F1 + 1:  // F2: Again
+      replay_again_buffer();
+      return;
+    case KEY_F10:
+      table_loop();
+      return;
+    default:
+      typed_character(key);
+  }
+}
+
+void main_loop_start() {
+  const bool invisible = descriptor(DESC_VISIBLE) == 'n';
+  set_border_colour(colour_map_entry(text_colour_item(invisible)) >> 4);
+  clear_screen();
+  draw_top_row();
+  mark_legend_changed();
+  update_legend();
+
+  replay = false;
+  again[0] = 0;
+  last_sent = -1;
+  copy_state = -1;
+  mark_legend_changed();
+
+  set_signal_hooks(element_on, element_off);
+
+  select_text_colour(invisible);
+  init_text_area(text_colour_item(invisible));
+  create_screen_text();
+
+  if (!any_first_time_help_shown()) {
+    show_topic_help("inithelp");
+    stuff_keys(OPEN_MODE_MENU);
+  }
+}
+
+void main_loop_turn() {
+  type_char(-1);
+  run_until_key();
+  const KeyCode key = read_key_raw();
+  random_mix();
+  if (editor_key(key)) {
+    end_of_screen_action();
+    return;
+  }
+  if (diagnostic_key(key)) return;
+  if (const char* keys = hot_key_sequence(key)) {
+    stuff_keys(keys);
+    return;
+  }
+  handle_key(key);
+}
+
+void run_main_loop() {
+  main_loop_start();
+  for (;;) main_loop_turn();
+}
+
+}  // namespace kesmo

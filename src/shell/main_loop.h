@@ -1,0 +1,60 @@
+// The main loop: the whole life of the program between start-up and exit.
+// While no key waits it runs the Morse engine in short passes (sender,
+// keying line, decoder, what to send next); a key is offered in turn to the
+// practice-text editor, the timing diagnostics, the hot keys, the keys the
+// loop owns, and finally to the current mode as a typed character.
+#pragma once
+
+#include <cstdint>
+
+#include "screen/keyboard.h"
+
+namespace kesmo {
+
+// Start of the loop, then its turns; never returns.
+[[noreturn]] void run_main_loop();
+
+// The pieces of the loop, for the program's own tests.
+void main_loop_start();
+// One turn: passes until a key waits, then that key.
+void main_loop_turn();
+// Passes while no key is waiting; returns as soon as one is.
+void run_until_key();
+// What a key does once the editor, diagnostics and hot keys passed it by.
+void handle_key(KeyCode key);
+// By descriptor position 7, when the last cursor move wrapped the area.
+void end_of_screen_action();
+// F10: the code table, dit/dah table and histogram in turn.
+void table_loop();
+
+// Appends the text's characters to the key queue as if typed, marking them
+// as the program's own (ReplayFlag).
+void stuff_keys(const char* keys);
+
+// ESC and the letters of the last menu command, ended by 0 (50 codes).
+inline constexpr int AGAIN_BUFFER_SIZE = 50;
+std::uint16_t* again_buffer();
+// Set while keys the program put into the queue are being consumed.
+bool replay_flag();
+void set_replay_flag(bool on);
+// Set while the menu bar runs.
+bool menu_active();
+
+// Which menu items can be chosen now; called before the menu bar opens and
+// after every menu command.
+void update_menu_availability();
+
+// The Practice copying exchange: -1 send the character under the cursor
+// (again), 0 sent and waiting for the answer, 1 answered, move on.
+int practice_copy_state();
+// The character the loop last handed to the sender, or -1.
+int last_sent_char();
+// Which table F10 shows first: 0 code table, 1 dit/dah table, 2 histogram.
+int table_index();
+
+// A key the loop treats as a hot key: the keys it puts into the queue
+// (ESC and menu letters, with 129 at the end where the menus are to close
+// again), or null when the key is not a hot key.
+const char* hot_key_sequence(KeyCode key);
+
+}  // namespace kesmo

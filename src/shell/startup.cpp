@@ -1,0 +1,160 @@
+#include "shell/startup.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "morse/decoder.h"
+#include "morse/sender.h"
+#include "morse/timing.h"
+#include "platform/platform.h"
+#include "screen/boxes.h"
+#include "screen/keyboard.h"
+#include "screen/strings.h"
+#include "screen/video.h"
+#include "settings/colour_editor.h"
+#include "settings/colours.h"
+#include "shell/help.h"
+#include "shell/main_loop.h"
+#include "shell/modes.h"
+#include "shell/status_line.h"
+#include "signal/lines.h"
+#include "signal/tone.h"
+#include "text/settings_changed.h"
+#include "text/text_sources.h"
+
+namespace kesmo {
+namespace {
+
+constexpr const char* PROGRAM_NAME = "KESMO";
+constexpr const char* DATA_FILE_EXTENSION = "KPD";
+constexpr const char* DEFAULT_CONFIG_FILE = "KESMO.CFG";
+
+std::string help_file = std::string(PROGRAM_NAME) + ".HLP";
+std::string data_file = std::string(PROGRAM_NAME) + "." + DATA_FILE_EXTENSION;
+std::string config_file = DEFAULT_CONFIG_FILE;
+
+bool exists(const std::string& name) {
+  std::error_code error;
+  return std::filesystem::exists(name, error);
+}
+
+constexpr std::int16_t DEFAULT_TIMING_COUNTS[] = {2, 6, 2, 6, 14};  // "slqcw"
+
+// Every setting as a new installation has it.
+void apply_default_settings() {
+  set_speed(15);
+  flashing_setting('y');
+  tone_setting('y');
+  set_note(DAH_NOTE, "5A");
+  set_note(DIT_NOTE, "5A");
+  cassette_motor_setting('n');
+  serial_sending_setting('n');
+  keying_source_setting('r');
+  set_text_source_defaults();
+  FileToLoad = help_file;
+  reset_modes();
+  for (int i = 0; TIMING_LETTERS[i] != 0; ++i) set_timing_count(TIMING_LETTERS[i], DEFAULT_TIMING_COUNTS[i]);
+  // Look and feel.
+  sound_switch('y');
+  set_boxes_tweeting('y');
+  set_horizontal_explosion('c');
+  set_vertical_explosion('c');
+  set_boxes_shadowed('y');
+  // The menus' own three settings join here with the menu system.
+}
+
+void select_practice_colour() { select_text_colour(current_descriptor_letter(DESC_VISIBLE) == 'n'); }
+
+// What loading practice text needs of the shell (the menus are taken off
+// the screen there too, once the menu system is in).
+void connect_text_sources() {
+  TextSourceHooks hooks;
+  hooks.show_message = show_message;
+  hooks.restore_legend = restore_legend;
+  hooks.select_practice_colour = select_practice_colour;
+  set_text_source_hooks(hooks);
+}
+
+[[noreturn]] void leave(int code) {
+  close_text_file();
+  decoder_reset();
+  sender_stop();
+  video_shutdown(true);
+  platform::process().exit(code);
+  std::abort();  // exit does not return; a back end that did would end here
+}
+
+}  // namespace
+
+const std::string& help_file_name() { return help_file; }
+const std::string& data_file_name() { return data_file; }
+const std::string& config_file_name() { return config_file; }
+void set_config_file_name(const std::string& name) { config_file = name; }
+
+std::string make_data_file_name(const char* argument) {
+  if (argument == nullptr || *argument == 0) return std::string(PROGRAM_NAME) + "." + DATA_FILE_EXTENSION;
+  std::string given = argument;
+  const std::size_t base = given.find_last_of("\\/");
+  const bool has_extension = given.find('.', base == std::string::npos ? 0 : base + 1) != std::string::npos;
+  if (!has_extension) given += std::string(".") + DATA_FILE_EXTENSION;
+  std::string upper = given;
+  for (char& c : upper) c = static_cast<char>(to_upper(static_cast<unsigned char>(c)));
+  // Upper case must not make a file the user named unreachable.
+  if (!exists(upper) && exists(given)) return given;
+  return upper;
+}
+
+int load_data_file(const char*) { return 1; }
+int save_data_file(const char*) { return 1; }
+
+// Call points of parts still to come: a print job still open ends here
+// (print_end), and quit_saving saves the configuration (save_configuration
+// with config_file_name) and the printer configuration
+// (printer_config_save) after the data file, all three tried.
+void quit_saving() {
+  const bool saved = save_data_file(data_file.c_str()) == 1;
+  leave(saved ? 0 : 1);
+}
+
+void quit_forgetting() { leave(0); }
+
+int kesmo_main(int argc, char** argv) {
+  if (platform::memory().free_bytes() < MINIMUM_FREE_MEMORY) {
+    platform::process().console_write("           Not enough memory!\r\n");
+    platform::process().exit(EXIT_NOT_ENOUGH_MEMORY);
+  }
+  keyboard_init();
+  video_init(false);
+  set_box_flags(BOX_DEFAULT_FLAGS);
+  set_intensity_setting('h');
+  start_colours(mono_like_display() ? SET_MONOCHROME : SET_COLOR, KEY_ALT_F10);
+  install_colour_editor();
+  // The menu bar starts here (menu_init) with the menu system.
+  show_title_screen();
+
+  // The help file is opened here (help_open of help_file_name) with the
+  // help reader; until then help is not available.
+  set_help_available(false);
+  connect_text_sources();
+  apply_default_settings();
+
+  if (mono_like_display()) set_boxes_shadowed('n');
+  mark_legend_changed();
+  register_text_colours();
+  apply_colour_map();
+  SettingsChanged = false;
+
+  data_file = make_data_file_name(argc > 1 ? argv[1] : nullptr);
+  // The configuration file is loaded here (load_configuration, which sets
+  // the config file name and ends with load_data_file), then the printer
+  // configuration (printer_config_load with no name). Until they exist the
+  // defaults stay and the configuration would be saved as KESMO.CFG.
+  config_file = DEFAULT_CONFIG_FILE;
+  load_data_file(data_file.c_str());
+  refresh_screen();
+  run_main_loop();
+}
+
+}  // namespace kesmo

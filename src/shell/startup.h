@@ -1,0 +1,36 @@
+// The program's entry and its two ways out.
+#pragma once
+
+#include <string>
+
+namespace kesmo {
+
+// Start-up, then the main loop, which never returns: the process ends
+// through `quit_saving`, `quit_forgetting` or the memory check (254).
+int kesmo_main(int argc, char** argv);
+
+// Below this much free memory at start the program stops with exit code 254.
+inline constexpr unsigned MINIMUM_FREE_MEMORY = 26000;
+inline constexpr int EXIT_NOT_ENOUGH_MEMORY = 254;
+
+// Saves the data file, the configuration and the printer configuration (all
+// three are tried), then leaves: exit code 0, or 1 when a save failed.
+[[noreturn]] void quit_saving();
+// Leaves without saving, exit code 0.
+[[noreturn]] void quit_forgetting();
+
+// The data file holds nothing yet: both succeed (1) without touching a file.
+int load_data_file(const char* name);
+int save_data_file(const char* name);
+
+// "KESMO.HLP".
+const std::string& help_file_name();
+// From the command line: upper-cased, .KPD added when there is no
+// extension; KESMO.KPD without an argument.
+const std::string& data_file_name();
+std::string make_data_file_name(const char* argument);
+// Where the configuration is saved to (set while it is loaded).
+const std::string& config_file_name();
+void set_config_file_name(const std::string& name);
+
+}  // namespace kesmo

@@ -1,0 +1,169 @@
+#include "shell/status_line.h"
+
+#include <cstdio>
+
+#include "morse/timing.h"
+#include "screen/attributed_text.h"
+#include "screen/format.h"
+#include "screen/video.h"
+#include "settings/colours.h"
+#include "shell/modes.h"
+#include "signal/lines.h"
+#include "text/section_files.h"
+#include "text/text_sources.h"
+
+namespace kesmo {
+namespace {
+
+constexpr int LEGEND_LIMIT = 80;
+constexpr int STATUS_ROW = SCREEN_ROWS - 1;
+constexpr const char* TITLE_SCREEN_FILE = "KESMO.SCR";
+constexpr std::size_t TITLE_HEADER_BYTES = 7;
+constexpr std::size_t TITLE_IMAGE_BYTES = 4096;
+
+constexpr ColourAttributes TEXT_COLOURS[2] = {
+    {{0x0F, 0x1F, 0x0F, 0x12}},  // visible
+    {{0x00, 0x00, 0x00, 0x00}},  // invisible: black on black
+};
+
+bool legend_changed = true;
+std::string legend;
+std::string legend_colour_items;
+std::uint8_t visible_text_item = 0;
+std::uint8_t invisible_text_item = 0;
+
+void add_piece(const std::string& text, std::uint8_t item) {
+  for (char c : text) {
+    if (legend.size() >= LEGEND_LIMIT) return;
+    legend += c;
+    legend_colour_items += static_cast<char>(item);
+  }
+}
+
+void build_legend() {
+  legend.clear();
+  legend_colour_items.clear();
+  std::string speed;
+  string_printf(speed, "%dwpm", set_speed(-1));
+  const struct {
+    const char* label;
+    std::string word;
+  } pieces[] = {
+      {"F1", "Help"},
+      {" 2", "Again"},
+      {" 3", "\x11" + speed + "\x10"},
+      {"4", ""},
+      {" 5", "File"},
+      {" 6", "Fill"},
+      {" 7", flashing_setting(-1) == 'y' ? "Flash" : "NoFlash"},
+      {" 8", tone_setting(-1) == 'y' ? "Beep" : "Quiet"},
+      {" 9", mode_status_name(current_mode_index())},
+      {" 10", "Table"},
+      {" ESC", "Menu"},
+  };
+  for (const auto& piece : pieces) {
+    add_piece(piece.label, ITEM_LEGEND_LABELS);
+    add_piece(piece.word, ITEM_LEGEND_WORDS);
+  }
+}
+
+// Drawing the edge rows must not move the practice text's cursor or change
+// the colour its writes use.
+class KeepCursorAndColour {
+ public:
+  KeepCursorAndColour() : cursor_(set_cursor_state(-1)), item_(current_colour_item()) {}
+  ~KeepCursorAndColour() {
+    set_colour_item(item_);
+    set_cursor_state(cursor_);
+  }
+
+ private:
+  CursorState cursor_;
+  std::uint8_t item_;
+};
+
+bool read_title_image(SaveBuffer& image) {
+  std::FILE* file = open_along_path(TITLE_SCREEN_FILE, "rb");
+  if (file == nullptr) return false;
+  std::uint8_t header[TITLE_HEADER_BYTES];
+  const bool whole = std::fread(header, 1, sizeof header, file) == sizeof header &&
+                     std::fread(image.data.get(), 1, TITLE_IMAGE_BYTES, file) == TITLE_IMAGE_BYTES;
+  std::fclose(file);
+  return whole;
+}
+
+}  // namespace
+
+const char* program_title() { return "Kesmo Morse code trainer"; }
+
+void mark_legend_changed() { legend_changed = true; }
+
+void update_legend() {
+  if (!legend_changed) return;
+  build_legend();
+  restore_legend();
+  legend_changed = false;
+}
+
+const std::string& legend_text() { return legend; }
+const std::string& legend_items() { return legend_colour_items; }
+
+void show_message(const char* format, const char* argument) {
+  char text[LEGEND_LIMIT + 1];
+  string_printf(text, format, argument);
+  KeepCursorAndColour keep;
+  set_colour_item(ITEM_LEGEND_LABELS);
+  centred_line(STATUS_ROW, text);
+}
+
+void restore_legend() {
+  KeepCursorAndColour keep;
+  set_colour_item(ITEM_LEGEND_WORDS);
+  centred_item_line(STATUS_ROW, legend.c_str(),
+                    reinterpret_cast<const std::uint8_t*>(legend_colour_items.data()));
+}
+
+void draw_top_row() {
+  KeepCursorAndColour keep;
+  const std::string title = program_title();
+  const int width = SCREEN_COLUMNS - static_cast<int>(title.size()) - 1;
+  set_position(0, 0);
+  set_colour_item(ITEM_LEGEND_WORDS);
+  put_string(title.c_str());
+  set_colour_item(ITEM_LEGEND_LABELS);
+  screen_printf(" %-*.*s", width, width, FileToLoad);
+}
+
+void register_text_colours() {
+  const int first = register_colour_items(2, TEXT_COLOURS);
+  if (first < 0) return;  // no room: the practice text keeps item 0
+  visible_text_item = static_cast<std::uint8_t>(first);
+  invisible_text_item = static_cast<std::uint8_t>(first + 1);
+}
+
+std::uint8_t text_colour_item(bool invisible) {
+  return invisible ? invisible_text_item : visible_text_item;
+}
+
+void select_text_colour(bool invisible) { set_colour_item(text_colour_item(invisible)); }
+
+void show_title_screen() {
+  SaveBuffer image = allocate_save_buffer(TITLE_IMAGE_BYTES);
+  if (image && !read_title_image(image)) image = {};
+  set_border_colour(1);
+  set_colour_item(0);
+  if (image) {
+    // Raw character and attribute pairs, 80 cells a row from the top.
+    restore_rect_cells(0, 0, SCREEN_COLUMNS - 1, SCREEN_ROWS - 1,
+                       image.bytes().first(rect_cells_size(0, 0, SCREEN_COLUMNS - 1, SCREEN_ROWS - 1)));
+  } else {
+    clear_screen();
+    set_position(20, 9);
+    put_string(program_title());
+    set_position(20, 10);
+    put_string("Send, key and copy Morse at the speed you choose.");
+  }
+  refresh_screen();
+}
+
+}  // namespace kesmo
