@@ -7,7 +7,7 @@
 #include "screen/format.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
-#include "settings/colours.h"
+#include "settings/colour_editor.h"
 #include "shell/option_commands.h"
 #include "signal/tone.h"
 #include "text/section_files.h"
@@ -17,8 +17,6 @@ namespace kesmo {
 namespace {
 
 constexpr char LOOK_AND_FEEL_HEADER[] = "Look and feel:";
-constexpr char COLOUR_HEADER[] = "Colorizer:";
-constexpr std::size_t COLOUR_HEADER_LIMIT = 19;
 
 // Every accessor takes a letter to store, or -1 to read, and answers a
 // letter; only the answer to -1 is used.
@@ -79,16 +77,6 @@ int set_and_trim(int setting, int letter) {
 // Held until the whole configuration has been read and found good.
 char held_letters[LOOK_AND_FEEL_COUNT];
 bool loaded = false;
-
-struct HeldColours {
-  bool held = false;
-  int count = 0;
-  ColourAttributes items[MAX_COLOUR_ITEMS + 1];
-  int set = 0;
-  int border_item = 0;
-  int hot_key = 0;
-};
-HeldColours held_colours;
 
 char at(const char* text, std::size_t i) {
   return std::strlen(text) > i ? text[i] : '\0';
@@ -229,55 +217,5 @@ void apply_look_and_feel(bool configuration_good) {
   loaded = false;
   forget_held_colours();
 }
-
-void write_colours(std::FILE* out) {
-  if (!out) return;
-  const int count = colour_item_count();
-  stream_printf(out, "%s\r\n%d\r\n", COLOUR_HEADER, count);
-  for (int item = 0; item < count; ++item) {
-    for (int set = 0; set < COLOUR_SET_COUNT; ++set) stream_printf(out, "%04d ", colour_attribute(item, set));
-    stream_printf(out, "\r\n");
-  }
-  stream_printf(out, "%d %d %d\r\n", select_colour_set(-1), set_border_item(-1), set_hot_key(-1));
-}
-
-void read_colours(bool& ok, std::FILE* in) {
-  if (held_colours.held) ok = false;
-  if (!ok) return;
-  std::string line;
-  do {
-    line = read_line(ok, in, COLOUR_HEADER_LIMIT);
-  } while (ok && line.empty());
-  if (line != COLOUR_HEADER) ok = false;
-
-  const int count = colour_item_count();
-  read_number(ok, in, count, count);
-  HeldColours& h = held_colours;
-  for (int item = 0; item < count && ok; ++item)
-    for (int set = 0; set < COLOUR_SET_COUNT; ++set)
-      h.items[item].in_set[set] = static_cast<std::uint8_t>(read_number(ok, in, 0, 255));
-  h.set = read_number(ok, in, 0, COLOUR_SET_COUNT - 1);
-  h.border_item = read_number(ok, in, 0, count - 1);
-  h.hot_key = read_number(ok, in, -32768, 32767);
-  h.count = count;
-  h.held = ok;
-}
-
-void apply_colours() {
-  HeldColours& h = held_colours;
-  if (!h.held) return;
-  // The count was checked against the registered items when it was read.
-  if (h.count == colour_item_count()) {
-    for (int item = 0; item < h.count; ++item)
-      for (int set = 0; set < COLOUR_SET_COUNT; ++set) set_colour_attribute(item, set, h.items[item].in_set[set]);
-    select_colour_set(h.set);
-    set_border_item(h.border_item);
-    apply_colour_map();
-    set_hot_key(h.hot_key);
-  }
-  h.held = false;
-}
-
-void forget_held_colours() { held_colours.held = false; }
 
 }  // namespace kesmo

@@ -2,8 +2,8 @@
 // appear and sound. The settings live with the layers that obey them (the
 // sound switch, the video layer, the boxes, the menus); this module holds
 // the commands of the Look and feel menu, the query that marks the current
-// choice, and their record in the configuration file, together with the
-// colour record that follows it.
+// choice, and their record in the configuration file (which the colour
+// editor's colour record follows).
 #pragma once
 
 #include <cstdio>
@@ -48,7 +48,8 @@ int look_and_feel_query(const char* path);
 
 // --- the configuration record ---
 
-// "Look and feel:", the ten letters as decimal codes, then the colour record.
+// "Look and feel:", the ten letters as decimal codes, then the colour record
+// (settings/colour_editor.h).
 void write_look_and_feel(std::FILE* out);
 // Reads both records into holding places; nothing is applied yet.
 void read_look_and_feel(bool& ok, std::FILE* in);
@@ -56,19 +57,5 @@ void read_look_and_feel(bool& ok, std::FILE* in);
 // held letters, then the held colours (SettingsChanged stays as it was).
 // Either way the held values are dropped.
 void apply_look_and_feel(bool configuration_good);
-
-// --- the colour record ---
-// "Colorizer:", the number of colour items, each item's attribute in the
-// four sets, then the current set, the border's item and the hot key.
-
-void write_colours(std::FILE* out);
-// Fails when colours are already held or the item count differs from the
-// registered one.
-void read_colours(bool& ok, std::FILE* in);
-// The held colours replace the table, select their set, border item and hot
-// key, and repaint the screen; nothing when none are held.
-void apply_colours();
-// Drops held colours unapplied.
-void forget_held_colours();
 
 }  // namespace kesmo

@@ -94,6 +94,15 @@ void restart() {
   clear_settings_changed();
 }
 
+// Pop-ups without their sound and animation, for speed. (While the tone is
+// on the sound switch stays on.)
+void quiet_popups() {
+  tone_setting('n');
+  sound_switch('n');
+  set_horizontal_explosion('n');
+  set_vertical_explosion('n');
+}
+
 // A change of every setting away from its default.
 void change_everything() {
   tone_setting('n');  // while the tone is on, the sound switch stays on
@@ -229,8 +238,10 @@ TEST_F(ConfigFile, SavedSettingsComeBackAtTheNextStart) {
   const Snapshot changed = snapshot();
   // Every setting takes part: none is left at its default. The cassette
   // motor is the one exception, as no cassette interface answers here.
-  for (const auto& [key, value] : changed)
-    if (key != "cassette motor") EXPECT_NE(value, defaults.at(key)) << key;
+  for (const auto& [key, value] : changed) {
+    if (key == "cassette motor") continue;
+    EXPECT_NE(value, defaults.at(key)) << key;
+  }
 
   ASSERT_TRUE(save_configuration(CONFIG_FILE));
   EXPECT_FALSE(settings_changed());
@@ -320,6 +331,7 @@ TEST_F(ConfigFile, AFaultyFileIsRejectedWholeAndReported) {
   };
   for (const std::string& text : faulty) {
     restart();
+    quiet_popups();
     const Snapshot defaults = snapshot();
     fs::create_directories("elsewhere");
     write_file("elsewhere/KESMO.CFG", text);
@@ -340,6 +352,7 @@ TEST_F(ConfigFile, AFileCutShortAnywhereIsRejected) {
   // Up to the line feed after the short note, every cut loses something.
   for (std::size_t length = 0; length + 2 < good.size(); ++length) {
     restart();
+    quiet_popups();
     const Snapshot defaults = snapshot();
     write_file(CONFIG_FILE, good.substr(0, length));
     PopupWatch popup;

@@ -308,14 +308,5 @@ TEST_F(LookAndFeel, FaultyRecordsAreRejected) {
   apply_look_and_feel(false);
 }
 
-TEST_F(LookAndFeel, ColoursAreNotReadTwiceBeforeTheyAreApplied) {
-  const std::string good = written_records();
-  ASSERT_TRUE(read_records(good));
-  EXPECT_FALSE(read_records(good));
-  apply_look_and_feel(false);
-  EXPECT_TRUE(read_records(good));
-  apply_look_and_feel(false);
-}
-
 }  // namespace
 }  // namespace kesmo
