@@ -1,5 +1,6 @@
 #include "shell/main_loop.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "shell/modes.h"
 #include "shell/startup.h"
 #include "shell/status_line.h"
+#include "signal/diagnostics.h"
 #include "signal/fine_time.h"
 #include "signal/lines.h"
 #include "signal/tone.h"
@@ -64,14 +66,23 @@ void wait_for_key() {
   }
 }
 
-// The earliest time the engine must look again, so that idle does not
-// sleep past it.
-void note_deadlines() {
+// Notes the earliest time the engine must look again, so that idle does not
+// sleep past it; true when that time has already come.
+bool note_deadlines() {
+  const FineTime now = fine_time_now();
+  bool due = false;
+  const auto note = [&](FineTime at) {
+    wake_at(at);
+    if (static_cast<std::int32_t>(at - now) <= 0) due = true;
+  };
   FineTime at = 0;
-  if (sender_next_deadline(at)) wake_at(at);
-  if (decoder_next_deadline(at)) wake_at(at);
-  if (keying_line_needs_polling()) wake_at(fine_time_now() + LINE_SAMPLE_UNITS);
+  if (sender_next_deadline(at)) note(at);
+  if (decoder_next_deadline(at)) note(at);
+  if (keying_line_needs_polling()) note(now + LINE_SAMPLE_UNITS);
+  return due;
 }
+
+bool skipped_wait = false;
 
 void move_right_and_check() {
   editor_key(KEY_RIGHT);
@@ -119,8 +130,15 @@ void one_pass() {
   replay = false;
   update_legend();
   refresh_screen();
-  note_deadlines();
-  idle();
+  // Work that is due now (the next symbol) goes on without a wait, but
+  // never twice in a row, so a deadline that stays due cannot keep the
+  // loop from waiting.
+  if (note_deadlines() && !skipped_wait) {
+    skipped_wait = true;
+  } else {
+    skipped_wait = false;
+    idle();
+  }
 
   sender_step();
   if (descriptor(DESC_KEYING) == 'm' && char_under_cursor() == ' ') {
@@ -388,8 +406,7 @@ void main_loop_turn() {
     end_of_screen_action();
     return;
   }
-  // The hidden timing diagnostics (diagnostic_key) are offered the key here
-  // once they exist.
+  if (diagnostic_key(key)) return;
   if (const char* keys = hot_key_sequence(key)) {
     stuff_keys(keys);
     return;

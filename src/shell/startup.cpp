@@ -13,6 +13,7 @@
 #include "screen/keyboard.h"
 #include "screen/strings.h"
 #include "screen/video.h"
+#include "settings/colour_editor.h"
 #include "settings/colours.h"
 #include "shell/help.h"
 #include "shell/main_loop.h"
@@ -129,6 +130,7 @@ int kesmo_main(int argc, char** argv) {
   set_box_flags(BOX_DEFAULT_FLAGS);
   set_intensity_setting('h');
   start_colours(mono_like_display() ? SET_MONOCHROME : SET_COLOR, KEY_ALT_F10);
+  install_colour_editor();
   // The menu bar starts here (menu_init) with the menu system.
   show_title_screen();
 

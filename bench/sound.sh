@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Rows: speed of what is heard, element timing and tone latency, at 20 and
+# 50 wpm (bench_sound: 60 s of "PARIS " through the sender, the signal
+# hooks and the SDL speaker on its disk driver, the recording analysed).
+set -uo pipefail
+source "$(dirname "$0")/lib.sh"
+
+seconds=60
+speeds=(20 50)
+if [ ! -x "$BENCH_BIN/bench_sound" ]; then
+  for wpm in "${speeds[@]}"; do
+    unmeasured "speed of what is heard, $wpm wpm" "bench_sound was not built (no SDL audio speaker yet)" "within 0.2%"
+    unmeasured "element timing, $wpm wpm" "bench_sound was not built" "p99 at most 0.3 ms, max at most 1 ms"
+    unmeasured "tone latency, $wpm wpm" "bench_sound was not built" "at most 15 ms, spread at most 0.5 ms"
+  done
+  exit 0
+fi
+# Both speeds at once: each is a process of its own with its own recording.
+pids=()
+for wpm in "${speeds[@]}"; do
+  "$BENCH_BIN/bench_sound" "$wpm" "$seconds" "$BENCH_TMP/sound-$wpm.raw" >"$BENCH_TMP/sound-$wpm.rows" 2>"$BENCH_TMP/sound-$wpm.err" &
+  pids+=($!)
+done
+for i in "${!speeds[@]}"; do
+  wpm=${speeds[i]}
+  if wait "${pids[i]}"; then
+    cat "$BENCH_TMP/sound-$wpm.rows"
+    grep -v '^CRITICAL' "$BENCH_TMP/sound-$wpm.err" >&2
+  else
+    why=$(grep -v '^CRITICAL' "$BENCH_TMP/sound-$wpm.err" | tail -n 1)
+    unmeasured "speed of what is heard, $wpm wpm" "${why:-bench_sound failed}" "within 0.2%"
+    unmeasured "element timing, $wpm wpm" "${why:-bench_sound failed}" "p99 at most 0.3 ms, max at most 1 ms"
+    unmeasured "tone latency, $wpm wpm" "${why:-bench_sound failed}" "at most 15 ms, spread at most 0.5 ms"
+  fi
+done

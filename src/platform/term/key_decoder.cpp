@@ -1,0 +1,336 @@
+#include "platform/term/key_decoder.h"
+
+#include <array>
+
+#include "platform/cp437.h"
+
+namespace kesmo::term {
+namespace {
+
+constexpr std::uint8_t ESC = 0x1B;
+
+// Modifier bits as xterm counts them (its parameter is 1 + these).
+constexpr int SHIFT = 1, ALT = 2, CTRL = 4, META = 8;
+
+enum class Key { None, F1, F2, F3, F4, F5, F6, F7, F8, F9, F10,
+                 Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del, BackTab };
+
+int fkey_number(Key k) { return static_cast<int>(k) - static_cast<int>(Key::F1) + 1; }
+
+Key fkey(int n) { return static_cast<Key>(static_cast<int>(Key::F1) + n - 1); }
+
+// The PC's code for a key with modifiers. The BIOS looks at Alt first, then
+// Ctrl, then Shift; combinations it has no code for give nothing at all.
+std::uint16_t pc_code(Key key, int mods) {
+  const bool alt = mods & (ALT | META), ctrl = mods & CTRL, shift = mods & SHIFT;
+  if (key >= Key::F1 && key <= Key::F10) {
+    const int n = fkey_number(key) - 1;
+    if (alt) return static_cast<std::uint16_t>(232 + n);
+    if (ctrl) return static_cast<std::uint16_t>(222 + n);
+    if (shift) return static_cast<std::uint16_t>(212 + n);
+    return static_cast<std::uint16_t>(187 + n);
+  }
+  if (alt) return 0;
+  struct Codes { std::uint16_t plain, ctrl; };
+  Codes c{};
+  switch (key) {
+    case Key::Up: c = {200, 0}; break;
+    case Key::Down: c = {208, 0}; break;
+    case Key::Left: c = {203, 243}; break;
+    case Key::Right: c = {205, 244}; break;
+    case Key::Home: c = {199, 247}; break;
+    case Key::End: c = {207, 245}; break;
+    case Key::PgUp: c = {201, 260}; break;
+    case Key::PgDn: c = {209, 246}; break;
+    case Key::Ins: c = {210, 0}; break;
+    case Key::Del: c = {127, 0}; break;
+    case Key::BackTab: c = {143, 0}; break;
+    default: return 0;
+  }
+  return ctrl ? c.ctrl : c.plain;
+}
+
+bool timed_out(std::uint32_t since_last_byte) { return since_last_byte >= ESC_DELAY; }
+
+struct Utf8 {
+  enum class State { Ok, Incomplete, Invalid } state = State::Invalid;
+  std::size_t length = 1;
+  char32_t code_point = 0;
+};
+
+Utf8 decode_utf8(std::span<const std::uint8_t> b) {
+  const std::uint8_t lead = b[0];
+  std::size_t length;
+  char32_t cp;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, cp = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, cp = lead & 0x07;
+  } else {
+    return {};
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i >= b.size()) return {Utf8::State::Incomplete, length, 0};
+    if ((b[i] & 0xC0) != 0x80) return {};
+    cp = (cp << 6) | (b[i] & 0x3F);
+  }
+  // Overlong forms and surrogates are not characters.
+  if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+      (cp >= 0xD800 && cp <= 0xDFFF))
+    return {};
+  return {Utf8::State::Ok, length, cp};
+}
+
+// A typed character beyond ASCII: its code page 437 code, or 0. Symbols that
+// code page 437 keeps below 128 would read as control keys, so they count as
+// untypeable.
+std::uint16_t typed_non_ascii(char32_t cp) {
+  const std::uint8_t c = platform::unicode_to_cp437(cp);
+  return c >= 128 ? c : 0;
+}
+
+// A single byte that is not the start of a sequence.
+std::uint16_t plain_byte(std::uint8_t b) {
+  if (b == 0) return 128;                  // Ctrl+2 / Ctrl+Space: the PC's NUL key
+  if (b == 0x7F || b == 0x08) return 8;    // Backspace, whichever byte the terminal sends
+  return b;
+}
+
+// A character carried with explicit modifiers (CSI u, or xterm's
+// modifyOtherKeys form CSI 27 ; mods ; char ~).
+std::uint16_t modified_character(std::uint32_t c, int mods) {
+  if (mods & (ALT | META)) return c < 128 ? alt_code(static_cast<std::uint8_t>(c)) : 0;
+  if (mods & CTRL) {
+    if (c == ' ' || c == '2' || c == '@') return 128;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '[' && c <= '_'))
+      return static_cast<std::uint16_t>(c & 0x1F);
+    if (c == 8 || c == 127) return 127;  // Ctrl+Backspace
+    if (c == 13) return 10;              // Ctrl+Enter
+    return 0;
+  }
+  if (c == 9 && (mods & SHIFT)) return 143;
+  if (c < 128) return plain_byte(static_cast<std::uint8_t>(c));
+  return typed_non_ascii(c);
+}
+
+// Modifiers from an xterm parameter (1 + bits); 0 or absent means none.
+int mods_from(int parameter) { return parameter > 1 ? parameter - 1 : 0; }
+
+std::uint16_t tilde_key(int n, int mods, KeyDialect dialect) {
+  Key key = Key::None;
+  switch (n) {
+    case 1: case 7: key = Key::Home; break;
+    case 2: key = Key::Ins; break;
+    case 3: key = Key::Del; break;
+    case 4: case 8: key = Key::End; break;
+    case 5: key = Key::PgUp; break;
+    case 6: key = Key::PgDn; break;
+    case 11: case 12: case 13: case 14: case 15: key = fkey(n - 10); break;
+    case 17: case 18: case 19: case 20: case 21: key = fkey(n - 11); break;
+    case 23: case 24:
+      if (dialect != KeyDialect::ShiftedAsF11) return 0;  // F11, F12
+      key = fkey(n - 22), mods |= SHIFT;
+      break;
+    // Shift+F3..F10 on the Linux console and rxvt.
+    case 25: case 26: key = fkey(n - 22), mods |= SHIFT; break;
+    case 28: case 29: key = fkey(n - 23), mods |= SHIFT; break;
+    case 31: case 32: case 33: case 34: key = fkey(n - 24), mods |= SHIFT; break;
+    default: return 0;
+  }
+  return pc_code(key, mods);
+}
+
+Key letter_key(std::uint8_t final) {
+  switch (final) {
+    case 'A': return Key::Up;
+    case 'B': return Key::Down;
+    case 'C': return Key::Right;
+    case 'D': return Key::Left;
+    case 'H': return Key::Home;
+    case 'F': return Key::End;
+    case 'P': return Key::F1;
+    case 'Q': return Key::F2;
+    case 'R': return Key::F3;
+    case 'S': return Key::F4;
+    case 'Z': return Key::BackTab;
+    default: return Key::None;
+  }
+}
+
+// ESC [ ... : control sequence introducer. `b` starts at the ESC.
+KeyParse decode_csi(std::span<const std::uint8_t> b, std::uint32_t since, KeyDialect dialect) {
+  const bool late = timed_out(since);
+  // The Linux console's F1..F5: ESC [ [ A..E.
+  if (b.size() >= 3 && b[2] == '[') {
+    if (b.size() < 4) return {late ? b.size() : 0, 0};
+    if (b[3] >= 'A' && b[3] <= 'E') return {4, pc_code(fkey(b[3] - 'A' + 1), 0)};
+    return {4, 0};
+  }
+  std::size_t i = 2;
+  bool private_marker = false;
+  std::array<int, 4> params{};
+  std::size_t count = 1;
+  while (i < b.size() && b[i] >= 0x30 && b[i] <= 0x3F) {
+    const std::uint8_t c = b[i];
+    if (c >= '0' && c <= '9') {
+      int& p = params[count - 1];
+      if (p < 10000) p = p * 10 + (c - '0');
+    } else if (c == ';') {
+      if (count < params.size()) ++count;
+    } else if (c == ':') {
+      // Sub-parameters (event types, alternate keys) change nothing here;
+      // skip to the next ';'.
+      while (i + 1 < b.size() && b[i + 1] != ';' && b[i + 1] >= 0x30 && b[i + 1] <= 0x3F) ++i;
+    } else {
+      private_marker = true;
+    }
+    ++i;
+  }
+  // rxvt's modified keys end in $ (Shift), ^ (Ctrl) or @ (Ctrl+Shift).
+  if (i < b.size() && b[i] == '$' && !private_marker)
+    return {i + 1, tilde_key(params[0], SHIFT, dialect)};
+  while (i < b.size() && b[i] >= 0x20 && b[i] <= 0x2F) ++i;
+  if (i >= b.size()) {
+    // Unfinished. Sequences are short; one that runs on is garbage.
+    if (late || b.size() > 32) return {b.size(), 0};
+    return {0, 0};
+  }
+  const std::uint8_t final = b[i];
+  const std::size_t used = i + 1;
+  if (final < 0x40 || final > 0x7E) return {i, 0};  // broken off by another byte
+  if (private_marker) return {used, 0};
+  const int p0 = params[0];
+  switch (final) {
+    case '~':
+      if (p0 == 27 && count >= 3) return {used, modified_character(static_cast<std::uint32_t>(params[2]), mods_from(params[1]))};
+      return {used, tilde_key(p0, mods_from(params[1]), dialect)};
+    case '^': return {used, tilde_key(p0, CTRL, dialect)};
+    case '@': return {used, tilde_key(p0, CTRL | SHIFT, dialect)};
+    case 'u': return {used, modified_character(static_cast<std::uint32_t>(p0), mods_from(params[1]))};
+    case 'a': case 'b': case 'c': case 'd':  // rxvt's Shift+arrows
+      return {used, pc_code(letter_key(static_cast<std::uint8_t>(final - 'a' + 'A')), SHIFT)};
+    default: {
+      const Key key = letter_key(final);
+      if (key == Key::None) return {used, 0};
+      return {used, pc_code(key, mods_from(params[1]))};
+    }
+  }
+}
+
+// ESC O ... : single shift 3, the application-mode cursor and keypad keys.
+KeyParse decode_ss3(std::span<const std::uint8_t> b, std::uint32_t since) {
+  std::size_t i = 2;
+  int mods = 0;
+  while (i < b.size() && b[i] >= '0' && b[i] <= '9') mods = mods_from(b[i++] - '0');
+  if (i >= b.size()) {
+    if (!timed_out(since)) return {0, 0};
+    return b.size() == 2 ? KeyParse{2, alt_code('O')} : KeyParse{b.size(), 0};
+  }
+  const std::uint8_t final = b[i];
+  const std::size_t used = i + 1;
+  if (final >= 'a' && final <= 'd')  // rxvt's Ctrl+arrows
+    return {used, pc_code(letter_key(static_cast<std::uint8_t>(final - 'a' + 'A')), CTRL)};
+  if (final == 'M') return {used, 13};  // keypad Enter
+  // The numeric keypad in application mode.
+  static constexpr std::string_view KEYPAD_FINALS = "jklmnopqrstuvwxyX";
+  static constexpr std::string_view KEYPAD_CHARS = "*+,-./0123456789=";
+  if (const auto k = KEYPAD_FINALS.find(static_cast<char>(final)); k != std::string_view::npos)
+    return {used, static_cast<std::uint8_t>(KEYPAD_CHARS[k])};
+  const Key key = letter_key(final);
+  if (key == Key::None || key == Key::BackTab) return {used, 0};
+  return {used, pc_code(key, mods)};
+}
+
+KeyParse decode_escape(std::span<const std::uint8_t> b, std::uint32_t since, KeyDialect dialect) {
+  if (b.size() == 1) return timed_out(since) ? KeyParse{1, 27} : KeyParse{0, 0};
+  const std::uint8_t next = b[1];
+  if (next == '[') return decode_csi(b, since, dialect);
+  if (next == 'O') return decode_ss3(b, since);
+  if (next == ESC) return {1, 27};  // Esc pressed twice
+  // Alt+Tab never reaches a terminal (and is no PC key); the Linux
+  // console's keymaps send ESC Tab for Shift+Tab.
+  if (next == '\t') return {2, 143};
+  if (next < 0x20 || next == 0x7F) return {2, 0};  // Alt+control keys: none on the PC
+  if (next < 0x80) return {2, alt_code(next)};
+  const Utf8 u = decode_utf8(b.subspan(1));
+  if (u.state == Utf8::State::Incomplete) return {timed_out(since) ? b.size() : 0, 0};
+  return {1 + u.length, 0};  // Alt + a character beyond ASCII
+}
+
+KeyParse decode_builtin(std::span<const std::uint8_t> b, std::uint32_t since, KeyDialect dialect) {
+  const std::uint8_t first = b[0];
+  if (first == ESC) return decode_escape(b, since, dialect);
+  if (first < 0x80) return {1, plain_byte(first)};
+  const Utf8 u = decode_utf8(b);
+  switch (u.state) {
+    case Utf8::State::Ok: return {u.length, typed_non_ascii(u.code_point)};
+    case Utf8::State::Incomplete: return {timed_out(since) ? b.size() : 0, 0};
+    case Utf8::State::Invalid: break;
+  }
+  return {1, 0};
+}
+
+}  // namespace
+
+KeyDialect dialect_for_term(std::string_view term) {
+  for (std::string_view family : {"linux", "rxvt", "Eterm", "con"})
+    if (term.substr(0, family.size()) == family) return KeyDialect::ShiftedAsF11;
+  return KeyDialect::Xterm;
+}
+
+std::uint16_t alt_code(std::uint8_t c) {
+  // Rows of the PC keyboard with the scan code of their first key.
+  struct Row { std::string_view keys; int first_scan; };
+  static constexpr std::array<Row, 4> ROWS = {{
+      {"1234567890-=", 120}, {"qwertyuiop", 16}, {"asdfghjkl", 30}, {"zxcvbnm", 44}}};
+  if (c >= 'A' && c <= 'Z') c = static_cast<std::uint8_t>(c - 'A' + 'a');
+  for (const Row& row : ROWS)
+    if (const auto k = row.keys.find(static_cast<char>(c)); k != std::string_view::npos)
+      return static_cast<std::uint16_t>(128 + row.first_scan + k);
+  return 0;
+}
+
+std::uint16_t with_held_keys(std::uint16_t code, std::uint16_t shift_word) {
+  const bool shift = shift_word & 3, ctrl = shift_word & 4, alt = shift_word & 8;
+  if (code >= 187 && code <= 196) {  // F1..F10 as they came
+    if (alt) return static_cast<std::uint16_t>(code + 45);
+    if (ctrl) return static_cast<std::uint16_t>(code + 35);
+    return code;
+  }
+  if (code == 9 && shift && !ctrl && !alt) return 143;
+  if (!ctrl || alt) return code;
+  switch (code) {
+    case 203: return 243;  // Left
+    case 205: return 244;  // Right
+    case 199: return 247;  // Home
+    case 207: return 245;  // End
+    case 201: return 260;  // PgUp
+    case 209: return 246;  // PgDn
+    default: return code;
+  }
+}
+
+KeyParse decode_key(std::span<const std::uint8_t> pending, std::uint32_t since_last_byte,
+                    KeyDialect dialect, std::span<const ExtraKey> extra) {
+  if (pending.empty()) return {};
+  const KeyParse builtin = decode_builtin(pending, since_last_byte, dialect);
+  if (pending[0] != ESC || builtin.code != 0 || extra.empty()) return builtin;
+  // A sequence the rules do not know: the terminal's own description may.
+  bool longer_possible = false;
+  for (const ExtraKey& key : extra) {
+    const std::size_t n = key.bytes.size();
+    if (n == 0) continue;
+    const std::size_t common = std::min(n, pending.size());
+    if (std::string_view(reinterpret_cast<const char*>(pending.data()), common) !=
+        std::string_view(key.bytes).substr(0, common))
+      continue;
+    if (n <= pending.size()) return {n, key.code};
+    longer_possible = true;
+  }
+  if (longer_possible && !timed_out(since_last_byte)) return {0, 0};
+  return builtin;
+}
+
+}  // namespace kesmo::term

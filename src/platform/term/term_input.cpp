@@ -1,0 +1,166 @@
+#include "platform/term/term_input.h"
+
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/monotonic.h"
+#include "platform/term/console_shift.h"
+
+namespace kesmo::term {
+namespace {
+
+// The last stretch of a wait is slept with clock_nanosleep, which ends far
+// closer to its deadline than poll does.
+constexpr std::uint64_t FINAL_SLEEP_NS = 500'000;
+constexpr std::uint64_t SHIFT_LOOK_NS = 1'000'000;
+// A paste can bring thousands of keys; beyond this they are dropped, as the
+// PC's keyboard buffer drops keys when full.
+constexpr std::size_t MAX_KEYS = 4096;
+
+timespec timespec_of(std::uint64_t ns) {
+  return {static_cast<time_t>(ns / 1'000'000'000u), static_cast<long>(ns % 1'000'000'000u)};
+}
+
+}  // namespace
+
+TermInput::TermInput(int in_fd, KeyDialect dialect, std::vector<ExtraKey> extra)
+    : in_fd_(in_fd), dialect_(dialect), extra_(std::move(extra)) {}
+
+FineTime TermInput::now() { return platform::monotonic_fine_time(); }
+
+void TermInput::note_break() {
+  break_ = true;
+  attention_ = true;
+}
+
+void TermInput::hang_up() {
+  hung_up_ = true;
+  if (events_.hung_up) events_.hung_up();
+}
+
+void TermInput::read_terminal() {
+  // Bounded, so that a flood of input cannot keep the program from running.
+  for (int round = 0; round < 64 && !hung_up_; ++round) {
+    pollfd p{in_fd_, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) return;
+    if (!(p.revents & POLLIN)) {
+      if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) hang_up();
+      return;
+    }
+    std::uint8_t buffer[256];
+    const ssize_t n = read(in_fd_, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) {
+      hang_up();
+      return;
+    }
+    pending_.insert(pending_.end(), buffer, buffer + n);
+    last_byte_ns_ = platform::monotonic_ns();
+  }
+}
+
+void TermInput::decode() {
+  while (!pending_.empty()) {
+    const std::uint64_t quiet_ns = platform::monotonic_ns() - last_byte_ns_;
+    const std::uint32_t since = quiet_ns >= 1'000'000'000u ? ESC_DELAY : platform::fine_time_from_ns(quiet_ns);
+    const KeyParse p = decode_key(pending_, since, dialect_, extra_);
+    if (p.used == 0) return;
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(p.used));
+    if (p.code == 0) continue;
+    const std::uint16_t code = console_fd_ >= 0 ? with_held_keys(p.code, shift_state()) : p.code;
+    if (keys_.size() < MAX_KEYS) keys_.push_back(code);
+    attention_ = true;
+    // Ctrl-C is a key and, as on the PC, a break as well.
+    if (code == 3) note_break();
+  }
+}
+
+void TermInput::pump() {
+  if (take_news_) {
+    const SignalNews news = take_news_();
+    if (news.interrupt) note_break();
+    if (news.resize && events_.resized) events_.resized();
+    if (news.resumed && events_.resumed) events_.resumed();
+    if (news.resize || news.resumed) attention_ = true;
+  }
+  read_terminal();
+  decode();
+}
+
+std::uint16_t TermInput::read_key() {
+  pump();
+  if (keys_.empty()) return 0;
+  const std::uint16_t code = keys_.front();
+  keys_.pop_front();
+  if (!keys_.empty()) attention_ = true;
+  return code;
+}
+
+bool TermInput::take_break() {
+  pump();
+  const bool was = break_;
+  break_ = false;
+  return was;
+}
+
+std::uint16_t TermInput::shift_state() {
+  if (console_fd_ < 0) return 0;
+  const int s = read_console_shift(console_fd_);
+  return s < 0 ? 0 : pc_shift_state(static_cast<std::uint8_t>(s));
+}
+
+void TermInput::wait(std::uint32_t max_units) {
+  pump();
+  if (attention_) {
+    attention_ = false;
+    return;
+  }
+  const std::uint64_t start = platform::monotonic_ns();
+  std::uint64_t deadline = max_units == platform::WAIT_FOREVER
+                               ? UINT64_MAX
+                               : start + platform::ns_from_fine_units(max_units);
+  // A lone Esc becomes the Esc key once its delay is over.
+  if (!pending_.empty())
+    deadline = std::min(deadline, last_byte_ns_ + platform::ns_from_fine_units(ESC_DELAY));
+  const bool watch_shift = console_fd_ >= 0;
+  const int shift_before = watch_shift ? read_console_shift(console_fd_) : 0;
+
+  pollfd fds[3];
+  nfds_t count = 0;
+  if (!hung_up_) fds[count++] = {in_fd_, POLLIN, 0};
+  for (int fd : signal_fds_)
+    if (fd >= 0) fds[count++] = {fd, POLLIN, 0};
+
+  for (;;) {
+    const std::uint64_t now = platform::monotonic_ns();
+    if (now >= deadline) return;
+    const std::uint64_t remaining = deadline - now;
+    if (remaining <= FINAL_SLEEP_NS) {
+      const timespec until = timespec_of(deadline);
+      while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+      }
+      return;
+    }
+    int ready;
+    if (deadline == UINT64_MAX && !watch_shift) {
+      ready = ppoll(fds, count, nullptr, nullptr);
+    } else {
+      std::uint64_t poll_ns = remaining - FINAL_SLEEP_NS;
+      if (watch_shift) poll_ns = std::min(poll_ns, SHIFT_LOOK_NS);
+      const timespec ts = timespec_of(poll_ns);
+      ready = ppoll(fds, count, &ts, nullptr);
+    }
+    if (ready != 0) {  // input, a signal, or an error worth a look by the caller
+      pump();
+      attention_ = false;
+      return;
+    }
+    if (watch_shift && read_console_shift(console_fd_) != shift_before) return;
+  }
+}
+
+}  // namespace kesmo::term

@@ -1,0 +1,68 @@
+// Keys and waiting on a text terminal: bytes read from the terminal, turned
+// into KeyCodes by the key decoder, and a wait that blocks on the terminal
+// and the signal pipe until input comes or the time is up.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/term/key_decoder.h"
+#include "platform/term/term_signals.h"
+
+namespace kesmo::term {
+
+class TermInput final : public platform::Keyboard, public platform::Clock {
+ public:
+  struct Events {
+    std::function<void()> resized;   // SIGWINCH
+    std::function<void()> resumed;   // continued after a stop
+    std::function<void()> hung_up;   // the terminal is gone
+  };
+
+  TermInput(int in_fd, KeyDialect dialect, std::vector<ExtraKey> extra = {});
+
+  void set_events(Events events) { events_ = std::move(events); }
+  // Signal news is taken with `take`; the fds become readable when there is
+  // some (up to two: the terminal's own signals and the shared ones).
+  void set_signal_source(SignalNews (*take)(), int fd, int other_fd = -1) {
+    take_news_ = take, signal_fds_[0] = fd, signal_fds_[1] = other_fd;
+  }
+  // The Linux console: Shift, Ctrl and Alt are read from it, and a wait
+  // looks at them every millisecond, since holding one sends no byte.
+  void watch_console_shift(int console_fd) { console_fd_ = console_fd; }
+
+  FineTime now() override;
+  void wait(std::uint32_t max_units) override;
+
+  std::uint16_t read_key() override;
+  std::uint16_t shift_state() override;
+  bool take_break() override;
+
+ private:
+  void pump();
+  void read_terminal();
+  void decode();
+  void note_break();
+  void hang_up();
+
+  int in_fd_;
+  KeyDialect dialect_;
+  std::vector<ExtraKey> extra_;
+  Events events_;
+  int signal_fds_[2] = {-1, -1};
+  SignalNews (*take_news_)() = nullptr;
+  int console_fd_ = -1;
+
+  std::vector<std::uint8_t> pending_;  // bytes not yet a whole key
+  std::uint64_t last_byte_ns_ = 0;
+  std::deque<std::uint16_t> keys_;
+  bool break_ = false;
+  // Something the program has not had a chance to see since the last wait.
+  bool attention_ = false;
+  bool hung_up_ = false;
+};
+
+}  // namespace kesmo::term

@@ -1,0 +1,211 @@
+#include "platform/term/terminal_machine.h"
+
+#include <curses.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/posix/printer_spool.h"
+#include "platform/posix/process.h"
+#include "platform/posix/restore.h"
+#include "platform/posix/serial_lines.h"
+#include "platform/posix/shell_runner.h"
+#include "platform/posix/signals.h"
+#if KESMO_HAVE_SDL_AUDIO
+#include "platform/sdl/audio_speaker.h"
+#endif
+#include "platform/term/console_shift.h"
+#include "platform/term/key_decoder.h"
+#include "platform/term/term_input.h"
+#include "platform/term/term_screen.h"
+#include "platform/term/term_signals.h"
+#include "platform/term/terminfo.h"
+#include "platform/term/tty_state.h"
+
+namespace kesmo {
+namespace {
+
+using term::TermInput;
+using term::TermScreen;
+
+constexpr int IN_FD = STDIN_FILENO;
+constexpr int OUT_FD = STDOUT_FILENO;
+
+// The keys the terminal description names, for terminals the decoder's own
+// rules do not cover.
+std::vector<term::ExtraKey> described_keys() {
+  struct Named { const char* capability; std::uint16_t code; };
+  static constexpr Named NAMED[] = {
+      {"kf1", 187}, {"kf2", 188}, {"kf3", 189}, {"kf4", 190}, {"kf5", 191},
+      {"kf6", 192}, {"kf7", 193}, {"kf8", 194}, {"kf9", 195}, {"kf10", 196},
+      {"kcuu1", 200}, {"kcud1", 208}, {"kcub1", 203}, {"kcuf1", 205},
+      {"khome", 199}, {"kend", 207}, {"kpp", 201}, {"knp", 209},
+      {"kich1", 210}, {"kdch1", 127}, {"kcbt", 143},
+      {"kLFT5", 243}, {"kRIT5", 244}, {"kHOM5", 247}, {"kEND5", 245},
+      {"kPRV5", 260}, {"kNXT5", 246}};
+  std::vector<term::ExtraKey> keys;
+  for (const Named& n : NAMED) {
+    std::string bytes = term::terminfo_string(n.capability);
+    if (!bytes.empty() && bytes[0] == '\x1b') keys.push_back({std::move(bytes), n.code});
+  }
+  return keys;
+}
+
+class TermProcess final : public platform::Process {
+ public:
+  explicit TermProcess(TermScreen& screen) : screen_(screen) {}
+
+  void console_write(std::string_view text) override {
+    // Before the screen layers run: on the terminal as it was, which the
+    // next refresh takes over again.
+    screen_.suspend();
+    std::size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = write(OUT_FD, text.data() + done, text.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+  [[noreturn]] void exit(int code) override {
+    posix::restore_all(false);
+    std::exit(code);
+  }
+
+ private:
+  TermScreen& screen_;
+};
+
+struct TerminalMachine {
+  TermScreen screen{OUT_FD};
+  TermInput input;
+  TermProcess process{screen};
+  posix::PosixSerialLines serial;
+  posix::PosixPrinter printer;
+  posix::PosixShell shell;
+  posix::PosixMemory memory;
+#if KESMO_HAVE_SDL_AUDIO
+  sdl::AudioSpeaker speaker;
+#endif
+
+  TerminalMachine(term::KeyDialect dialect, std::vector<term::ExtraKey> extra, posix::PosixShell::Hooks hooks)
+      : input(IN_FD, dialect, std::move(extra)), shell(std::move(hooks)) {}
+};
+
+TerminalMachine* machine = nullptr;
+
+// The terminal's piece of every way out: ncurses' own farewell on an
+// ordinary exit, the saved bytes and settings from a signal handler.
+void put_back_terminal(void*, bool from_signal) {
+  if (from_signal)
+    term::restore_tty();
+  else if (machine)
+    machine->screen.shutdown();
+}
+
+// Before the terminal is given back on a stop: nothing may stay keyed.
+void quiet_for_stop() {
+  if (machine) machine->serial.lower_all();
+}
+
+void put_back_at_exit() { posix::restore_all(false); }
+
+[[noreturn]] void terminal_lost() {
+  // Nobody is left to see a screen: end as a hangup ends a program.
+  posix::restore_all(true);
+  std::signal(SIGHUP, SIG_DFL);
+  std::raise(SIGHUP);
+  std::_Exit(129);
+}
+
+// Both kinds of signal news in one.
+term::SignalNews take_news() {
+  posix::drain_wake_fd();
+  term::SignalNews news = term::take_signal_news();
+  news.interrupt = posix::take_interrupt();
+  return news;
+}
+
+posix::PosixShell::Hooks shell_hooks() {
+  posix::PosixShell::Hooks hooks;
+  hooks.before = [] {
+    term::set_child_running(true);
+    machine->screen.suspend();
+  };
+  hooks.after = [] {
+    machine->screen.resume();
+    term::set_child_running(false);
+  };
+  return hooks;
+}
+
+}  // namespace
+
+bool start_terminal_machine() {
+  if (machine) return true;
+  if (!isatty(IN_FD) || !isatty(OUT_FD)) return false;
+  if (!term::terminal_can_show_screen(OUT_FD)) return false;
+  std::setlocale(LC_CTYPE, "");
+  if (!term::save_tty(IN_FD, OUT_FD)) return false;
+  // Ours before ncurses starts, so that it leaves these signals to us.
+  if (!term::install_signal_handlers()) return false;
+  use_tioctl(TRUE);
+  if (newterm(nullptr, stdout, stdin) == nullptr) {
+    term::remove_signal_handlers();
+    term::restore_tty_settings();
+    return false;
+  }
+  // The shared handlers cannot be taken back: only once the terminal is ours.
+  posix::install_signal_handlers();
+  // Waits end close to their deadlines: the kernel's default slack of 50 us
+  // would be half the tolerance of a keying sample.
+  prctl(PR_SET_TIMERSLACK, 1000UL);
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);  // terminals send the keys their description names
+  typeahead(-1);         // draw even while keys wait
+  term::enter_raw_mode();
+  def_prog_mode();
+
+  const char* term_name = std::getenv("TERM");
+  machine = new TerminalMachine(term::dialect_for_term(term_name ? term_name : ""), described_keys(),
+                                shell_hooks());
+  if (term::read_console_shift(IN_FD) >= 0) machine->input.watch_console_shift(IN_FD);
+  machine->input.set_signal_source(take_news, term::signal_fd(), posix::wake_fd());
+  machine->input.set_events({[] { machine->screen.resize(); },
+                             [] { machine->screen.resume_after_stop(); }, [] { terminal_lost(); }});
+  term::set_screen_restore_bytes(machine->screen.restore_bytes());
+  posix::add_restore(put_back_terminal, nullptr);
+  term::set_quiet_hook(quiet_for_stop);
+  std::atexit(put_back_at_exit);
+  machine->serial.open_ports();
+#if KESMO_HAVE_SDL_AUDIO
+  // Silent when no sound device opens: the program runs the same.
+  machine->speaker.open();
+  machine->speaker.restore_on_exit();
+#endif
+
+  platform::Machine m;
+  m.clock = &machine->input;
+  m.display = &machine->screen;
+  m.keyboard = &machine->input;
+#if KESMO_HAVE_SDL_AUDIO
+  m.speaker = &machine->speaker;
+#endif
+  m.serial = &machine->serial;
+  m.printer = &machine->printer;
+  m.shell = &machine->shell;
+  m.memory = &machine->memory;
+  m.process = &machine->process;
+  platform::install(m);
+  return true;
+}
+
+}  // namespace kesmo

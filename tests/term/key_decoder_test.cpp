@@ -1,0 +1,265 @@
+#include "platform/term/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kesmo::term {
+namespace {
+
+std::span<const std::uint8_t> bytes(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+constexpr std::uint32_t QUICK = 0;           // the next byte may still come
+constexpr std::uint32_t LATE = ESC_DELAY;    // nothing more is coming
+
+// Every key of the input, as the keyboard would take them: bytes that all
+// arrived at once, then a pause long enough to end a lone Esc.
+std::vector<std::uint16_t> keys_of(const std::string& input, KeyDialect dialect = KeyDialect::Xterm,
+                                   std::span<const ExtraKey> extra = {}) {
+  std::vector<std::uint16_t> keys;
+  std::size_t at = 0;
+  while (at < input.size()) {
+    const auto rest = bytes(input).subspan(at);
+    KeyParse p = decode_key(rest, QUICK, dialect, extra);
+    if (p.used == 0) p = decode_key(rest, LATE, dialect, extra);
+    if (p.used == 0) break;  // would loop forever: a decoder fault
+    if (p.code) keys.push_back(p.code);
+    at += p.used;
+  }
+  return keys;
+}
+
+struct Case {
+  const char* what;
+  std::string input;
+  std::uint16_t code;
+};
+
+void expect_single_keys(const std::vector<Case>& cases, KeyDialect dialect = KeyDialect::Xterm) {
+  for (const Case& c : cases) {
+    const auto keys = keys_of(c.input, dialect);
+    if (c.code == 0) {
+      EXPECT_TRUE(keys.empty()) << c.what << " gave " << (keys.empty() ? 0 : keys[0]);
+    } else {
+      ASSERT_EQ(keys.size(), 1u) << c.what;
+      EXPECT_EQ(keys[0], c.code) << c.what;
+    }
+  }
+}
+
+TEST(KeyDecoder, FunctionKeysWithTheirModifiers) {
+  expect_single_keys({
+      {"F1 (SS3)", "\x1bOP", 187},
+      {"F2", "\x1bOQ", 188},
+      {"F3", "\x1bOR", 189},
+      {"F4", "\x1bOS", 190},
+      {"F5", "\x1b[15~", 191},
+      {"F6", "\x1b[17~", 192},
+      {"F7", "\x1b[18~", 193},
+      {"F8", "\x1b[19~", 194},
+      {"F9", "\x1b[20~", 195},
+      {"F10", "\x1b[21~", 196},
+      {"F1 (vt220/PuTTY)", "\x1b[11~", 187},
+      {"F4 (vt220/PuTTY)", "\x1b[14~", 190},
+      {"F1 (Linux console)", "\x1b[[A", 187},
+      {"F5 (Linux console)", "\x1b[[E", 191},
+      {"Shift+F1", "\x1b[1;2P", 212},
+      {"Shift+F1 (old xterm)", "\x1bO2P", 212},
+      {"Shift+F5", "\x1b[15;2~", 216},
+      {"Shift+F10", "\x1b[21;2~", 221},
+      {"Ctrl+F1", "\x1b[1;5P", 222},
+      {"Ctrl+F4", "\x1b[1;5S", 225},
+      {"Ctrl+F10", "\x1b[21;5~", 231},
+      {"Alt+F1", "\x1b[1;3P", 232},
+      {"Alt+F10, the hot key", "\x1b[21;3~", 241},
+      {"Meta counts as Alt", "\x1b[21;9~", 241},
+      {"Ctrl+Shift+F2: Ctrl wins, as in the BIOS", "\x1b[1;6Q", 223},
+      {"Ctrl+Alt+F3: Alt wins", "\x1b[1;7R", 234},
+      {"Shift+F3 (Linux console, rxvt)", "\x1b[25~", 214},
+      {"Shift+F10 (Linux console, rxvt)", "\x1b[34~", 221},
+      {"Ctrl+F5 (rxvt)", "\x1b[15^", 226},
+      {"Shift+F6 (rxvt $ form)", "\x1b[17$", 217},
+      {"F11 is no PC key", "\x1b[23~", 0},
+      {"Shift+F12 is no PC key", "\x1b[24;2~", 0},
+  });
+}
+
+TEST(KeyDecoder, ShiftF1AndF2WhereTheyLookLikeF11AndF12) {
+  expect_single_keys({{"Shift+F1", "\x1b[23~", 212}, {"Shift+F2", "\x1b[24~", 213}},
+                     KeyDialect::ShiftedAsF11);
+  EXPECT_EQ(dialect_for_term("linux"), KeyDialect::ShiftedAsF11);
+  EXPECT_EQ(dialect_for_term("rxvt-unicode-256color"), KeyDialect::ShiftedAsF11);
+  EXPECT_EQ(dialect_for_term("xterm-256color"), KeyDialect::Xterm);
+  EXPECT_EQ(dialect_for_term("tmux-256color"), KeyDialect::Xterm);
+  EXPECT_EQ(dialect_for_term(""), KeyDialect::Xterm);
+}
+
+TEST(KeyDecoder, CursorAndEditingKeys) {
+  expect_single_keys({
+      {"Up", "\x1b[A", 200},
+      {"Down", "\x1b[B", 208},
+      {"Right", "\x1b[C", 205},
+      {"Left", "\x1b[D", 203},
+      {"Up (application mode)", "\x1bOA", 200},
+      {"Left (application mode)", "\x1bOD", 203},
+      {"Home", "\x1b[H", 199},
+      {"End", "\x1b[F", 207},
+      {"Home (application mode)", "\x1bOH", 199},
+      {"End (application mode)", "\x1bOF", 207},
+      {"Home (vt220)", "\x1b[1~", 199},
+      {"End (vt220)", "\x1b[4~", 207},
+      {"Home (rxvt)", "\x1b[7~", 199},
+      {"End (rxvt)", "\x1b[8~", 207},
+      {"Ins", "\x1b[2~", 210},
+      {"Del", "\x1b[3~", 127},
+      {"PgUp", "\x1b[5~", 201},
+      {"PgDn", "\x1b[6~", 209},
+      {"Shift+Tab", "\x1b[Z", 143},
+      {"Ctrl+Left", "\x1b[1;5D", 243},
+      {"Ctrl+Right", "\x1b[1;5C", 244},
+      {"Ctrl+Left (rxvt)", "\x1bOd", 243},
+      {"Ctrl+Right (rxvt)", "\x1bOc", 244},
+      {"Ctrl+Home", "\x1b[1;5H", 247},
+      {"Ctrl+End", "\x1b[1;5F", 245},
+      {"Ctrl+PgUp", "\x1b[5;5~", 260},
+      {"Ctrl+PgDn", "\x1b[6;5~", 246},
+      {"Ctrl+Home (rxvt)", "\x1b[7^", 247},
+      {"Shift+Left is Left", "\x1b[1;2D", 203},
+      {"Shift+Up (rxvt) is Up", "\x1b[a", 200},
+      {"Shift+Del is Del", "\x1b[3;2~", 127},
+      {"Ctrl+Up: no PC key", "\x1b[1;5A", 0},
+      {"Alt+Left: no PC key", "\x1b[1;3D", 0},
+      {"Ctrl+Del: no PC key", "\x1b[3;5~", 0},
+      {"keypad Enter", "\x1bOM", 13},
+      {"keypad 7", "\x1bOw", '7'},
+      {"keypad minus", "\x1bOm", '-'},
+      {"keypad 5 without NumLock", "\x1b[E", 0},
+  });
+}
+
+TEST(KeyDecoder, ControlAndAltKeys) {
+  expect_single_keys({
+      {"Ctrl+A", "\x01", 1},
+      {"Ctrl+C", "\x03", 3},
+      {"Ctrl+Z", "\x1a", 26},
+      {"Tab", "\t", 9},
+      {"Enter", "\r", 13},
+      {"Ctrl+Enter", "\n", 10},
+      {"Backspace (DEL byte)", "\x7f", 8},
+      {"Backspace (^H byte)", "\x08", 8},
+      {"Ctrl+Space / Ctrl+2", std::string(1, '\0'), 128},
+      {"Ctrl+backslash", "\x1c", 28},
+      {"lone Esc", "\x1b", 27},
+      {"Alt+X", "\x1bx", 173},
+      {"Alt+Shift+X", "\x1bX", 173},
+      {"Alt+Q", "\x1bq", 144},
+      {"Alt+P", "\x1bp", 153},
+      {"Alt+A", "\x1b" "a", 158},
+      {"Alt+L", "\x1bl", 166},
+      {"Alt+Z", "\x1bz", 172},
+      {"Alt+M", "\x1bm", 178},
+      {"Alt+1", "\x1b" "1", 248},
+      {"Alt+0", "\x1b" "0", 257},
+      {"Alt+-", "\x1b-", 258},
+      {"Alt+=", "\x1b=", 259},
+      {"Alt+O, once nothing follows", "\x1bO", 152},
+      {"Alt+comma: no PC key", "\x1b,", 0},
+      {"Alt+Enter: no PC key", "\x1b\r", 0},
+      {"Shift+Tab (Linux console keymaps)", "\x1b\t", 143},
+      {"Alt+Backspace: no PC key", "\x1b\x7f", 0},
+      {"Alt+e-acute: no PC key", "\x1b\xc3\xa9", 0},
+      // Keys sent with explicit modifiers (CSI u, modifyOtherKeys).
+      {"CSI u Ctrl+A", "\x1b[97;5u", 1},
+      {"CSI u Alt+X", "\x1b[120;3u", 173},
+      {"CSI u Shift+Tab", "\x1b[9;2u", 143},
+      {"modifyOtherKeys Alt+X", "\x1b[27;3;120~", 173},
+      {"modifyOtherKeys Ctrl+Enter", "\x1b[27;5;13~", 10},
+  });
+}
+
+TEST(KeyDecoder, Utf8BecomesCodePage437) {
+  expect_single_keys({
+      {"plain a", "a", 'a'},
+      {"e-acute", "\xc3\xa9", 130},
+      {"u-umlaut", "\xc3\xbc", 129},
+      {"pound sign", "\xc2\xa3", 156},
+      {"box corner", "\xe2\x94\x8c", 218},
+      {"full block", "\xe2\x96\x88", 219},
+      {"greek alpha", "\xce\xb1", 224},
+      {"no-break space", "\xc2\xa0", 255},
+      {"smiley would be Ctrl+A: dropped", "\xe2\x98\xba", 0},
+      {"euro sign: not in code page 437", "\xe2\x82\xac", 0},
+      {"emoji (4 bytes)", "\xf0\x9f\x98\x80", 0},
+      {"overlong slash", "\xc0\xaf", 0},
+      {"lone continuation byte", "\x80", 0},
+  });
+  // A bad byte costs only itself: what follows still arrives.
+  EXPECT_EQ(keys_of("\xc3" "a"), (std::vector<std::uint16_t>{'a'}));
+  EXPECT_EQ(keys_of("\xe2\x94" "x"), (std::vector<std::uint16_t>{'x'}));
+}
+
+TEST(KeyDecoder, WaitsForTheRestOfASequence) {
+  struct Partial { const char* what; std::string input; };
+  for (const Partial& p : std::vector<Partial>{{"Esc", "\x1b"},
+                                               {"CSI", "\x1b["},
+                                               {"CSI with parameters", "\x1b[1;5"},
+                                               {"SS3", "\x1bO"},
+                                               {"Linux F-key", "\x1b[["},
+                                               {"UTF-8 lead", "\xc3"},
+                                               {"UTF-8 3-byte", "\xe2\x94"},
+                                               {"Alt+UTF-8", "\x1b\xc3"}}) {
+    EXPECT_EQ(decode_key(bytes(p.input), QUICK).used, 0u) << p.what;
+    EXPECT_EQ(decode_key(bytes(p.input), ESC_DELAY - 1).used, 0u) << p.what;
+    // Once the delay is over, the bytes are taken (as Esc, Alt+O or nothing).
+    EXPECT_EQ(decode_key(bytes(p.input), LATE).used, p.input.size()) << p.what;
+  }
+  EXPECT_EQ(decode_key(bytes("\x1b"), LATE).code, 27);
+  EXPECT_EQ(decode_key(bytes("\x1b["), LATE).code, 0);  // Alt+[ is no PC key
+}
+
+TEST(KeyDecoder, KeysThatArriveTogether) {
+  // Typed faster than the terminal flushes, keys arrive in one read.
+  EXPECT_EQ(keys_of("ab\x1bOP\x1b[1;5Dz"),
+            (std::vector<std::uint16_t>{'a', 'b', 187, 243, 'z'}));
+  // Esc twice, then a letter: two Escs and the letter would read as Alt+letter.
+  EXPECT_EQ(keys_of("\x1b\x1b"), (std::vector<std::uint16_t>{27, 27}));
+  EXPECT_EQ(keys_of("\x1b\x1bx"), (std::vector<std::uint16_t>{27, 173}));
+  // A sequence broken off by a new Esc is dropped, the next key survives.
+  EXPECT_EQ(keys_of("\x1b[1\x1bOQ"), (std::vector<std::uint16_t>{188}));
+  // Unknown and private sequences (replies, focus events) are skipped whole.
+  EXPECT_EQ(keys_of("\x1b[?1;2c" "a" "\x1b[I" "b" "\x1b[200~" "c"),
+            (std::vector<std::uint16_t>{'a', 'b', 'c'}));
+  // Garbage that never ends is cut off rather than waited for.
+  EXPECT_EQ(decode_key(bytes("\x1b[" + std::string(40, '1')), QUICK).used, 42u);
+}
+
+TEST(KeyDecoder, HeldKeysOnTheLinuxConsole) {
+  constexpr std::uint16_t RSHIFT = 1, LSHIFT = 2, CTRL = 4, ALT = 8;
+  struct Case { std::uint16_t code, held, want; };
+  for (const Case& c : {Case{203, CTRL, 243}, Case{205, CTRL, 244}, Case{199, CTRL, 247},
+                        Case{207, CTRL, 245}, Case{201, CTRL, 260}, Case{209, CTRL, 246},
+                        Case{203, CTRL | LSHIFT, 243}, Case{203, 0, 203}, Case{203, RSHIFT, 203},
+                        Case{203, ALT | CTRL, 203},  // Alt+arrows: no PC key, left as they came
+                        Case{187, CTRL, 222}, Case{196, CTRL, 231}, Case{187, ALT, 232},
+                        Case{196, ALT | CTRL, 241}, Case{212, CTRL, 212},  // already Shift+F1
+                        Case{9, LSHIFT, 143}, Case{9, RSHIFT, 143}, Case{9, 0, 9},
+                        Case{'a', CTRL, 'a'}, Case{243, CTRL, 243}, Case{200, CTRL, 200}})
+    EXPECT_EQ(with_held_keys(c.code, c.held), c.want) << c.code << " held " << c.held;
+}
+
+TEST(KeyDecoder, TheTerminalDescriptionFillsGaps) {
+  const std::vector<ExtraKey> extra = {{"\x1b[200z", 187}, {"\x1b[1~", 196}};
+  EXPECT_EQ(keys_of("\x1b[200z", KeyDialect::Xterm, extra), (std::vector<std::uint16_t>{187}));
+  // What the rules know wins over the description.
+  EXPECT_EQ(keys_of("\x1b[1~", KeyDialect::Xterm, extra), (std::vector<std::uint16_t>{199}));
+  // A prefix of a described sequence waits for its end.
+  const std::vector<ExtraKey> long_key = {{"\x1b[=5z!", 190}};
+  EXPECT_EQ(decode_key(bytes("\x1b[=5z"), QUICK, KeyDialect::Xterm, long_key).used, 0u);
+  EXPECT_EQ(keys_of("\x1b[=5z!", KeyDialect::Xterm, long_key), (std::vector<std::uint16_t>{190}));
+}
+
+}  // namespace
+}  // namespace kesmo::term

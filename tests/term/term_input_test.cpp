@@ -1,0 +1,169 @@
+#include "platform/term/term_input.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/monotonic.h"
+
+namespace kesmo::term {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr std::uint32_t fine_ms(int ms) { return static_cast<std::uint32_t>(FINE_UNITS_PER_SECOND / 1000 * ms); }
+
+// A terminal stand-in: the input reads from a pipe the test writes into.
+class TermInputTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(pipe(fds_), 0);
+    input_ = std::make_unique<TermInput>(fds_[0], KeyDialect::Xterm);
+  }
+  void TearDown() override {
+    close(fds_[0]);
+    if (fds_[1] >= 0) close(fds_[1]);
+  }
+  void type(const std::string& bytes) {
+    ASSERT_EQ(write(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // How long a wait took.
+  milliseconds timed_wait(std::uint32_t units) {
+    const auto start = Clock::now();
+    input_->wait(units);
+    return std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+  }
+
+  int fds_[2] = {-1, -1};
+  std::unique_ptr<TermInput> input_;
+};
+
+TEST_F(TermInputTest, KeysInTheOrderTyped) {
+  type("\x1bOPa\x1b[1;5D\xc3\xa9");
+  EXPECT_EQ(input_->read_key(), 187);
+  EXPECT_EQ(input_->read_key(), 'a');
+  EXPECT_EQ(input_->read_key(), 243);
+  EXPECT_EQ(input_->read_key(), 130);
+  EXPECT_EQ(input_->read_key(), 0);
+  EXPECT_EQ(input_->shift_state(), 0);  // not a console: nobody can tell
+}
+
+TEST_F(TermInputTest, CtrlCIsAKeyAndABreak) {
+  EXPECT_FALSE(input_->take_break());
+  type("x\x03");
+  // The break is seen without reading the keys (a long operation tests it).
+  EXPECT_TRUE(input_->take_break());
+  EXPECT_FALSE(input_->take_break());
+  EXPECT_EQ(input_->read_key(), 'x');
+  EXPECT_EQ(input_->read_key(), 3);
+  EXPECT_FALSE(input_->take_break());
+}
+
+TEST_F(TermInputTest, ALoneEscIsTheEscKeyAfterItsDelay) {
+  type("\x1b");
+  EXPECT_EQ(input_->read_key(), 0);  // may still be the start of a sequence
+  const auto took = timed_wait(platform::WAIT_FOREVER);
+  EXPECT_GE(took, milliseconds(ESC_DELAY * 1000 / FINE_UNITS_PER_SECOND));
+  EXPECT_LT(took, milliseconds(1000));
+  EXPECT_EQ(input_->read_key(), 27);
+}
+
+TEST_F(TermInputTest, ASequenceSplitAcrossReadsIsOneKey) {
+  type("\x1b[1");
+  EXPECT_EQ(input_->read_key(), 0);
+  type(";5C");
+  EXPECT_EQ(input_->read_key(), 244);
+}
+
+TEST_F(TermInputTest, WaitEndsWhenInputComes) {
+  std::thread typist([this] {
+    std::this_thread::sleep_for(milliseconds(30));
+    type("k");
+  });
+  const auto took = timed_wait(platform::WAIT_FOREVER);
+  typist.join();
+  EXPECT_GE(took, milliseconds(25));
+  EXPECT_EQ(input_->read_key(), 'k');
+}
+
+TEST_F(TermInputTest, WaitNeverEndsEarlyWithoutInput) {
+  for (int ms : {0, 1, 20}) {
+    const auto start = platform::monotonic_ns();
+    input_->wait(fine_ms(ms));
+    EXPECT_GE(platform::monotonic_ns() - start, platform::ns_from_fine_units(fine_ms(ms))) << ms;
+  }
+}
+
+TEST_F(TermInputTest, KeysLeftUnreadDoNotMakeWaitsSpin) {
+  type("ab");
+  // The first wait reports the new keys at once.
+  EXPECT_LT(timed_wait(fine_ms(500)), milliseconds(100));
+  // A caller that does not read them is not woken again and again.
+  EXPECT_GE(timed_wait(fine_ms(30)), milliseconds(29));
+  // One read, one key still waiting: the next wait does not block.
+  EXPECT_EQ(input_->read_key(), 'a');
+  EXPECT_LT(timed_wait(fine_ms(500)), milliseconds(100));
+  EXPECT_EQ(input_->read_key(), 'b');
+  EXPECT_GE(timed_wait(fine_ms(30)), milliseconds(29));
+}
+
+TEST_F(TermInputTest, AHangUpIsReportedOnceAndWaitsStillBlock) {
+  int hang_ups = 0;
+  input_->set_events({nullptr, nullptr, [&] { ++hang_ups; }});
+  close(fds_[1]);
+  fds_[1] = -1;
+  EXPECT_EQ(input_->read_key(), 0);
+  EXPECT_EQ(hang_ups, 1);
+  EXPECT_GE(timed_wait(fine_ms(20)), milliseconds(19));
+  EXPECT_EQ(input_->read_key(), 0);
+  EXPECT_EQ(hang_ups, 1);
+}
+
+// Signal news as the handlers would leave it.
+std::atomic<bool> resize_and_interrupt{false}, resumed{false};
+int news_fd[2] = {-1, -1};
+SignalNews take_news() {
+  char drain[16];
+  while (read(news_fd[0], drain, sizeof drain) > 0) {
+  }
+  SignalNews n;
+  n.resize = n.interrupt = resize_and_interrupt.exchange(false);
+  n.resumed = resumed.exchange(false);
+  return n;
+}
+
+TEST_F(TermInputTest, SignalsWakeTheWaitAndArriveAsEvents) {
+  ASSERT_EQ(pipe2(news_fd, O_NONBLOCK), 0);
+  int resizes = 0, resumes = 0;
+  input_->set_events({[&] { ++resizes; }, [&] { ++resumes; }, nullptr});
+  input_->set_signal_source(take_news, news_fd[0]);
+
+  std::thread signaller([] {
+    std::this_thread::sleep_for(milliseconds(30));
+    resize_and_interrupt = true;
+    [[maybe_unused]] ssize_t n = write(news_fd[1], "x", 1);
+  });
+  const auto took = timed_wait(platform::WAIT_FOREVER);
+  signaller.join();
+  EXPECT_LT(took, milliseconds(1000));
+  EXPECT_EQ(resizes, 1);
+  EXPECT_EQ(resumes, 0);
+  // SIGINT from outside is a break with no key.
+  EXPECT_TRUE(input_->take_break());
+  EXPECT_EQ(input_->read_key(), 0);
+
+  resumed = true;
+  EXPECT_EQ(input_->read_key(), 0);
+  EXPECT_EQ(resumes, 1);
+  close(news_fd[0]);
+  close(news_fd[1]);
+}
+
+}  // namespace
+}  // namespace kesmo::term
