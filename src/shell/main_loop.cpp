@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "help/help_file.h"
 #include "menus/menu_system.h"
 #include "morse/decoder.h"
 #include "morse/sender.h"
@@ -202,9 +203,10 @@ void open_menus() {
   decoder_reset();
   update_menu_availability();
   menu_is_active = true;
+  // While the menus wait for keys the help reader indexes the help file.
+  if (help_available()) set_idle_work(help_index_step);
   run_menu(menu_bar());
-  // The help reader's background indexing (set_idle_work) joins the menus
-  // with the help file.
+  set_idle_work(nullptr);
   menu_is_active = false;
   last_sent = -1;
   copy_state = -1;
