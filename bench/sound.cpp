@@ -35,6 +35,7 @@
 #include "platform/sdl/audio_speaker.h"
 #include "platform/term/term_input.h"
 #include "shell/idle.h"
+#include "signal/fine_time.h"
 #include "signal/lines.h"
 #include "signal/tone.h"
 

@@ -6,6 +6,7 @@
 
 #include "morse/decoder.h"
 #include "morse/sender.h"
+#include "menus/menu_system.h"
 #include "morse/tables.h"
 #include "platform/platform.h"
 #include "screen/video.h"
@@ -181,8 +182,9 @@ void open_menus() {
   decoder_reset();
   update_menu_availability();
   menu_is_active = true;
-  // The menu bar runs here (run_menu) with the menu system; the help
-  // reader's background indexing (set_idle_work) joins it with the help file.
+  run_menu(menu_bar());
+  // The help reader's background indexing (set_idle_work) joins the menus
+  // with the help file.
   menu_is_active = false;
   last_sent = -1;
   copy_state = -1;
@@ -274,9 +276,16 @@ const char* hot_key_sequence(KeyCode key) {
 }
 
 void update_menu_availability() {
-  // With the menu system: " Save changes. " only while SettingsChanged is
-  // set, the cassette items only with a cassette interface, the COM items
-  // only for the ports the machine has.
+  // " Save changes. " only while SettingsChanged is set, the cassette items
+  // only with a cassette interface, the COM items only for the ports the
+  // machine has.
+  set_menu_item_available("q", 's', SettingsChanged);
+  set_menu_item_available("ch", 'm', cassette_present());
+  set_menu_item_available("ck", 'p', cassette_present());
+  for (char port : {'1', '2'}) {
+    set_menu_item_available("chc", port, com_port_base(port) != 0);
+    set_menu_item_available("ck", port, com_port_base(port) != 0);
+  }
   if (peek_key() == 0) replay = false;
 }
 
