@@ -2,6 +2,7 @@
 // xte) arrive as KeyCodes and shift-state bits, and the screen shows the
 // cells, colours and border the program drew.
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,14 +101,21 @@ class WindowTest : public ::testing::Test {
   }
   void TearDown() override { stop_probe(); }
 
-  // Starts the probe on the virtual display; answers its first line.
-  std::string start_probe(const std::string& mode, bool with_display = true) {
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    probe_ = fork();
+  // Starts the probe on the virtual display; answers its first line. On a
+  // terminal (a pseudo-terminal) when asked, as a shell needs one.
+  std::string start_probe(const std::string& mode, bool with_display = true, bool on_terminal = false) {
+    int fds[2] = {-1, -1};
+    if (on_terminal) {
+      probe_ = forkpty(&fds[0], nullptr, nullptr, nullptr);
+    } else {
+      EXPECT_EQ(pipe(fds), 0);
+      probe_ = fork();
+    }
     if (probe_ == 0) {
-      close(fds[0]);
-      dup2(fds[1], STDOUT_FILENO);
+      if (!on_terminal) {
+        close(fds[0]);
+        dup2(fds[1], STDOUT_FILENO);
+      }
       if (with_display)
         setenv("DISPLAY", display_.c_str(), 1);
       else
@@ -120,10 +128,12 @@ class WindowTest : public ::testing::Test {
       execl(KESMO_WINDOW_PROBE, KESMO_WINDOW_PROBE, mode.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    close(fds[1]);
+    if (fds[1] >= 0) close(fds[1]);
     out_ = fds[0];
     reader_ = std::make_unique<LineReader>(out_);
-    return reader_->next(15000ms);
+    std::string line = reader_->next(15000ms);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
   }
 
   int stop_probe() {
@@ -268,6 +278,8 @@ TEST_F(WindowTest, ShowsTheCellsInTheirColoursWithTheBorderAround) {
   EXPECT_TRUE(seen_on);
   EXPECT_TRUE(seen_off);
 
+  if (posix::find_on_path("xte").empty()) return;  // the keys test says why
+  // The program's own exit: the key q makes the probe call Process::exit(7).
   xte({"mousemove " + std::to_string(l.wx + l.ww / 2) + " " + std::to_string(l.wy + l.wh / 2), "key q"});
   EXPECT_EQ(lines_until("key 113").back(), "key 113");
   const int status = stop_probe();
@@ -313,6 +325,11 @@ TEST_F(WindowTest, KeysArriveAsKeyCodesAndShiftBits) {
     EXPECT_EQ(got, step.expected) << step.keys.front();
   }
 
+  // Closing the window leaves every menu and then the program, by keys.
+  ASSERT_TRUE(test::ask_window_to_close(display_, "Kesmo"));
+  EXPECT_EQ(reader_->next(), "key 129");
+  EXPECT_EQ(reader_->next(), "key 173");
+
   // SIGINT from outside is a break and nothing else.
   kill(probe_, SIGINT);
   EXPECT_EQ(reader_->next(), "break");
@@ -320,6 +337,30 @@ TEST_F(WindowTest, KeysArriveAsKeyCodesAndShiftBits) {
   kill(probe_, SIGTERM);
   const int status = stop_probe();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+}
+
+TEST_F(WindowTest, AShellRunsInTheTerminalWhileTheWindowStays) {
+  if (posix::find_on_path("xte").empty()) GTEST_SKIP() << "xte (xautomation) is not installed";
+  // Without a terminal there is no shell to be had.
+  parse_ready(start_probe("shell"));
+  EXPECT_EQ(reader_->next(), "shell -1");
+  stop_probe();
+
+  const Layout l = parse_ready(start_probe("shell", true, true));
+  std::this_thread::sleep_for(300ms);
+  // Keys typed into the window meanwhile are not the program's; a close
+  // request is kept for when the shell is done.
+  xte({"mousemove " + std::to_string(l.wx + l.ww / 2) + " " + std::to_string(l.wy + l.wh / 2), "key a", "key F1"});
+  EXPECT_TRUE(test::ask_window_to_close(display_, "Kesmo"));
+  std::vector<std::string> got;
+  for (std::string line; (line = reader_->next()) != "";) {
+    if (line.back() == '\r') line.pop_back();
+    got.push_back(line);
+    if (line == "done") break;
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"shell 5", "key 129", "key 173", "done"}));
+  const int status = stop_probe();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST_F(WindowTest, WaitEndsAtItsDeadlineAndSleepsMeanwhile) {

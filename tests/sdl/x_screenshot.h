@@ -1,5 +1,5 @@
-// A grab of an X screen region (Xlib stays in its own file: its macros
-// clash with GoogleTest's names).
+// What the window tests ask of the X server directly (Xlib stays in its own
+// file: its macros clash with GoogleTest's names).
 #pragma once
 
 #include <cstdint>
@@ -21,5 +21,9 @@ class Screenshot {
   int x_, y_, width_;
   std::vector<std::uint32_t> pixels_;
 };
+
+// Asks the top-level window titled `title` to close, as a window manager's
+// close button does (WM_DELETE_WINDOW). False when there is no such window.
+bool ask_window_to_close(const std::string& display, const std::string& title);
 
 }  // namespace kesmo::test

@@ -5,6 +5,8 @@
 //                              "shift N", "break"; the key q ends it (exit 7)
 //   kesmo_window_probe waits   measures Clock::wait against its deadlines and
 //                              the CPU an idle wait costs, then exits
+//   kesmo_window_probe shell   "ready ...", then runs a shell that sleeps a
+//                              second, then "shell N" and the keys queued
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -109,6 +111,13 @@ int main(int argc, char** argv) {
   sdl::window_layout(l);
   std::printf("ready %d %d %d %d %d %d %d\n", l.window_x, l.window_y, l.window_width, l.window_height, l.text_x,
               l.text_y, l.scale);
+  if (std::strcmp(mode, "shell") == 0) {
+    const int status = platform::shell().run("/bin/sh", "sleep 1; exit 5");
+    std::printf("shell %d\n", status);
+    while (const std::uint16_t key = platform::keyboard().read_key()) std::printf("key %u\n", key);
+    std::printf("done\n");
+    return 0;
+  }
   std::uint16_t shift = platform::keyboard().shift_state();
   for (;;) {
     platform::clock().wait(platform::WAIT_FOREVER);
