@@ -157,7 +157,7 @@ press keys BSpace 8
 press keys C-a 1
 press keys C-s 19
 press keys C-z 26
-press keys C-c break 3
+press keys C-c 3
 press keys Escape 27
 press keys M-e 146
 press keys M-h 163
