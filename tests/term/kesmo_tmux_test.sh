@@ -15,9 +15,8 @@ if ! command -v tmux >/dev/null; then
 fi
 
 work=$(mktemp -d)
-sock="kesmo-program-test-$$"
 cleanup() {
-  tmux -L "$sock" kill-server 2>/dev/null
+  tmux -S "$work/tmux.sock" kill-server 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -27,7 +26,8 @@ fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
 }
-t() { tmux -L "$sock" -f "$work/tmux.conf" "$@"; }
+# The server's socket lives in the work folder, so that nothing is left behind.
+t() { tmux -S "$work/tmux.sock" -f "$work/tmux.conf" "$@"; }
 
 cat >"$work/tmux.conf" <<'EOF'
 set -g status off
