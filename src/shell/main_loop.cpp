@@ -381,6 +381,7 @@ void handle_key(KeyCode key) {
       open_menus();
       return;
     case KEY_ESCAPE_ALL:
+    case KEY_BREAK:  // nothing runs here that a break could stop
     case 0xFFFF:
       return;
     case KEY_ALT_X:
