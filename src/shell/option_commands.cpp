@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dos/file_selector.h"
+#include "help/help_viewer.h"
 #include "menus/dialogs.h"
 #include "menus/menu_system.h"
 #include "menus/popups.h"
@@ -219,7 +220,7 @@ int code_table(Command) {
 }
 
 int general_help(Command) {
-  show_general_help();
+  if (!help_available() || !help_show_named("menusys")) show_general_help();
   return STAY;
 }
 
