@@ -13,6 +13,8 @@
 #include "morse/decoder.h"
 #include "morse/tables.h"
 #include "morse/timing.h"
+#include "print/print_output.h"
+#include "print/printer_config.h"
 #include "screen/boxes.h"
 #include "screen/keyboard.h"
 #include "screen/strings.h"
@@ -202,6 +204,9 @@ int descriptor_edit(Command c) {
 int nothing(Command) { return STAY; }
 
 // Trims its own AgainBuffer entries.
+int print_command(Command c) { return print_menu_command(c.rest); }
+
+// Trims its own AgainBuffer entries.
 int look_and_feel(Command c) { return look_and_feel_command(c.rest); }
 
 int histogram(Command) {
@@ -247,7 +252,7 @@ constexpr Entry COMMANDS[] = {
     {"chtl", dah_note},        {"chtm", make_tone},         {"ck", keying_key},
     {"sw", wipe},              {"cf", file_to_load},        {"sg", code_groups},
     {"chm", cassette_motor},   {"s", screen_text},          {"ccr", all_known},
-    {"cca", all_alphabetics},  {"cce", edit_loadable},      {"up", nothing},
+    {"cca", all_alphabetics},  {"cce", edit_loadable},      {"up", print_command},
     {"ud", nothing},           {"m", mode},                 {"cm", descriptor_edit},
     {"ct", nothing},           {"cl", look_and_feel},             {"hh", histogram},
     {"hd", dit_dah_table},     {"hc", code_table},          {"hs", general_help},
@@ -323,6 +328,7 @@ int query_option_command(const char* path) {
   if (keyword == "m") return MODE_LETTERS[current_mode_index()];
   if (keyword == "cm") return descriptor_letter(rest);
   if (keyword == "cl") return look_and_feel_query(std::string(rest).c_str());
+  if (keyword == "up") return printer_command_value(std::string(rest).c_str());
   if (keyword == "q") return 's';
   return 0;
 }
