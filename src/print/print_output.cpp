@@ -109,6 +109,8 @@ std::uint32_t mode_bit(int n) { return n == 0 ? 0u : 1u << n; }
 void wait_until_ready() {
   while (!error_pending() && !platform::printer().ready()) {
     press_esc_popup(-1, PRINTER_PROBLEM);
+    if (error_pending() || platform::printer().ready()) break;
+    // Asked again a little later, also when the pop-up could not wait.
     wake_at(fine_time_now() + READY_POLL);
     idle();
   }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "dos/break_state.h"
@@ -89,6 +91,26 @@ bool is_default_name(const char* name) { return name == nullptr || trimmed(name)
 std::string with_extension(const std::string& name) {
   const std::string whole = trimmed(name);
   return name_without_extension(whole.c_str()) == whole ? name + EXTENSION : name;
+}
+
+bool exists(const std::string& name) {
+  std::error_code error;
+  return std::filesystem::exists(name, error);
+}
+
+// The file a configuration name stands for: its base name in upper case,
+// then ".pcf" when it has no extension (myprn -> MYPRN.pcf). Only the base
+// name changes case, so that a directory part still names the directory;
+// and when the upper-case file does not exist but the name as given does,
+// that one is used.
+std::string pcf_file_name(const std::string& name) {
+  const std::size_t slash = name.find_last_of("\\/");
+  std::string upper = name;
+  for (std::size_t i = slash == std::string::npos ? 0 : slash + 1; i < upper.size(); ++i)
+    upper[i] = static_cast<char>(to_upper(static_cast<unsigned char>(upper[i])));
+  const std::string given = with_extension(name);
+  if (given != name) upper += EXTENSION;
+  return !exists(upper) && exists(given) ? given : upper;
 }
 
 // What a file holds, read apart from the configuration in force.
@@ -304,8 +326,7 @@ bool printer_config_load(const char* name, bool search_path) {
   print_end();
   const bool default_file = is_default_name(name);
   const std::string given = default_file ? std::string(PRINTER_CONFIG_FILE) : trimmed(name);
-  std::string wanted = given;
-  add_default_extension(wanted, EXTENSION);
+  const std::string wanted = pcf_file_name(given);
 
   break_state(0);
   SaveBuffer wait = please_wait_open(0);
@@ -358,7 +379,7 @@ bool printer_config_save(const char* name) {
   if (default_file) file_name = PRINTER_CONFIG_FILE;
   std::string target = default_file ? std::string(PRINTER_CONFIG_FILE) : trimmed(name);
   if (target.size() > FILE_NAME_LIMIT) target.resize(FILE_NAME_LIMIT);
-  add_default_extension(target, EXTENSION);
+  target = pcf_file_name(target);
 
   SaveBuffer wait = please_wait_open(0);
   break_state(0);
