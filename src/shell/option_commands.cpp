@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "dos/dos_operations.h"
 #include "dos/file_selector.h"
 #include "help/help_viewer.h"
 #include "menus/dialogs.h"
@@ -207,6 +208,9 @@ int nothing(Command) { return STAY; }
 int print_command(Command c) { return print_menu_command(c.rest); }
 
 // Trims its own AgainBuffer entries.
+int dos_operations(Command c) { return dos_command(c.rest, "KESMO"); }
+
+// Trims its own AgainBuffer entries.
 int look_and_feel(Command c) { return look_and_feel_command(c.rest); }
 
 int histogram(Command) {
@@ -253,7 +257,7 @@ constexpr Entry COMMANDS[] = {
     {"sw", wipe},              {"cf", file_to_load},        {"sg", code_groups},
     {"chm", cassette_motor},   {"s", screen_text},          {"ccr", all_known},
     {"cca", all_alphabetics},  {"cce", edit_loadable},      {"up", print_command},
-    {"ud", nothing},           {"m", mode},                 {"cm", descriptor_edit},
+    {"ud", dos_operations},    {"m", mode},                 {"cm", descriptor_edit},
     {"ct", nothing},           {"cl", look_and_feel},             {"hh", histogram},
     {"hd", dit_dah_table},     {"hc", code_table},          {"hs", general_help},
     {"q", nothing},            {"chst", timing},
