@@ -280,9 +280,18 @@ bool print_menu(const MenuRecord* menu, int indent, int level) {
   return result;
 }
 
+// The message stands where the menus' key-help line would: the menus go
+// first, and again at the end (help windows bring them back), so that
+// they come back with their own key-help line over the legend.
 void show_printing() {
+  update_menu_display(-1);
   show_message(PRINTING);
   refresh_screen();
+}
+
+void end_printing() {
+  update_menu_display(-1);
+  restore_legend();
 }
 
 int could_not_print() {
@@ -425,7 +434,6 @@ std::string print_work_file_name(const char* name) { return name_without_extensi
 
 bool print_screen() {
   if (!print_begin(data_file_name().c_str(), print_page_header, nullptr, 1)) return false;
-  update_menu_display(-1);
   show_printing();
   print_line_end();
   std::array<std::uint8_t, 2 * PRINTED_SCREEN_COLUMNS> cells{};
@@ -436,13 +444,12 @@ bool print_screen() {
   }
   print_line_end();
   const int result = print_end();
-  restore_legend();
+  end_printing();
   return result != 0;
 }
 
 bool print_all_help(const char* name) {
   if (!print_begin(name, print_page_header, nullptr, 1)) return false;
-  update_menu_display(-1);
   show_printing();
   print_line_end();
   std::uint16_t key = help_first();
@@ -458,7 +465,7 @@ bool print_all_help(const char* name) {
   if (peek_key()) read_key();
   print_line_end();
   const int result = print_end();
-  restore_legend();
+  end_printing();
   return result != 0;
 }
 
@@ -469,7 +476,7 @@ bool print_all_menus(const MenuRecord* menu, const char* name) {
   print_menu(menu, 0, 0);
   print_line_end();
   const int result = print_end();
-  restore_legend();
+  end_printing();
   return result != 0;
 }
 

@@ -376,6 +376,31 @@ TEST_F(PrintOutputTest, AKeyStopsHelpPrintingAfterTheCurrentScreenAndIsUsedUp) {
   help_close();
 }
 
+TEST_F(PrintOutputTest, FromTheMenusTheStatusLineComesBackAfterPrinting) {
+  write_help(0, 2);
+  ASSERT_TRUE(help_open("PRINT.HLP"));
+  help_index_until(HELP_WHOLE_FILE);
+  for (KeyCode key : {KeyCode('u'), KeyCode('p'), KeyCode('h')}) test::sim().queue_key(key);
+  // Keys only once printing is over: the menus wait, Esc twice leaves them.
+  std::string in_menus;
+  int escapes = 0;
+  test::sim().set_wait_hook([&] {
+    if (print_job_open() || test::sim().keys_waiting() || key_queued()) return;
+    if (escapes == 0) in_menus = test::row(24);
+    if (++escapes < 10) test::sim().queue_key(KEY_ESC);
+  });
+  run_menu(menu_bar());
+  test::sim().set_wait_hook(nullptr);
+  help_close();
+  EXPECT_EQ(escapes, 2);
+  EXPECT_NE(printed().find("Second"), std::string::npos);
+  // The menus came back with their key-help line, and leaving them puts
+  // back what the status line held before, not the message.
+  EXPECT_EQ(in_menus.substr(0, 8), "F1  Help");
+  refresh_screen();
+  EXPECT_EQ(test::row(24).find("Printing..."), std::string::npos);
+}
+
 TEST_F(PrintOutputTest, AllMenusArePrintedIndentedWithBoldHotLetters) {
   ASSERT_TRUE(replace_printer_macro(514, codes({'['})));
   ASSERT_TRUE(replace_printer_macro(546, codes({']'})));
