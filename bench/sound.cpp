@@ -13,7 +13,9 @@
 // - tone latency: the place of each tone change in the recording against
 //   its FineTime stamp.
 //
-// Usage: bench_sound WPM SECONDS RECORDING
+// Usage: bench_sound WPM SECONDS RECORDING [ELEMENTS]
+// ELEMENTS, when given, receives one line per mark and gap: its nominal,
+// stamped and heard lengths.
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +37,7 @@
 #include "platform/sdl/audio_speaker.h"
 #include "platform/term/term_input.h"
 #include "shell/idle.h"
+#include "signal/fine_time.h"
 #include "signal/lines.h"
 #include "signal/tone.h"
 
@@ -124,7 +127,7 @@ std::string format(const char* f, double a, double b = 0, double c = 0) {
   return text;
 }
 
-int run(int wpm, double seconds, const std::string& recording) {
+int run(int wpm, double seconds, const std::string& recording, const std::string& dump_path) {
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
   sdl::AudioSpeaker audio;
@@ -228,13 +231,20 @@ int run(int wpm, double seconds, const std::string& recording) {
 
   // Element timing, after the first correction interval.
   std::vector<double> errors, stamp_errors;
+  FILE* dump = dump_path.empty() ? nullptr : std::fopen(dump_path.c_str(), "w");
+  if (dump) std::fprintf(dump, "# mark corrected nominal_ms stamped_ms heard_ms start_ms\n");
   for (const Element& e : elements) {
-    if (!e.corrected) continue;
     const double heard = e.mark ? falls[e.mark_index] - rises[e.mark_index]
                                 : rises[e.mark_index + 1] - falls[e.mark_index];
+    if (dump)
+      std::fprintf(dump, "%d %d %.4f %.4f %.4f %.3f\n", e.mark, e.corrected, e.nominal / UNITS_PER_MS,
+                   e.stamped / UNITS_PER_MS, heard / UNITS_PER_MS,
+                   (e.mark ? rises[e.mark_index] : falls[e.mark_index]) / UNITS_PER_MS);
+    if (!e.corrected) continue;
     errors.push_back(std::fabs(heard - e.nominal) / UNITS_PER_MS);
     stamp_errors.push_back(std::fabs(e.stamped - e.nominal) / UNITS_PER_MS);
   }
+  if (dump) std::fclose(dump);
   const double p99 = percentile(errors, 0.99), worst = percentile(errors, 1.0);
   std::snprintf(what, sizeof what, "element timing, %d wpm: %zu marks and gaps", wpm, errors.size());
   row(what, format("error p99 %.3f ms, max %.3f ms", p99, worst), "p99 at most 0.3 ms, max at most 1 ms",
@@ -286,8 +296,8 @@ int run(int wpm, double seconds, const std::string& recording) {
 }  // namespace kesmo::bench
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: bench_sound WPM SECONDS RECORDING\n");
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: bench_sound WPM SECONDS RECORDING [ELEMENTS]\n");
     return 2;
   }
   const int wpm = std::atoi(argv[1]);
@@ -296,5 +306,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_sound: WPM from 1 to 50, SECONDS from 10 to 3600\n");
     return 2;
   }
-  return kesmo::bench::run(wpm, seconds, argv[3]);
+  return kesmo::bench::run(wpm, seconds, argv[3], argc == 5 ? argv[4] : "");
 }
