@@ -168,6 +168,7 @@ TEST(KeyDecoder, ControlAndAltKeys) {
       {"Alt+O, once nothing follows", "\x1bO", 152},
       {"Alt+comma: no PC key", "\x1b,", 0},
       {"Alt+Enter: no PC key", "\x1b\r", 0},
+      {"Shift+Tab (Linux console keymaps)", "\x1b\t", 143},
       {"Alt+Backspace: no PC key", "\x1b\x7f", 0},
       {"Alt+e-acute: no PC key", "\x1b\xc3\xa9", 0},
       // Keys sent with explicit modifiers (CSI u, modifyOtherKeys).
@@ -233,6 +234,20 @@ TEST(KeyDecoder, KeysThatArriveTogether) {
             (std::vector<std::uint16_t>{'a', 'b', 'c'}));
   // Garbage that never ends is cut off rather than waited for.
   EXPECT_EQ(decode_key(bytes("\x1b[" + std::string(40, '1')), QUICK).used, 42u);
+}
+
+TEST(KeyDecoder, HeldKeysOnTheLinuxConsole) {
+  constexpr std::uint16_t RSHIFT = 1, LSHIFT = 2, CTRL = 4, ALT = 8;
+  struct Case { std::uint16_t code, held, want; };
+  for (const Case& c : {Case{203, CTRL, 243}, Case{205, CTRL, 244}, Case{199, CTRL, 247},
+                        Case{207, CTRL, 245}, Case{201, CTRL, 260}, Case{209, CTRL, 246},
+                        Case{203, CTRL | LSHIFT, 243}, Case{203, 0, 203}, Case{203, RSHIFT, 203},
+                        Case{203, ALT | CTRL, 203},  // Alt+arrows: no PC key, left as they came
+                        Case{187, CTRL, 222}, Case{196, CTRL, 231}, Case{187, ALT, 232},
+                        Case{196, ALT | CTRL, 241}, Case{212, CTRL, 212},  // already Shift+F1
+                        Case{9, LSHIFT, 143}, Case{9, RSHIFT, 143}, Case{9, 0, 9},
+                        Case{'a', CTRL, 'a'}, Case{243, CTRL, 243}, Case{200, CTRL, 200}})
+    EXPECT_EQ(with_held_keys(c.code, c.held), c.want) << c.code << " held " << c.held;
 }
 
 TEST(KeyDecoder, TheTerminalDescriptionFillsGaps) {

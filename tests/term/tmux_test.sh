@@ -6,7 +6,7 @@
 #
 # Usage: tmux_test.sh DEMO   (DEMO: the kesmo_term_demo program)
 set -u
-demo=$1
+demo=$(realpath "$1")
 
 if ! command -v tmux >/dev/null; then
   echo "SKIP: tmux is not installed (scripts/deps.sh test installs it)"
@@ -260,6 +260,14 @@ t send-keys -t eight C-Left
 wait_log eight 243 || fail "eight: Ctrl+Left"
 t send-keys -t eight M-x
 finished eight 0
+
+# --- terminals that cannot show the screen: a clear refusal, nothing changed ---
+for term in dumb no-such-terminal; do
+  name=refuse-$term
+  t new-session -d -s "$name" -x 80 -y 25 "env TERM=$term $work/run.sh $work/$name $demo 2>&1"
+  wait_screen "$name" "no terminal to run on" || fail "$name: no refusal"
+  finished "$name" 2
+done
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed"

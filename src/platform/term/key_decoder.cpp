@@ -249,6 +249,9 @@ KeyParse decode_escape(std::span<const std::uint8_t> b, std::uint32_t since, Key
   if (next == '[') return decode_csi(b, since, dialect);
   if (next == 'O') return decode_ss3(b, since);
   if (next == ESC) return {1, 27};  // Esc pressed twice
+  // Alt+Tab never reaches a terminal (and is no PC key); the Linux
+  // console's keymaps send ESC Tab for Shift+Tab.
+  if (next == '\t') return {2, 143};
   if (next < 0x20 || next == 0x7F) return {2, 0};  // Alt+control keys: none on the PC
   if (next < 0x80) return {2, alt_code(next)};
   const Utf8 u = decode_utf8(b.subspan(1));
@@ -287,6 +290,26 @@ std::uint16_t alt_code(std::uint8_t c) {
     if (const auto k = row.keys.find(static_cast<char>(c)); k != std::string_view::npos)
       return static_cast<std::uint16_t>(128 + row.first_scan + k);
   return 0;
+}
+
+std::uint16_t with_held_keys(std::uint16_t code, std::uint16_t shift_word) {
+  const bool shift = shift_word & 3, ctrl = shift_word & 4, alt = shift_word & 8;
+  if (code >= 187 && code <= 196) {  // F1..F10 as they came
+    if (alt) return static_cast<std::uint16_t>(code + 45);
+    if (ctrl) return static_cast<std::uint16_t>(code + 35);
+    return code;
+  }
+  if (code == 9 && shift && !ctrl && !alt) return 143;
+  if (!ctrl || alt) return code;
+  switch (code) {
+    case 203: return 243;  // Left
+    case 205: return 244;  // Right
+    case 199: return 247;  // Home
+    case 207: return 245;  // End
+    case 201: return 260;  // PgUp
+    case 209: return 246;  // PgDn
+    default: return code;
+  }
 }
 
 KeyParse decode_key(std::span<const std::uint8_t> pending, std::uint32_t since_last_byte,

@@ -47,6 +47,11 @@ KeyParse decode_key(std::span<const std::uint8_t> pending, std::uint32_t since_l
                     KeyDialect dialect = KeyDialect::Xterm,
                     std::span<const ExtraKey> extra = {});
 
+// The Linux console sends the same bytes for Left and Ctrl+Left, F1 and
+// Ctrl+F1, Tab and Shift+Tab; the shift-state word read as the key arrives
+// tells them apart. Answers the code with the held keys applied.
+std::uint16_t with_held_keys(std::uint16_t code, std::uint16_t shift_word);
+
 // The KeyCode of Alt + a typed character, or 0 when the PC has none.
 std::uint16_t alt_code(std::uint8_t c);
 

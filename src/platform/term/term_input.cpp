@@ -71,10 +71,11 @@ void TermInput::decode() {
     if (p.used == 0) return;
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(p.used));
     if (p.code == 0) continue;
-    if (keys_.size() < MAX_KEYS) keys_.push_back(p.code);
+    const std::uint16_t code = console_fd_ >= 0 ? with_held_keys(p.code, shift_state()) : p.code;
+    if (keys_.size() < MAX_KEYS) keys_.push_back(code);
     attention_ = true;
     // Ctrl-C is a key and, as on the PC, a break as well.
-    if (p.code == 3) note_break();
+    if (code == 3) note_break();
   }
 }
 

@@ -144,20 +144,22 @@ posix::PosixShell::Hooks shell_hooks() {
 bool start_terminal_machine() {
   if (machine) return true;
   if (!isatty(IN_FD) || !isatty(OUT_FD)) return false;
-  // Waits end close to their deadlines: the kernel's default slack of 50 us
-  // would be half the tolerance of a keying sample.
-  prctl(PR_SET_TIMERSLACK, 1000UL);
+  if (!term::terminal_can_show_screen(OUT_FD)) return false;
   std::setlocale(LC_CTYPE, "");
   if (!term::save_tty(IN_FD, OUT_FD)) return false;
   // Ours before ncurses starts, so that it leaves these signals to us.
   if (!term::install_signal_handlers()) return false;
-  posix::install_signal_handlers();
   use_tioctl(TRUE);
   if (newterm(nullptr, stdout, stdin) == nullptr) {
     term::remove_signal_handlers();
     term::restore_tty_settings();
     return false;
   }
+  // The shared handlers cannot be taken back: only once the terminal is ours.
+  posix::install_signal_handlers();
+  // Waits end close to their deadlines: the kernel's default slack of 50 us
+  // would be half the tolerance of a keying sample.
+  prctl(PR_SET_TIMERSLACK, 1000UL);
   raw();
   noecho();
   nonl();

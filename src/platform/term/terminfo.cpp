@@ -7,6 +7,14 @@
 
 namespace kesmo::term {
 
+bool terminal_can_show_screen(int fd) {
+  int error = 0;
+  if (setupterm(nullptr, fd, &error) != OK) return false;
+  const bool addressable = !terminfo_string("cup").empty();
+  del_curterm(cur_term);
+  return addressable;
+}
+
 std::string terminfo_string(const char* name) {
   const char* s = tigetstr(const_cast<char*>(name));
   if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};

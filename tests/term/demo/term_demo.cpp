@@ -69,7 +69,7 @@ void refresh() {
 
 int main() {
   if (!start_terminal_machine()) {
-    std::fprintf(stderr, "term_demo: standard input and output must be a terminal\n");
+    std::fprintf(stderr, "term_demo: no terminal to run on\n");
     return 2;
   }
   if (const char* name = std::getenv("KESMO_DEMO_LOG")) log_file = std::fopen(name, "w");

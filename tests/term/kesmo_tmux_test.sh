@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# The whole program in a terminal, driven through tmux: the function-key
+# legend, a table in its box, the menus (once the program has them), Alt+X
+# ending with exit code 0, and the terminal's settings as they were before,
+# also after SIGTERM and SIGHUP; at 80x25 and centred at 100x30.
+#
+# Usage: kesmo_tmux_test.sh KESMO [menus]   ("menus": the program has its menus)
+set -u
+kesmo=$(realpath "$1")
+menus=${2:-}
+
+if ! command -v tmux >/dev/null; then
+  echo "SKIP: tmux is not installed (scripts/deps.sh test installs it)"
+  exit 77
+fi
+
+work=$(mktemp -d)
+sock="kesmo-program-test-$$"
+cleanup() {
+  tmux -L "$sock" kill-server 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+t() { tmux -L "$sock" -f "$work/tmux.conf" "$@"; }
+
+cat >"$work/tmux.conf" <<'EOF'
+set -g status off
+set -g default-terminal tmux-256color
+EOF
+
+# Each run has a directory of its own (the configuration is saved there),
+# records the terminal settings before and after, and the exit status.
+cat >"$work/run.sh" <<'EOF'
+#!/bin/sh
+dir=$1; shift
+cd "$dir" || exit 1
+stty -g >before
+# In the background only to learn its pid; a background command would get
+# /dev/null as its input, so it is given the terminal explicitly.
+exec 3<&0
+"$@" <&3 3<&- &
+echo $! >pid
+wait $!
+echo $? >rc
+stty -g >after
+exec sleep 600
+EOF
+chmod +x "$work/run.sh"
+
+screen_of() { t capture-pane -p -t "$1"; }
+row() { screen_of "$1" | sed -n "$(($2 + 1))p"; }
+
+# wait_screen NAME TEXT: until the pane shows the text (10 s at most).
+wait_screen() {
+  for _ in $(seq 200); do
+    screen_of "$1" | grep -qF -- "$2" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# One key, then a pause, so that Esc and a following letter stay two keys.
+press() {
+  t send-keys -t "$1" "$2"
+  sleep 0.2
+}
+
+# start NAME COLUMNS ROWS: the program up, its legend on the screen.
+start() {
+  local name=$1
+  mkdir -p "$work/$name"
+  t new-session -d -s "$name" -x "$2" -y "$3" "$work/run.sh $work/$name $kesmo"
+  wait_screen "$name" "F1Help" || fail "$name: no legend"
+  # Start-up may show a notice (a missing help file) that any key closes;
+  # it comes just after the legend.
+  sleep 0.5
+  if screen_of "$name" | grep -q "Press any key to continue"; then
+    press "$name" Enter
+  fi
+}
+
+# finished NAME CODE: ended with CODE, the terminal's settings as before,
+# the program's screen gone.
+finished() {
+  local name=$1 code=$2 dir=$work/$1
+  for _ in $(seq 200); do
+    [ -s "$dir/after" ] && break
+    sleep 0.05
+  done
+  if [ ! -s "$dir/after" ]; then
+    fail "$name: the program did not end"
+    return
+  fi
+  [ "$(cat "$dir/rc")" = "$code" ] || fail "$name: exit status $(cat "$dir/rc"), expected $code"
+  cmp -s "$dir/before" "$dir/after" ||
+    fail "$name: terminal settings differ: $(cat "$dir/before") / $(cat "$dir/after")"
+  screen_of "$name" | grep -q "F1Help" && fail "$name: the program's screen is still shown"
+}
+
+# session NAME COLUMNS ROWS TOP LEFT: the whole tour at one terminal size.
+session() {
+  local name=$1 top=$4 left=$5
+  local pad
+  pad=$(printf '%*s' "$left" '')
+  start "$name" "$2" "$3"
+  row "$name" $((top + 24)) | grep -q "^$pad F1Help 2Again .*10Table ESCMenu" ||
+    fail "$name: legend row: '$(row "$name" $((top + 24)))'"
+
+  press "$name" F10
+  wait_screen "$name" "ESC continues or SPACE_BAR for next table" || fail "$name: no table"
+  screen_of "$name" | grep -q "╔╡ ESC continues" || fail "$name: the table's box"
+  screen_of "$name" | grep -q "║ A •-      N -•" || fail "$name: the table's first row"
+  press "$name" Escape
+  screen_of "$name" | grep -q "ESC continues" && fail "$name: the table stays after Esc"
+
+  if [ "$menus" = menus ]; then
+    press "$name" Escape
+    row "$name" "$top" | grep -q "^$pad   Quit       Mode       Screen" ||
+      fail "$name: menu bar: '$(row "$name" "$top")'"
+    press "$name" q
+    wait_screen "$name" "Save changes.    ( Alt X )" || fail "$name: no Quit pull-down"
+    screen_of "$name" | grep -q "[│║] Forget changes.  ( Ctrl C ) [│║]" ||
+      fail "$name: the pull-down's box"
+    press "$name" Escape
+    press "$name" Escape
+    screen_of "$name" | grep -q "Save changes." && fail "$name: the pull-down stays after Esc"
+  fi
+
+  press "$name" M-x
+  finished "$name" 0
+}
+
+session plain 80 25 0 0
+session large 100 30 2 10
+
+for signal in TERM HUP; do
+  name=sig$signal
+  start "$name" 80 25
+  kill -"$signal" "$(cat "$work/$name/pid")"
+  code=$((128 + $(kill -l "$signal")))
+  finished "$name" "$code"
+done
+
+[ "$menus" = menus ] || echo "NOTE: the program has no menus yet; the menu checks did not run"
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all program checks passed"
