@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "menus/menu_system.h"
 #include "morse/code_table.h"
 #include "morse/decoder.h"
 #include "screen/boxes.h"
@@ -50,8 +51,7 @@ bool open_table_box(int w, int h, const char* title) {
   }
   const TableBox box{left, top, left + w - 1, top + h - 1};
 
-  // Open menus are drawn inactive here (update_menu_display(2)) with the
-  // menu system.
+  update_menu_display(2);
   open_table.cursor = set_cursor_state(-1);
   open_table.item = current_colour_item();
   detach_cursor();

@@ -1,6 +1,7 @@
 #include "settings/colours.h"
 
 #include "screen/keyboard.h"
+#include "settings/colour_editor.h"
 #include "screen/video.h"
 
 namespace kesmo {
@@ -32,6 +33,7 @@ bool valid_set(int set) { return set >= 0 && set < COLOUR_SET_COUNT; }
 }  // namespace
 
 void start_colours(int set, int hot_key) {
+  forget_held_colours();
   for (auto& entry : table) entry = {};
   item_count = 0;
   if (valid_set(set))

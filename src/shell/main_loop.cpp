@@ -1,10 +1,12 @@
 #include "shell/main_loop.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "morse/decoder.h"
 #include "morse/sender.h"
+#include "menus/menu_system.h"
 #include "morse/tables.h"
 #include "platform/platform.h"
 #include "screen/video.h"
@@ -13,6 +15,7 @@
 #include "shell/modes.h"
 #include "shell/startup.h"
 #include "shell/status_line.h"
+#include "signal/diagnostics.h"
 #include "signal/fine_time.h"
 #include "signal/lines.h"
 #include "signal/tone.h"
@@ -64,14 +67,23 @@ void wait_for_key() {
   }
 }
 
-// The earliest time the engine must look again, so that idle does not
-// sleep past it.
-void note_deadlines() {
+// Notes the earliest time the engine must look again, so that idle does not
+// sleep past it; true when that time has already come.
+bool note_deadlines() {
+  const FineTime now = fine_time_now();
+  bool due = false;
+  const auto note = [&](FineTime at) {
+    wake_at(at);
+    if (static_cast<std::int32_t>(at - now) <= 0) due = true;
+  };
   FineTime at = 0;
-  if (sender_next_deadline(at)) wake_at(at);
-  if (decoder_next_deadline(at)) wake_at(at);
-  if (keying_line_needs_polling()) wake_at(fine_time_now() + LINE_SAMPLE_UNITS);
+  if (sender_next_deadline(at)) note(at);
+  if (decoder_next_deadline(at)) note(at);
+  if (keying_line_needs_polling()) note(now + LINE_SAMPLE_UNITS);
+  return due;
 }
+
+bool skipped_wait = false;
 
 void move_right_and_check() {
   editor_key(KEY_RIGHT);
@@ -119,8 +131,15 @@ void one_pass() {
   replay = false;
   update_legend();
   refresh_screen();
-  note_deadlines();
-  idle();
+  // Work that is due now (the next symbol) goes on without a wait, but
+  // never twice in a row, so a deadline that stays due cannot keep the
+  // loop from waiting.
+  if (note_deadlines() && !skipped_wait) {
+    skipped_wait = true;
+  } else {
+    skipped_wait = false;
+    idle();
+  }
 
   sender_step();
   if (descriptor(DESC_KEYING) == 'm' && char_under_cursor() == ' ') {
@@ -163,8 +182,9 @@ void open_menus() {
   decoder_reset();
   update_menu_availability();
   menu_is_active = true;
-  // The menu bar runs here (run_menu) with the menu system; the help
-  // reader's background indexing (set_idle_work) joins it with the help file.
+  run_menu(menu_bar());
+  // The help reader's background indexing (set_idle_work) joins the menus
+  // with the help file.
   menu_is_active = false;
   last_sent = -1;
   copy_state = -1;
@@ -256,9 +276,16 @@ const char* hot_key_sequence(KeyCode key) {
 }
 
 void update_menu_availability() {
-  // With the menu system: " Save changes. " only while SettingsChanged is
-  // set, the cassette items only with a cassette interface, the COM items
-  // only for the ports the machine has.
+  // " Save changes. " only while SettingsChanged is set, the cassette items
+  // only with a cassette interface, the COM items only for the ports the
+  // machine has.
+  set_menu_item_available("q", 's', SettingsChanged);
+  set_menu_item_available("ch", 'm', cassette_present());
+  set_menu_item_available("ck", 'p', cassette_present());
+  for (char port : {'1', '2'}) {
+    set_menu_item_available("chc", port, com_port_base(port) != 0);
+    set_menu_item_available("ck", port, com_port_base(port) != 0);
+  }
   if (peek_key() == 0) replay = false;
 }
 
@@ -388,8 +415,7 @@ void main_loop_turn() {
     end_of_screen_action();
     return;
   }
-  // The hidden timing diagnostics (diagnostic_key) are offered the key here
-  // once they exist.
+  if (diagnostic_key(key)) return;
   if (const char* keys = hot_key_sequence(key)) {
     stuff_keys(keys);
     return;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "menus/menu_system.h"
 #include "morse/decoder.h"
 #include "morse/sender.h"
 #include "morse/timing.h"
@@ -13,6 +14,7 @@
 #include "screen/keyboard.h"
 #include "screen/strings.h"
 #include "screen/video.h"
+#include "settings/colour_editor.h"
 #include "settings/colours.h"
 #include "shell/help.h"
 #include "shell/main_loop.h"
@@ -61,7 +63,9 @@ void apply_default_settings() {
   set_horizontal_explosion('c');
   set_vertical_explosion('c');
   set_boxes_shadowed('y');
-  // The menus' own three settings join here with the menu system.
+  menus_tweeting('n');
+  menus_exploding('n');
+  menus_shadowed('y');
 }
 
 void select_practice_colour() { select_text_colour(current_descriptor_letter(DESC_VISIBLE) == 'n'); }
@@ -70,6 +74,7 @@ void select_practice_colour() { select_text_colour(current_descriptor_letter(DES
 // the screen there too, once the menu system is in).
 void connect_text_sources() {
   TextSourceHooks hooks;
+  hooks.hide_menus = [] { update_menu_display(-1); };
   hooks.show_message = show_message;
   hooks.restore_legend = restore_legend;
   hooks.select_practice_colour = select_practice_colour;
@@ -129,7 +134,9 @@ int kesmo_main(int argc, char** argv) {
   set_box_flags(BOX_DEFAULT_FLAGS);
   set_intensity_setting('h');
   start_colours(mono_like_display() ? SET_MONOCHROME : SET_COLOR, KEY_ALT_F10);
+  install_colour_editor();
   // The menu bar starts here (menu_init) with the menu system.
+  menu_init(menu_bar());
   show_title_screen();
 
   // The help file is opened here (help_open of help_file_name) with the

@@ -83,6 +83,16 @@ start() {
   if screen_of "$name" | grep -q "Press any key to continue"; then
     press "$name" Enter
   fi
+  # Without first-time flags the Mode menu then opens by itself; leaving it
+  # shows the mode's help, or the notice again.
+  if [ "$menus" = menus ]; then
+    wait_screen "$name" "Free keying to screen" || fail "$name: no Mode menu on the first run"
+    press "$name" Escape
+    sleep 0.3
+    if screen_of "$name" | grep -q "Press any key to continue"; then
+      press "$name" Enter
+    fi
+  fi
 }
 
 # finished NAME CODE: ended with CODE, the terminal's settings as before,
@@ -127,9 +137,10 @@ session() {
     wait_screen "$name" "Save changes.    ( Alt X )" || fail "$name: no Quit pull-down"
     screen_of "$name" | grep -q "[│║] Forget changes.  ( Ctrl C ) [│║]" ||
       fail "$name: the pull-down's box"
-    press "$name" Escape
+    # Esc in a pull-down under the bar leaves the menus.
     press "$name" Escape
     screen_of "$name" | grep -q "Save changes." && fail "$name: the pull-down stays after Esc"
+    screen_of "$name" | grep -q "Quit       Mode" && fail "$name: the bar stays after Esc"
   fi
 
   press "$name" M-x

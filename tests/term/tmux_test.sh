@@ -261,6 +261,16 @@ wait_log eight 243 || fail "eight: Ctrl+Left"
 t send-keys -t eight M-x
 finished eight 0
 
+# --- the Linux console's description: no alternate screen, so the screen
+# is cleared at the end ---
+start linux 80 25 linux
+expect_same "$(row linux 3)" "  ║ ┌────┐ ║        Accents: éüä £ αß ░▒▓█" "linux: box row"
+t send-keys -t linux S-F1
+wait_log linux 212 || fail "linux: Shift+F1"
+t send-keys -t linux M-x
+finished linux 0
+t capture-pane -p -t linux | grep -q "Accents" && fail "linux: the screen was not cleared"
+
 # --- terminals that cannot show the screen: a clear refusal, nothing changed ---
 for term in dumb no-such-terminal; do
   name=refuse-$term

@@ -232,6 +232,9 @@ void TermScreen::shutdown() {
   if (ended_) return;
   suspend();
   ended_ = true;
+  // Without an alternate screen (the Linux console) what was there before
+  // is gone anyway: leave a clear screen rather than Kesmo's.
+  if (terminfo_string("rmcup").empty()) write_bytes(out_fd_, terminfo_string("clear"));
 }
 
 std::string TermScreen::restore_bytes() const {

@@ -17,6 +17,9 @@
 #include "platform/posix/serial_lines.h"
 #include "platform/posix/shell_runner.h"
 #include "platform/posix/signals.h"
+#if KESMO_HAVE_SDL_AUDIO
+#include "platform/sdl/audio_speaker.h"
+#endif
 #include "platform/term/console_shift.h"
 #include "platform/term/key_decoder.h"
 #include "platform/term/term_input.h"
@@ -87,6 +90,9 @@ struct TerminalMachine {
   posix::PosixPrinter printer;
   posix::PosixShell shell;
   posix::PosixMemory memory;
+#if KESMO_HAVE_SDL_AUDIO
+  sdl::AudioSpeaker speaker;
+#endif
 
   TerminalMachine(term::KeyDialect dialect, std::vector<term::ExtraKey> extra, posix::PosixShell::Hooks hooks)
       : input(IN_FD, dialect, std::move(extra)), shell(std::move(hooks)) {}
@@ -180,11 +186,19 @@ bool start_terminal_machine() {
   term::set_quiet_hook(quiet_for_stop);
   std::atexit(put_back_at_exit);
   machine->serial.open_ports();
+#if KESMO_HAVE_SDL_AUDIO
+  // Silent when no sound device opens: the program runs the same.
+  machine->speaker.open();
+  machine->speaker.restore_on_exit();
+#endif
 
   platform::Machine m;
   m.clock = &machine->input;
   m.display = &machine->screen;
   m.keyboard = &machine->input;
+#if KESMO_HAVE_SDL_AUDIO
+  m.speaker = &machine->speaker;
+#endif
   m.serial = &machine->serial;
   m.printer = &machine->printer;
   m.shell = &machine->shell;
