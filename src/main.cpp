@@ -8,18 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/sdl/window_machine.h"
 #include "platform/term/terminal_machine.h"
 #include "shell/startup.h"
-
-namespace {
-
-bool display_reachable() {
-  const char* x = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x && *x) || (wayland && *wayland);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const char* forced = std::getenv("KESMO_DISPLAY");
@@ -29,8 +20,8 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  bool started = false;
-  (void)display_reachable;
+  // The window answers false by itself when no display is reachable.
+  bool started = choice != "terminal" && kesmo::start_window_machine();
   if (!started && choice != "window") {
     if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
       started = kesmo::start_terminal_machine();

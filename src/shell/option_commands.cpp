@@ -385,6 +385,9 @@ void choose_file_to_load() {
     chosen.resize(std::strlen(chosen.c_str()));
     if (!chosen.empty() && open_text_file(chosen.c_str())) {
       FileToLoad = chosen;
+      // The top row lies under the menu bar: take the menus off first, or
+      // closing them would put the old name back.
+      update_menu_display(-1);
       draw_top_row();
       SettingsChanged = true;
       return;

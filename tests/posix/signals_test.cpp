@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/posix/process.h"
@@ -113,6 +114,17 @@ TEST(Signals, ProcessExitRestoresAndKeepsTheCode) {
   EXPECT_EQ(r.output, "z");
   EXPECT_TRUE(WIFEXITED(r.status));
   EXPECT_EQ(WEXITSTATUS(r.status), 5);
+}
+
+TEST(Signals, AnExitFromAnywhereRestores) {
+  ChildResult r = in_child([] {
+    install_signal_handlers();
+    add_restore(report, const_cast<char*>("e"));
+    std::exit(3);  // as Xlib does when the display goes away
+  });
+  EXPECT_EQ(r.output, "e");
+  EXPECT_TRUE(WIFEXITED(r.status));
+  EXPECT_EQ(WEXITSTATUS(r.status), 3);
 }
 
 TEST(Memory, AnswersWhatIsAvailable) {

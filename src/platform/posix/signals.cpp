@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/posix/restore.h"
 
@@ -57,10 +58,15 @@ void set_handler(int sig, void (*handler)(int), int flags) {
   sigaction(sig, &sa, nullptr);
 }
 
+void restore_at_exit() { restore_all(false); }
+
 }  // namespace
 
 void install_signal_handlers() {
   if (installed.exchange(true)) return;
+  // A library that calls exit() itself (Xlib when the display goes away)
+  // still puts the machine back.
+  std::atexit(restore_at_exit);
   if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
   set_handler(SIGINT, on_interrupt, SA_RESTART);
   set_handler(SIGQUIT, on_quit, SA_RESTART);

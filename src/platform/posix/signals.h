@@ -7,7 +7,8 @@ namespace kesmo::posix {
 // SIGTERM, SIGHUP, SIGQUIT and the fatal signals (SIGSEGV, SIGBUS, SIGFPE,
 // SIGILL, SIGABRT, SIGSYS) run restore_all and end the process by that same
 // signal; SIGINT only notes a break; SIGPIPE is ignored (a printer spooler
-// that went away shows as a failed write). Installing twice does nothing.
+// that went away shows as a failed write). An exit() from anywhere runs
+// restore_all too. Installing twice does nothing.
 void install_signal_handlers();
 
 // True once for each SIGINT (or several) since the last call.

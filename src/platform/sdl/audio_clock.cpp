@@ -1,0 +1,71 @@
+#include "platform/sdl/audio_clock.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kesmo::sdl {
+namespace {
+
+constexpr double SMOOTHING_SECONDS = 2.0;  // time constant of the drift estimate
+constexpr double MOVE_SECONDS = 0.0005;    // a smaller error is left alone
+constexpr double JUMP_SECONDS = 0.030;     // a stall or a burst: taken at once
+constexpr double LATE_MARGIN_SECONDS = 0.001;
+
+}  // namespace
+
+AudioClock::AudioClock(double sample_rate, double latency_seconds)
+    : rate_(sample_rate),
+      latency_(latency_seconds * sample_rate),
+      max_latency_(std::max(MAX_LATENCY_SECONDS, latency_seconds) * sample_rate) {}
+
+void AudioClock::observe(std::int64_t now_ns, std::int64_t first_sample, bool idle) {
+  if (!anchored_) {
+    anchored_ = true;
+    anchor_ns_ = now_ns;
+    anchor_sample_ = static_cast<double>(first_sample);
+    last_ns_ = now_ns;
+    return;
+  }
+  const double predicted = anchor_sample_ + static_cast<double>(now_ns - anchor_ns_) * rate_ / 1e9;
+  const double error = static_cast<double>(first_sample) - predicted;
+  const double dt = static_cast<double>(std::max<std::int64_t>(now_ns - last_ns_, 0)) / 1e9;
+  last_ns_ = now_ns;
+  // An alpha-beta filter: the error and how fast it grows, so that a steady
+  // drift is followed without lagging behind.
+  const double predicted_error = estimate_ + drift_rate_ * dt;
+  const double residual = error - predicted_error;
+  if (std::fabs(residual) > JUMP_SECONDS * rate_) {
+    estimate_ = error;
+  } else {
+    const double alpha = 1 - std::exp(-dt / SMOOTHING_SECONDS);
+    const double beta = alpha * alpha / (2 - alpha);
+    estimate_ = predicted_error + alpha * residual;
+    if (dt > 0) drift_rate_ += beta * residual / dt;
+  }
+
+  if (!idle) return;
+  if (std::fabs(estimate_) > MOVE_SECONDS * rate_) {
+    anchor_sample_ += estimate_;
+    estimate_ = 0;
+    ++moves_;
+  }
+  if (wanted_extra_ > 0) {
+    latency_ = std::min(latency_ + wanted_extra_, max_latency_);
+    wanted_extra_ = 0;
+    ++moves_;
+  }
+}
+
+void AudioClock::note_late(double samples) {
+  if (samples > 0) wanted_extra_ = std::max(wanted_extra_, samples + LATE_MARGIN_SECONDS * rate_);
+}
+
+double AudioClock::sample_at(std::int64_t t_ns) const {
+  return anchor_sample_ + static_cast<double>(t_ns - anchor_ns_) * rate_ / 1e9 + latency_;
+}
+
+std::int64_t AudioClock::time_of(double sample) const {
+  return anchor_ns_ + static_cast<std::int64_t>(std::llround((sample - anchor_sample_) * 1e9 / rate_));
+}
+
+}  // namespace kesmo::sdl

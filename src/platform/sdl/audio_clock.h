@@ -1,0 +1,56 @@
+// Where a stamped change belongs in the audio stream.
+//
+// The device consumes samples on its own clock, which drifts against
+// CLOCK_MONOTONIC (and may stall or come in bursts). The mapping from
+// monotonic time to sample position starts at the first buffer with a
+// fixed latency; each buffer's request time is then compared with the
+// position the mapping predicts, the difference and its rate of change are
+// tracked (an alpha-beta filter), and the mapping is moved by it, but only while nothing sounds, so that a mark
+// keeps its length. A change that arrived too late to be placed raises the
+// latency (up to a limit) at the next such moment. Pure code.
+#pragma once
+
+#include <cstdint>
+
+namespace kesmo::sdl {
+
+class AudioClock {
+ public:
+  static constexpr double DEFAULT_LATENCY_SECONDS = 0.010;
+  static constexpr double MAX_LATENCY_SECONDS = 0.030;
+
+  AudioClock(double sample_rate, double latency_seconds = DEFAULT_LATENCY_SECONDS);
+
+  // At the start of each buffer: the monotonic time, the first sample about
+  // to be rendered, and whether nothing sounds or is scheduled (only then
+  // may the mapping move).
+  void observe(std::int64_t now_ns, std::int64_t first_sample, bool idle);
+  // A change had to be moved this many samples later.
+  void note_late(double samples);
+
+  // The sample position of a change stamped at monotonic time t.
+  double sample_at(std::int64_t t_ns) const;
+  // The monotonic time the mapping gives a sample, before the latency: the
+  // time at which the device asked for it.
+  std::int64_t time_of(double sample) const;
+
+  double latency_samples() const { return latency_; }
+  // How far (in samples) the device runs ahead of the mapping, smoothed.
+  double drift_estimate() const { return estimate_; }
+  int moves() const { return moves_; }
+
+ private:
+  double rate_;
+  double latency_;
+  double max_latency_;
+  bool anchored_ = false;
+  std::int64_t anchor_ns_ = 0;
+  double anchor_sample_ = 0;
+  std::int64_t last_ns_ = 0;
+  double estimate_ = 0;
+  double drift_rate_ = 0;  // samples per second
+  double wanted_extra_ = 0;
+  int moves_ = 0;
+};
+
+}  // namespace kesmo::sdl

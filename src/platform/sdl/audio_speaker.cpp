@@ -1,0 +1,207 @@
+#include "platform/sdl/audio_speaker.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/monotonic.h"
+#include "platform/posix/restore.h"
+#include "platform/sdl/audio_clock.h"
+#include "platform/sdl/tone_renderer.h"
+
+namespace kesmo::sdl {
+namespace {
+
+constexpr int WANTED_RATE = 48000;
+constexpr int BUFFER_SAMPLES = 256;
+
+// Standard error points at /dev/null for the guard's lifetime: ALSA, JACK
+// and PulseAudio print their complaints there while drivers are tried.
+class StderrSilenced {
+ public:
+  StderrSilenced() {
+    saved_ = dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) ::close(null);
+  }
+  ~StderrSilenced() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+  }
+  StderrSilenced(const StderrSilenced&) = delete;
+  StderrSilenced& operator=(const StderrSilenced&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+void restore_speaker(void* context, bool from_signal) {
+  auto* speaker = static_cast<AudioSpeaker*>(context);
+  if (from_signal)
+    speaker->mute();
+  else
+    speaker->close();
+}
+
+double half_period_samples(std::uint32_t units, double rate) {
+  return static_cast<double>(units) * rate / FINE_UNITS_PER_SECOND;
+}
+
+}  // namespace
+
+std::int64_t monotonic_ns_of(FineTime at, std::uint64_t now_ns) {
+  const unsigned __int128 now_fine = static_cast<unsigned __int128>(now_ns) * FINE_UNITS_PER_SECOND / 1'000'000'000u;
+  const std::int32_t offset = static_cast<std::int32_t>(at - static_cast<FineTime>(now_fine));
+  const __int128 at_fine = static_cast<__int128>(now_fine) + offset;
+  return static_cast<std::int64_t>(at_fine * 1'000'000'000 / FINE_UNITS_PER_SECOND);
+}
+
+AudioSpeaker::AudioSpeaker() = default;
+
+AudioSpeaker::~AudioSpeaker() { close(); }
+
+bool AudioSpeaker::open() {
+  if (device_ != 0) return true;
+  std::vector<std::string> drivers;
+  const char* named = std::getenv("SDL_AUDIODRIVER");
+  if (named && *named)
+    drivers.push_back(named);
+  else
+    drivers = {"pipewire", "pulseaudio", "alsa"};
+
+  // Signals are ours (platform/posix/signals.h), not SDL's.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  StderrSilenced quiet;
+  for (const std::string& name : drivers) {
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, name.c_str(), SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) continue;
+    SDL_AudioSpec want{};
+    want.freq = WANTED_RATE;
+    want.format = AUDIO_F32SYS;
+    want.channels = 1;
+    want.samples = BUFFER_SAMPLES;
+    want.callback = &AudioSpeaker::fill;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    const SDL_AudioDeviceID device =
+        SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (device == 0) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      continue;
+    }
+    rate_ = have.freq;
+    renderer_ = std::make_unique<ToneRenderer>(rate_);
+    clock_ = std::make_unique<AudioClock>(rate_);
+    driver_ = name;
+    muted_.store(false);
+    quiet_.store(true);
+    device_ = device;
+    SDL_PauseAudioDevice(device, 0);
+    return true;
+  }
+  SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+  return false;
+}
+
+void AudioSpeaker::close() {
+  if (device_ == 0) return;
+  if (!muted_.load()) {
+    tone_off(platform::monotonic_fine_time());
+    // Let the fade-out play: it lies one latency and one ramp ahead.
+    for (int i = 0; i < 60 && !quiet_.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  SDL_CloseAudioDevice(device_);
+  device_ = 0;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  renderer_.reset();
+  clock_.reset();
+  std::lock_guard<std::mutex> lock(mutex_);
+  pending_.clear();
+}
+
+FineTime AudioSpeaker::sample0_fine_time() const {
+  const std::int64_t ns = sample0_ns_.load();
+  return ns > 0 ? platform::fine_time_from_ns(static_cast<std::uint64_t>(ns)) : 0;
+}
+
+void AudioSpeaker::restore_on_exit() {
+  if (!restore_registered_) restore_registered_ = posix::add_restore(restore_speaker, this);
+}
+
+void AudioSpeaker::submit(Change change, FineTime at) {
+  if (device_ == 0) return;
+  change.at_ns = monotonic_ns_of(at, platform::monotonic_ns());
+  std::lock_guard<std::mutex> lock(mutex_);
+  pending_.push_back(std::move(change));
+  quiet_.store(false);
+}
+
+void AudioSpeaker::tone_on(FineTime at, std::uint16_t divisor) {
+  Change c;
+  c.kind = Change::Kind::On;
+  c.divisor = divisor;
+  submit(std::move(c), at);
+}
+
+void AudioSpeaker::tone_off(FineTime at) {
+  Change c;
+  c.kind = Change::Kind::Off;
+  submit(std::move(c), at);
+}
+
+void AudioSpeaker::sweep(FineTime at, std::span<const std::uint32_t> half_cycles) {
+  Change c;
+  c.kind = Change::Kind::Sweep;
+  c.half_cycles.assign(half_cycles.begin(), half_cycles.end());
+  submit(std::move(c), at);
+}
+
+void AudioSpeaker::fill(void* self, std::uint8_t* stream, int length) {
+  static_cast<AudioSpeaker*>(self)->render(reinterpret_cast<float*>(stream),
+                                           length / static_cast<int>(sizeof(float)));
+}
+
+void AudioSpeaker::render(float* out, int count) {
+  if (muted_.load()) {
+    std::fill(out, out + count, 0.0f);
+    return;
+  }
+  const std::int64_t now = static_cast<std::int64_t>(platform::monotonic_ns());
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    taken_.swap(pending_);
+  }
+  clock_->observe(now, renderer_->position(), renderer_->silent() && taken_.empty());
+  sample0_ns_.store(clock_->time_of(0));
+  for (const Change& c : taken_) {
+    const double at = clock_->sample_at(c.at_ns);
+    double late = 0;
+    switch (c.kind) {
+      case Change::Kind::On: {
+        const std::uint32_t divisor = c.divisor == 0 ? 65536u : c.divisor;  // the timer counts 0 as 65,536
+        late = renderer_->tone_on(at, half_period_samples(divisor, rate_) / 2);
+        break;
+      }
+      case Change::Kind::Off: late = renderer_->tone_off(at); break;
+      case Change::Kind::Sweep:
+        halves_.clear();
+        for (std::uint32_t h : c.half_cycles) halves_.push_back(half_period_samples(h, rate_));
+        late = renderer_->sweep(at, halves_);
+        break;
+    }
+    clock_->note_late(late);
+  }
+  taken_.clear();
+  renderer_->render(std::span<float>(out, static_cast<std::size_t>(count)));
+  std::lock_guard<std::mutex> lock(mutex_);
+  quiet_.store(renderer_->silent() && pending_.empty());
+}
+
+}  // namespace kesmo::sdl

@@ -1,0 +1,93 @@
+// The speaker on SDL audio, without SDL video: used by the window and by the
+// terminal back end.
+//
+// Changes stamped with FineTime are rendered at that time plus a fixed
+// latency (about 10 ms, more only where the device delivers late), sample-
+// exactly, by ToneRenderer; AudioClock keeps the device's clock and
+// CLOCK_MONOTONIC aligned. When no audio device opens, the speaker stays
+// silent: the program runs the same without sound.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace kesmo::sdl {
+
+class ToneRenderer;
+class AudioClock;
+
+class AudioSpeaker final : public platform::Speaker {
+ public:
+  AudioSpeaker();
+  ~AudioSpeaker() override;
+  AudioSpeaker(const AudioSpeaker&) = delete;
+  AudioSpeaker& operator=(const AudioSpeaker&) = delete;
+
+  // Starts SDL audio: the driver SDL_AUDIODRIVER names, else PipeWire,
+  // PulseAudio and ALSA in turn. False (and silent) when none opens.
+  // Nothing is printed: driver messages on standard error are swallowed
+  // while the drivers are tried.
+  bool open();
+  // Lets a sounding tone fade out, then closes the device.
+  void close();
+  // Registers with restore_all (platform/posix/restore.h): close at an
+  // exit, mute from a signal handler.
+  void restore_on_exit();
+  // Silence from the next buffer on; async-signal-safe.
+  void mute() { muted_.store(true); }
+
+  // The FineTime that the stream's first sample stands for, as the mapping
+  // stands now (it moves with the drift corrections): a change stamped t is
+  // at sample (t - sample0_fine_time()) * rate / 1,193,180 plus the latency.
+  // For measuring a recording; 0 before the first buffer.
+  FineTime sample0_fine_time() const;
+
+  bool is_open() const { return device_ != 0; }
+  const std::string& driver() const { return driver_; }
+  int sample_rate() const { return rate_; }
+
+  void tone_on(FineTime at, std::uint16_t divisor) override;
+  void tone_off(FineTime at) override;
+  void sweep(FineTime at, std::span<const std::uint32_t> half_cycles) override;
+
+ private:
+  struct Change {
+    enum class Kind { On, Off, Sweep } kind = Kind::Off;
+    std::int64_t at_ns = 0;  // monotonic
+    std::uint16_t divisor = 0;
+    std::vector<std::uint32_t> half_cycles;
+  };
+
+  static void fill(void* self, std::uint8_t* stream, int length);
+  void render(float* out, int count);
+  void submit(Change change, FineTime at);
+
+  std::uint32_t device_ = 0;
+  std::string driver_;
+  int rate_ = 0;
+  std::atomic<bool> muted_{false};
+  std::atomic<bool> quiet_{true};  // nothing sounding or scheduled
+  std::atomic<std::int64_t> sample0_ns_{0};
+  bool restore_registered_ = false;
+
+  std::mutex mutex_;
+  std::vector<Change> pending_;  // guarded by mutex_
+
+  // The audio thread's own.
+  std::vector<Change> taken_;
+  std::vector<double> halves_;
+  std::unique_ptr<ToneRenderer> renderer_;
+  std::unique_ptr<AudioClock> clock_;
+};
+
+// The monotonic time (ns) of a FineTime stamp near the present: the stamp is
+// taken as the nearest time, before or after now, with that value mod 2^32.
+std::int64_t monotonic_ns_of(FineTime at, std::uint64_t now_ns);
+
+}  // namespace kesmo::sdl

@@ -1,0 +1,262 @@
+#include "platform/sdl/key_map.h"
+
+#include <array>
+
+#include "platform/cp437.h"
+
+namespace kesmo::sdl {
+namespace {
+
+using Kind = KeyPress::Kind;
+
+constexpr KeyPress NONE{};
+constexpr KeyPress TEXT{Kind::Text, 0};
+constexpr KeyPress code(std::uint16_t c) { return {Kind::Code, c}; }
+
+// The PC scan code of each letter key, a to z.
+constexpr std::array<std::uint8_t, 26> LETTER_SCAN = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                                       49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+
+// A grey navigation key: its code alone (and with Shift) and with Ctrl;
+// 0 where the PC's keyboard service dropped the key.
+struct Navigation {
+  std::uint16_t plain;
+  std::uint16_t ctrl;
+};
+
+bool navigation(SDL_Scancode sc, Navigation& nav) {
+  switch (sc) {
+    case SDL_SCANCODE_HOME: nav = {199, 247}; return true;
+    case SDL_SCANCODE_UP: nav = {200, 0}; return true;
+    case SDL_SCANCODE_PAGEUP: nav = {201, 260}; return true;
+    case SDL_SCANCODE_LEFT: nav = {203, 243}; return true;
+    case SDL_SCANCODE_RIGHT: nav = {205, 244}; return true;
+    case SDL_SCANCODE_END: nav = {207, 245}; return true;
+    case SDL_SCANCODE_DOWN: nav = {208, 0}; return true;
+    case SDL_SCANCODE_PAGEDOWN: nav = {209, 246}; return true;
+    case SDL_SCANCODE_INSERT: nav = {210, 0}; return true;
+    case SDL_SCANCODE_DELETE: nav = {127, 0}; return true;
+    default: return false;
+  }
+}
+
+// The keypad keys with Num Lock off: the grey key each stands for, and the
+// digit it types with Alt (-1: none).
+bool keypad(SDL_Scancode sc, SDL_Scancode& grey, int& digit) {
+  switch (sc) {
+    case SDL_SCANCODE_KP_7: grey = SDL_SCANCODE_HOME; digit = 7; return true;
+    case SDL_SCANCODE_KP_8: grey = SDL_SCANCODE_UP; digit = 8; return true;
+    case SDL_SCANCODE_KP_9: grey = SDL_SCANCODE_PAGEUP; digit = 9; return true;
+    case SDL_SCANCODE_KP_4: grey = SDL_SCANCODE_LEFT; digit = 4; return true;
+    case SDL_SCANCODE_KP_5: grey = SDL_SCANCODE_UNKNOWN; digit = 5; return true;
+    case SDL_SCANCODE_KP_6: grey = SDL_SCANCODE_RIGHT; digit = 6; return true;
+    case SDL_SCANCODE_KP_1: grey = SDL_SCANCODE_END; digit = 1; return true;
+    case SDL_SCANCODE_KP_2: grey = SDL_SCANCODE_DOWN; digit = 2; return true;
+    case SDL_SCANCODE_KP_3: grey = SDL_SCANCODE_PAGEDOWN; digit = 3; return true;
+    case SDL_SCANCODE_KP_0: grey = SDL_SCANCODE_INSERT; digit = 0; return true;
+    case SDL_SCANCODE_KP_PERIOD: grey = SDL_SCANCODE_DELETE; digit = -1; return true;
+    default: return false;
+  }
+}
+
+KeyPress grey_key(SDL_Scancode sc, bool ctrl, bool alt) {
+  Navigation nav{};
+  if (!navigation(sc, nav) || alt) return NONE;
+  const std::uint16_t c = ctrl ? nav.ctrl : nav.plain;
+  return c ? code(c) : NONE;
+}
+
+// Each modifier key is held on its own: letting go of one Ctrl while the
+// other is down leaves Ctrl held.
+constexpr std::array<SDL_Scancode, 6> MODIFIER_KEYS = {SDL_SCANCODE_RSHIFT, SDL_SCANCODE_LSHIFT, SDL_SCANCODE_LCTRL,
+                                                      SDL_SCANCODE_RCTRL,  SDL_SCANCODE_LALT,   SDL_SCANCODE_RALT};
+
+std::uint8_t held_key(SDL_Scancode sc) {
+  for (std::size_t i = 0; i < MODIFIER_KEYS.size(); ++i)
+    if (MODIFIER_KEYS[i] == sc) return static_cast<std::uint8_t>(1u << i);
+  return 0;
+}
+
+std::uint32_t next_code_point(std::string_view s, std::size_t& i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char lead = byte(i++);
+  if (lead < 0x80) return lead;
+  int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+  if (extra < 0) return 0xFFFD;
+  std::uint32_t u = lead & (0x3F >> extra);
+  for (; extra > 0; --extra) {
+    if (i >= s.size() || (byte(i) & 0xC0) != 0x80) return 0xFFFD;
+    u = (u << 6) | (byte(i++) & 0x3F);
+  }
+  return u;
+}
+
+}  // namespace
+
+std::uint16_t shift_bit(SDL_Scancode scancode) {
+  switch (scancode) {
+    case SDL_SCANCODE_RSHIFT: return SHIFT_RIGHT;
+    case SDL_SCANCODE_LSHIFT: return SHIFT_LEFT;
+    case SDL_SCANCODE_LCTRL:
+    case SDL_SCANCODE_RCTRL: return SHIFT_CTRL;
+    case SDL_SCANCODE_LALT:
+    case SDL_SCANCODE_RALT: return SHIFT_ALT;
+    default: return 0;
+  }
+}
+
+KeyPress map_key(SDL_Scancode sc, SDL_Keycode sym, std::uint16_t mod) {
+  const bool shift = mod & KMOD_SHIFT;
+  const bool ctrl = mod & KMOD_CTRL;
+  // AltGr (KMOD_MODE) composes characters; only a real Alt is Alt.
+  const bool alt = mod & (KMOD_LALT | KMOD_RALT);
+  const bool num_lock = mod & KMOD_NUM;
+
+  if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) {
+    // The letter the layout puts on the key, for Ctrl and Alt as for typing.
+    const int letter = sym >= 'a' && sym <= 'z' ? sym - 'a' : sc - SDL_SCANCODE_A;
+    if (alt) return code(static_cast<std::uint16_t>(128 + LETTER_SCAN[letter]));
+    if (ctrl) return code(static_cast<std::uint16_t>(letter + 1));
+    return TEXT;
+  }
+  if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_0) {
+    const int digit = sc == SDL_SCANCODE_0 ? 0 : sc - SDL_SCANCODE_1 + 1;
+    if (alt) return code(static_cast<std::uint16_t>(247 + (digit == 0 ? 10 : digit)));
+    if (ctrl) return digit == 2 ? code(128) : digit == 6 ? code(30) : NONE;
+    return TEXT;
+  }
+  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10) {
+    const auto i = static_cast<std::uint16_t>(sc - SDL_SCANCODE_F1);
+    if (alt) return code(232 + i);
+    if (ctrl) return code(222 + i);
+    if (shift) return code(212 + i);
+    return code(187 + i);
+  }
+  SDL_Scancode grey = SDL_SCANCODE_UNKNOWN;
+  int digit = -1;
+  if (keypad(sc, grey, digit)) {
+    if (alt) return digit >= 0 ? KeyPress{Kind::AltDigit, static_cast<std::uint16_t>(digit)} : NONE;
+    if (!ctrl && num_lock != shift) return TEXT;  // Shift turns Num Lock round
+    return grey_key(grey, ctrl, false);
+  }
+  if (KeyPress k = grey_key(sc, ctrl, alt); k.kind != Kind::None) return k;
+
+  switch (sc) {
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: return alt ? NONE : code(ctrl ? 10 : 13);
+    case SDL_SCANCODE_ESCAPE: return alt ? NONE : code(27);
+    case SDL_SCANCODE_BACKSPACE: return alt ? NONE : code(ctrl ? 127 : 8);
+    case SDL_SCANCODE_TAB: return alt || ctrl ? NONE : code(shift ? 143 : 9);
+    case SDL_SCANCODE_SPACE: return alt || ctrl ? code(32) : TEXT;
+    case SDL_SCANCODE_MINUS: return alt ? code(258) : ctrl ? code(31) : TEXT;
+    case SDL_SCANCODE_EQUALS: return alt ? code(259) : ctrl ? NONE : TEXT;
+    case SDL_SCANCODE_LEFTBRACKET: return alt ? NONE : ctrl ? code(27) : TEXT;
+    case SDL_SCANCODE_BACKSLASH: return alt ? NONE : ctrl ? code(28) : TEXT;
+    case SDL_SCANCODE_RIGHTBRACKET: return alt ? NONE : ctrl ? code(29) : TEXT;
+    case SDL_SCANCODE_SEMICOLON:
+    case SDL_SCANCODE_APOSTROPHE:
+    case SDL_SCANCODE_GRAVE:
+    case SDL_SCANCODE_COMMA:
+    case SDL_SCANCODE_PERIOD:
+    case SDL_SCANCODE_SLASH:
+    case SDL_SCANCODE_NONUSBACKSLASH:
+    case SDL_SCANCODE_NONUSHASH:
+    case SDL_SCANCODE_KP_DIVIDE:
+    case SDL_SCANCODE_KP_MULTIPLY:
+    case SDL_SCANCODE_KP_MINUS:
+    case SDL_SCANCODE_KP_PLUS: return alt || ctrl ? NONE : TEXT;
+    case SDL_SCANCODE_PAUSE:
+    case SDL_SCANCODE_SCROLLLOCK: return ctrl ? KeyPress{Kind::Break, 0} : NONE;
+    default: return NONE;
+  }
+}
+
+bool KeyTranslator::key_down(SDL_Scancode scancode, SDL_Keycode sym, std::uint16_t mod, bool repeat) {
+  suppress_text_ = false;
+  if (const std::uint16_t bit = shift_bit(scancode)) {
+    if (repeat) return false;
+    if (bit == SHIFT_ALT && !(shift_ & SHIFT_ALT)) alt_number_ = -1;
+    held_ |= held_key(scancode);
+    return update_shift();
+  }
+  const KeyPress press = map_key(scancode, sym, mod);
+  switch (press.kind) {
+    case Kind::None: alt_number_ = -1; return false;
+    case Kind::Text: return false;
+    case Kind::Code:
+      alt_number_ = -1;
+      suppress_text_ = true;
+      keys_.push_back(press.code);
+      return true;
+    case Kind::Break:
+      suppress_text_ = true;
+      if (repeat) return false;
+      break_ = true;
+      return true;
+    case Kind::AltDigit:
+      suppress_text_ = true;
+      if (!repeat) alt_number_ = (alt_number_ < 0 ? 0 : alt_number_ % 1000) * 10 + press.code;
+      return false;
+  }
+  return false;
+}
+
+bool KeyTranslator::key_up(SDL_Scancode scancode, SDL_Keycode, std::uint16_t) {
+  const std::uint16_t bit = shift_bit(scancode);
+  if (!bit) return false;
+  held_ &= static_cast<std::uint8_t>(~held_key(scancode));
+  bool changed = update_shift();
+  if (bit == SHIFT_ALT && !(shift_ & SHIFT_ALT) && alt_number_ >= 0) {
+    // The character typed as a number on the keypad arrives when Alt is let go.
+    const auto c = static_cast<std::uint16_t>(alt_number_ & 0xFF);
+    alt_number_ = -1;
+    if (c != 0) {
+      keys_.push_back(c);
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+bool KeyTranslator::update_shift() {
+  std::uint16_t word = 0;
+  for (SDL_Scancode sc : MODIFIER_KEYS)
+    if (held_ & held_key(sc)) word |= shift_bit(sc);
+  const bool changed = word != shift_;
+  shift_ = word;
+  return changed;
+}
+
+bool KeyTranslator::text(std::string_view utf8) {
+  if (suppress_text_) return false;
+  bool any = false;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::uint8_t c = platform::unicode_to_cp437(static_cast<char32_t>(next_code_point(utf8, i)));
+    if (c == 0) continue;  // no code page 437 form
+    keys_.push_back(c);
+    any = true;
+  }
+  return any;
+}
+
+bool KeyTranslator::focus_lost() {
+  held_ = 0;
+  alt_number_ = -1;
+  suppress_text_ = false;
+  return update_shift();
+}
+
+std::uint16_t KeyTranslator::take_key() {
+  if (keys_.empty()) return 0;
+  const std::uint16_t c = keys_.front();
+  keys_.pop_front();
+  return c;
+}
+
+bool KeyTranslator::take_break() {
+  const bool was = break_;
+  break_ = false;
+  return was;
+}
+
+}  // namespace kesmo::sdl

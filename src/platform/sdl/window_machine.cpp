@@ -1,0 +1,432 @@
+#include "platform/sdl/window_machine.h"
+
+#include <SDL.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <thread>
+
+#include "platform/monotonic.h"
+#include "platform/platform.h"
+#include "platform/posix/printer_spool.h"
+#include "platform/posix/process.h"
+#include "platform/posix/restore.h"
+#include "platform/posix/serial_lines.h"
+#include "platform/posix/shell_runner.h"
+#include "platform/posix/signals.h"
+#include "platform/posix/spawn.h"
+#include "platform/sdl/audio_speaker.h"
+#include "platform/sdl/key_map.h"
+#include "platform/sdl/text_raster.h"
+#include "platform/sdl/unifont.h"
+
+namespace kesmo {
+namespace sdl {
+namespace {
+
+constexpr int MARGIN = 16;  // border around the text, in text pixels
+constexpr int CANVAS_WIDTH = TextRaster::WIDTH + 2 * MARGIN;
+constexpr int CANVAS_HEIGHT = TextRaster::HEIGHT + 2 * MARGIN;
+constexpr std::int64_t MS = 1'000'000;
+constexpr std::int64_t NEVER = std::numeric_limits<std::int64_t>::max();
+
+// What the window sends when it is closed: leave every menu and dialog,
+// then Alt+X, so that the program leaves the way it always does.
+constexpr std::uint16_t KEY_ESCAPE_ALL = 129;
+constexpr std::uint16_t KEY_ALT_X = 173;
+
+std::int64_t now_ns() { return static_cast<std::int64_t>(platform::monotonic_ns()); }
+
+void sleep_until(std::int64_t t) {
+  timespec ts{static_cast<time_t>(t / 1'000'000'000), static_cast<long>(t % 1'000'000'000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  }
+}
+
+class WindowMachine final : public platform::Clock, public platform::Display, public platform::Keyboard {
+ public:
+  explicit WindowMachine(const Font& font) : font_(font), raster_(font_) {}
+
+  bool open_window();
+  void close_window();
+  int wait_for_shell(pid_t pid);
+  bool layout(WindowLayout& out) const;
+
+  // --- Clock ---
+  FineTime now() override { return platform::monotonic_fine_time(); }
+  void wait(std::uint32_t max_units) override;
+
+  // --- Display ---
+  platform::AdapterInfo adapter() override { return {true, true, false}; }
+  void write_cells(std::uint16_t first, std::span<const std::uint16_t> cells) override {
+    staged_.write_cells(first, cells);
+    staged_dirty_ = true;
+  }
+  void set_cursor_position(std::uint8_t column, std::uint8_t row) override {
+    staged_.set_cursor_position(column, row);
+    staged_dirty_ = true;
+  }
+  void set_cursor_shape(std::uint16_t shape) override {
+    staged_.set_cursor_shape(shape);
+    staged_dirty_ = true;
+  }
+  void set_border(std::uint8_t colour) override {
+    staged_border_ = colour & 0x0F;
+    staged_dirty_ = true;
+  }
+  void set_blink(bool blinking) override {
+    staged_.set_blink(blinking);
+    staged_dirty_ = true;
+  }
+  void reset_mode() override {
+    staged_.clear();
+    staged_dirty_ = true;
+  }
+  void flush() override;
+
+  // --- Keyboard ---
+  std::uint16_t read_key() override;
+  std::uint16_t shift_state() override { return keys_.shift_state(); }
+  bool take_break() override {
+    const bool from_keys = keys_.take_break();
+    const bool from_signal = posix::take_interrupt();
+    return from_keys || from_signal;
+  }
+
+ private:
+  // The program's calls between two flushes, shown together at the flush.
+  struct Staged {
+    Staged() { cells.fill(0x0720); }
+    void write_cells(std::uint16_t first, std::span<const std::uint16_t> c) {
+      for (std::size_t i = 0; i < c.size() && first + i < cells.size(); ++i) cells[first + i] = c[i];
+    }
+    void set_cursor_position(int c, int r) { column = c, row = r; }
+    void set_cursor_shape(std::uint16_t s) { shape = s; }
+    void set_blink(bool b) { blinking = b; }
+    void clear() { cells.fill(0x0720); }
+    std::array<std::uint16_t, TextRaster::CELLS> cells;
+    int column = 0, row = 0;
+    std::uint16_t shape = platform::CURSOR_UNDERLINE;
+    bool blinking = true;
+  };
+
+  bool handle(const SDL_Event& e);
+  void relayout();
+  void redraw(std::int64_t now, bool force);
+  std::int64_t next_blink(std::int64_t now) const;
+  void start_signal_watch();
+
+  Font font_;
+  TextRaster raster_;
+  Staged staged_;
+  bool staged_dirty_ = false;
+  int staged_border_ = 0;
+  int border_ = 0;
+  bool presented_once_ = false;
+  KeyTranslator keys_;
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  SDL_Rect text_rect_{};
+  int scale_ = 1;
+  Uint32 wake_event_ = 0;
+  Uint32 child_event_ = 0;
+  bool quit_seen_ = false;
+};
+
+bool WindowMachine::open_window() {
+  int scale = 1;
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+    scale = std::max(1, std::min(usable.w * 9 / 10 / CANVAS_WIDTH, usable.h * 9 / 10 / CANVAS_HEIGHT));
+  window_ = SDL_CreateWindow("Kesmo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, CANVAS_WIDTH * scale,
+                             CANVAS_HEIGHT * scale, SDL_WINDOW_RESIZABLE);
+  if (!window_) return false;
+  SDL_SetWindowMinimumSize(window_, CANVAS_WIDTH, CANVAS_HEIGHT);
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer_) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, TextRaster::WIDTH,
+                                 TextRaster::HEIGHT);
+  }
+  if (!texture_) {
+    close_window();
+    return false;
+  }
+  wake_event_ = SDL_RegisterEvents(2);
+  child_event_ = wake_event_ + 1;
+  SDL_StartTextInput();
+  relayout();
+  redraw(now_ns(), true);
+  start_signal_watch();
+  return true;
+}
+
+// Closes the window. SDL video itself stays up until the process ends:
+// quitting it unloads libraries whose last allocations would then show as
+// leaks nobody can name.
+void WindowMachine::close_window() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+}
+
+// A signal cannot wake SDL's wait itself: a thread turns the signal pipe's
+// byte into an SDL event.
+void WindowMachine::start_signal_watch() {
+  const int fd = posix::wake_fd();
+  if (fd < 0 || wake_event_ == static_cast<Uint32>(-1)) return;
+  const Uint32 type = wake_event_;
+  std::thread([fd, type] {
+    pollfd p{fd, POLLIN, 0};
+    for (;;) {
+      if (poll(&p, 1, -1) <= 0) continue;
+      posix::drain_wake_fd();
+      SDL_Event e{};
+      e.type = type;
+      SDL_PushEvent(&e);
+    }
+  }).detach();
+}
+
+void WindowMachine::relayout() {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  scale_ = std::max(1, std::min(w / CANVAS_WIDTH, h / CANVAS_HEIGHT));
+  const int tw = TextRaster::WIDTH * scale_;
+  const int th = TextRaster::HEIGHT * scale_;
+  text_rect_ = {(w - tw) / 2, (h - th) / 2, tw, th};
+}
+
+bool WindowMachine::layout(WindowLayout& out) const {
+  if (!window_) return false;
+  SDL_GetWindowPosition(window_, &out.window_x, &out.window_y);
+  SDL_GetWindowSize(window_, &out.window_width, &out.window_height);
+  out.text_x = text_rect_.x;
+  out.text_y = text_rect_.y;
+  out.scale = scale_;
+  return true;
+}
+
+std::int64_t WindowMachine::next_blink(std::int64_t now) const {
+  if (raster_.cursor_blinks()) return (now / CURSOR_PHASE_NS + 1) * CURSOR_PHASE_NS;
+  if (raster_.text_blinks()) return (now / TEXT_PHASE_NS + 1) * TEXT_PHASE_NS;
+  return NEVER;
+}
+
+// Draws what changed (or everything when forced) and shows it.
+void WindowMachine::redraw(std::int64_t now, bool force) {
+  raster_.set_phases(TextRaster::cursor_phase_at(now), TextRaster::text_phase_at(now));
+  const TextRaster::Band band = raster_.draw();
+  const bool border_changed = border_ != staged_border_;
+  if (band.count == 0 && !border_changed && !force && presented_once_) return;
+  border_ = staged_border_;
+  if (band.count > 0) {
+    const SDL_Rect rows{0, band.first, TextRaster::WIDTH, band.count};
+    SDL_UpdateTexture(texture_, &rows, raster_.pixels() + static_cast<std::size_t>(band.first) * TextRaster::WIDTH,
+                      TextRaster::WIDTH * 4);
+  }
+  const std::uint32_t colour = CGA_PALETTE[border_];
+  SDL_SetRenderDrawColor(renderer_, (colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF, 0xFF);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, &text_rect_);
+  SDL_RenderPresent(renderer_);
+  presented_once_ = true;
+}
+
+void WindowMachine::flush() {
+  if (!staged_dirty_) return;
+  staged_dirty_ = false;
+  raster_.write_cells(0, staged_.cells);
+  raster_.set_cursor_position(staged_.column, staged_.row);
+  raster_.set_cursor_shape(staged_.shape);
+  raster_.set_blink(staged_.blinking);
+  redraw(now_ns(), false);
+}
+
+// True when the event changed what the program reads.
+bool WindowMachine::handle(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_KEYDOWN:
+      return keys_.key_down(e.key.keysym.scancode, e.key.keysym.sym, e.key.keysym.mod, e.key.repeat != 0);
+    case SDL_KEYUP: return keys_.key_up(e.key.keysym.scancode, e.key.keysym.sym, e.key.keysym.mod);
+    case SDL_TEXTINPUT: return keys_.text(e.text.text);
+    case SDL_QUIT:
+      quit_seen_ = true;
+      keys_.push(KEY_ESCAPE_ALL);
+      keys_.push(KEY_ALT_X);
+      return true;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          keys_.focus_lost();
+          return true;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: return true;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          relayout();
+          redraw(now_ns(), true);
+          return false;
+        case SDL_WINDOWEVENT_EXPOSED: redraw(now_ns(), true); return false;
+        default: return false;
+      }
+    default:
+      if (e.type == wake_event_) return true;  // take_break answers the signal
+      return false;
+  }
+}
+
+void WindowMachine::wait(std::uint32_t max_units) {
+  const std::int64_t start = now_ns();
+  const std::int64_t deadline =
+      max_units == platform::WAIT_FOREVER ? NEVER : start + static_cast<std::int64_t>(platform::ns_from_fine_units(max_units));
+  if (keys_.has_key()) return;
+  for (;;) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+      if (handle(e)) return;
+    std::int64_t now = now_ns();
+    redraw(now, false);  // a blink phase may have turned
+    if (now >= deadline) return;
+    const std::int64_t next = std::min(deadline, next_blink(now));
+    if (next == NEVER) {
+      if (SDL_WaitEvent(&e) && handle(e)) return;
+      continue;
+    }
+    const std::int64_t left = next - now;
+    // SDL waits in whole milliseconds and may overshoot by one: it takes the
+    // wait to about 2 ms before the deadline, a precise sleep the rest.
+    if (left > 3 * MS) {
+      const std::int64_t ms = std::min<std::int64_t>((left - 2 * MS) / MS, std::numeric_limits<int>::max());
+      if (SDL_WaitEventTimeout(&e, static_cast<int>(ms)) && handle(e)) return;
+    } else {
+      sleep_until(next);
+    }
+  }
+}
+
+// Events are taken only by wait, one change at a time, so that every edge
+// of the shift state is seen by a pass of the program.
+std::uint16_t WindowMachine::read_key() { return keys_.take_key(); }
+
+// The shell runs in the terminal Kesmo was started from; meanwhile the
+// window keeps redrawing and keys typed into it are dropped.
+int WindowMachine::wait_for_shell(pid_t pid) {
+  std::atomic<bool> done{false};
+  int code = -1;
+  const Uint32 type = child_event_;
+  std::thread waiter([&] {
+    code = posix::wait_child(pid);
+    done.store(true);
+    SDL_Event e{};
+    e.type = type;
+    SDL_PushEvent(&e);
+  });
+  quit_seen_ = false;
+  while (!done.load()) {
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, 500)) handle(e);
+  }
+  waiter.join();
+  keys_.clear_keys();
+  keys_.take_break();
+  if (quit_seen_) {
+    keys_.push(KEY_ESCAPE_ALL);
+    keys_.push(KEY_ALT_X);
+  }
+  return code;
+}
+
+WindowMachine* machine = nullptr;
+
+void restore_window(void* context, bool from_signal) {
+  // From a signal the window goes with the process; SDL is not safe there.
+  if (!from_signal) static_cast<WindowMachine*>(context)->close_window();
+}
+
+bool display_reachable() {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (driver && *driver) return true;
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (x && *x) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    return true;
+  }
+  if (wayland && *wayland) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool window_layout(WindowLayout& layout) { return machine && machine->layout(layout); }
+
+}  // namespace sdl
+
+bool start_window_machine() {
+  using namespace sdl;
+  if (machine) return true;
+  if (!display_reachable()) return false;
+
+  Font font;
+  std::string error;
+  if (!load_cp437_font(UNIFONT_HEX, font, error)) {
+    std::fprintf(stderr, "kesmo: no window: %s\n", error.c_str());
+    return false;
+  }
+  posix::install_signal_handlers();  // before the window: its signal watch needs them
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  auto* window = new WindowMachine(font);
+  if (!window->open_window()) {
+    delete window;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  machine = window;
+  // Waits end on time only with a fine timer slack.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+
+  // Restored last registered first: DTR, then the tone, then the window.
+  posix::add_restore(restore_window, window);
+  auto* speaker = new AudioSpeaker();
+  speaker->open();
+  speaker->restore_on_exit();
+  auto* serial = new posix::PosixSerialLines();
+  serial->open_ports();
+
+  posix::PosixShell::Hooks hooks;
+  hooks.may_run = [] { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); };
+  hooks.wait = [window](pid_t pid) { return window->wait_for_shell(pid); };
+
+  platform::Machine m;
+  m.clock = window;
+  m.display = window;
+  m.keyboard = window;
+  m.speaker = speaker;
+  m.serial = serial;
+  m.cassette = nullptr;  // absent
+  m.printer = new posix::PosixPrinter();
+  m.shell = new posix::PosixShell(std::move(hooks));
+  m.memory = new posix::PosixMemory();
+  m.process = new posix::PosixProcess();
+  platform::install(m);
+  return true;
+}
+
+}  // namespace kesmo

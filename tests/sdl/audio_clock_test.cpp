@@ -1,0 +1,107 @@
+#include "platform/sdl/audio_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+
+namespace kesmo::sdl {
+namespace {
+
+constexpr double RATE = 48000;
+constexpr int BUFFER = 256;
+
+// A device that takes buffers at its own rate (nominal rate times 1 + ppm
+// / 10^6), each request reaching the callback up to `jitter_ms` late.
+struct Device {
+  double ppm = 0;
+  double jitter_ms = 0;
+  std::mt19937 random{7};
+  std::int64_t buffers = 0;
+
+  std::int64_t first_sample() const { return buffers * BUFFER; }
+  // Monotonic time (ns) at which the current buffer is requested.
+  std::int64_t request_ns() {
+    const double ideal = static_cast<double>(first_sample()) / (RATE * (1 + ppm * 1e-6));
+    std::uniform_real_distribution<double> late(0, jitter_ms * 1e-3);
+    return static_cast<std::int64_t>((ideal + late(random)) * 1e9) + 5'000'000'000;
+  }
+};
+
+// How far ahead of the device a change stamped now is placed, in seconds.
+double ahead(const AudioClock& clock, std::int64_t now, std::int64_t device_sample) {
+  return (clock.sample_at(now) - static_cast<double>(device_sample)) / RATE;
+}
+
+TEST(AudioClock, AnExactDeviceKeepsTheLatency) {
+  Device d;
+  AudioClock clock(RATE);
+  for (int k = 0; k < 20000; ++k, ++d.buffers) {
+    const std::int64_t now = d.request_ns();
+    clock.observe(now, d.first_sample(), true);
+    ASSERT_NEAR(ahead(clock, now, d.first_sample()), AudioClock::DEFAULT_LATENCY_SECONDS, 1e-6) << k;
+  }
+  EXPECT_EQ(clock.moves(), 0);
+}
+
+TEST(AudioClock, DriftIsFollowedForHoursAndOnlyWhileSilent) {
+  for (double ppm : {300.0, -300.0, 2000.0}) {
+    Device d;
+    d.ppm = ppm;
+    d.jitter_ms = 2;
+    AudioClock clock(RATE);
+    const std::int64_t three_hours = static_cast<std::int64_t>(3 * 3600 * RATE / BUFFER);
+    double worst = 0;
+    for (std::int64_t k = 0; k < three_hours; ++k, ++d.buffers) {
+      const std::int64_t now = d.request_ns();
+      // Sound for a second, silence for a second.
+      const bool idle = (k * BUFFER / static_cast<std::int64_t>(RATE)) % 2 == 1;
+      const double before = clock.sample_at(now);
+      clock.observe(now, d.first_sample(), idle);
+      if (k > 0 && !idle) {
+        ASSERT_EQ(clock.sample_at(now), before) << "moved while sounding, ppm " << ppm;
+      }
+      if (k > 60 * RATE / BUFFER) worst = std::max(worst, std::fabs(ahead(clock, now, d.first_sample()) - 0.010));
+    }
+    // The latency never wanders by more than the drift of one sounding
+    // second plus the callbacks' lateness.
+    EXPECT_LT(worst, std::fabs(ppm) * 1e-6 * 1.0 + 0.0025) << ppm;
+    EXPECT_GT(clock.moves(), 0) << ppm;
+  }
+}
+
+TEST(AudioClock, AStallIsTakenUpAtOnce) {
+  Device d;
+  AudioClock clock(RATE);
+  std::int64_t stall_ns = 0;
+  for (int k = 0; k < 4000; ++k, ++d.buffers) {
+    if (k == 2000) stall_ns = 400'000'000;  // the device stops for 0.4 s, then goes on
+    const std::int64_t now = d.request_ns() + stall_ns;
+    clock.observe(now, d.first_sample(), true);
+    if (k > 2001) {
+      ASSERT_NEAR(ahead(clock, now, d.first_sample()), 0.010, 0.0006) << k;
+    }
+  }
+}
+
+TEST(AudioClock, LateChangesRaiseTheLatencyWhenSilent) {
+  Device d;
+  AudioClock clock(RATE);
+  clock.observe(d.request_ns(), d.first_sample(), true);
+  ++d.buffers;
+  clock.note_late(96);  // 2 ms late
+  clock.observe(d.request_ns(), d.first_sample(), false);
+  EXPECT_EQ(clock.latency_samples(), 480);  // not while sounding
+  ++d.buffers;
+  clock.observe(d.request_ns(), d.first_sample(), true);
+  EXPECT_EQ(clock.latency_samples(), 480 + 96 + 48);  // plus a millisecond's margin
+  for (int i = 0; i < 100; ++i) {
+    clock.note_late(480);
+    clock.observe(d.request_ns(), d.first_sample(), true);
+  }
+  EXPECT_EQ(clock.latency_samples(), AudioClock::MAX_LATENCY_SECONDS * RATE);
+}
+
+}  // namespace
+}  // namespace kesmo::sdl

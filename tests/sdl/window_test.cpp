@@ -1,0 +1,382 @@
+// The real window under Xvfb: keys pressed through the X server (XTest, by
+// xte) arrive as KeyCodes and shift-state bits, and the screen shows the
+// cells, colours and border the program drew.
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/posix/spawn.h"
+#include "platform/sdl/text_raster.h"
+#include "platform/sdl/unifont.h"
+#include "sdl/x_screenshot.h"
+
+namespace kesmo::sdl {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Reads lines from a child's output with a deadline.
+class LineReader {
+ public:
+  explicit LineReader(int fd) : fd_(fd) {}
+  // "" when nothing came in time.
+  std::string next(std::chrono::milliseconds timeout = 5000ms) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+      const std::size_t nl = buffer_.find('\n');
+      if (nl != std::string::npos) {
+        std::string line = buffer_.substr(0, nl);
+        buffer_.erase(0, nl + 1);
+        return line;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return {};
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      char chunk[256];
+      const ssize_t n = read(fd_, chunk, sizeof chunk);
+      if (n <= 0) return {};
+      buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  int fd_;
+  std::string buffer_;
+};
+
+class VirtualX {
+ public:
+  // An Xvfb on a display number of its own choosing; "" when none could start.
+  static std::string start(pid_t& pid) {
+    if (posix::find_on_path("Xvfb").empty()) return {};
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1100x24", "-nolisten", "tcp", "-noreset",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    LineReader reader(fds[0]);
+    const std::string number = reader.next(15000ms);
+    close(fds[0]);
+    if (number.empty()) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+      pid = -1;
+      return {};
+    }
+    return ":" + number;
+  }
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { display_ = VirtualX::start(xvfb_); }
+  static void TearDownTestSuite() {
+    if (xvfb_ > 0) {
+      kill(xvfb_, SIGTERM);
+      waitpid(xvfb_, nullptr, 0);
+    }
+    xvfb_ = -1;
+  }
+  void SetUp() override {
+    if (display_.empty()) GTEST_SKIP() << "Xvfb cannot run here: the window tests need it (scripts/deps.sh test)";
+  }
+  void TearDown() override { stop_probe(); }
+
+  // Starts the probe on the virtual display; answers its first line. On a
+  // terminal (a pseudo-terminal) when asked, as a shell needs one.
+  std::string start_probe(const std::string& mode, bool with_display = true, bool on_terminal = false) {
+    int fds[2] = {-1, -1};
+    if (on_terminal) {
+      probe_ = forkpty(&fds[0], nullptr, nullptr, nullptr);
+    } else {
+      EXPECT_EQ(pipe(fds), 0);
+      probe_ = fork();
+    }
+    if (probe_ == 0) {
+      if (!on_terminal) {
+        close(fds[0]);
+        dup2(fds[1], STDOUT_FILENO);
+      }
+      if (with_display)
+        setenv("DISPLAY", display_.c_str(), 1);
+      else
+        unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      unsetenv("SDL_VIDEODRIVER");
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      setenv("KESMO_COM1", "/nonexistent/com1", 1);
+      setenv("KESMO_COM2", "/nonexistent/com2", 1);
+      execl(KESMO_WINDOW_PROBE, KESMO_WINDOW_PROBE, mode.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    if (fds[1] >= 0) close(fds[1]);
+    out_ = fds[0];
+    reader_ = std::make_unique<LineReader>(out_);
+    std::string line = reader_->next(15000ms);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+  }
+
+  int stop_probe() {
+    int status = -1;
+    if (probe_ > 0) {
+      for (int i = 0; i < 100 && waitpid(probe_, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(20ms);
+      if (waitpid(probe_, &status, WNOHANG) == 0) {
+        kill(probe_, SIGKILL);
+        waitpid(probe_, &status, 0);
+      }
+    }
+    probe_ = -1;
+    if (out_ >= 0) close(out_);
+    out_ = -1;
+    return status;
+  }
+
+  void xte(const std::vector<std::string>& commands) {
+    std::vector<std::string> argv = {"xte", "-x", display_};
+    argv.insert(argv.end(), commands.begin(), commands.end());
+    const pid_t pid = posix::spawn_program(argv);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(posix::wait_child(pid), 0);
+  }
+
+  // The lines the probe prints until `last` (inclusive), at most 5 s.
+  std::vector<std::string> lines_until(const std::string& last) {
+    std::vector<std::string> got;
+    for (;;) {
+      const std::string line = reader_->next();
+      if (line.empty()) break;
+      got.push_back(line);
+      if (line == last) break;
+    }
+    return got;
+  }
+
+  static std::string display_;
+  static pid_t xvfb_;
+  pid_t probe_ = -1;
+  int out_ = -1;
+  std::unique_ptr<LineReader> reader_;
+};
+
+std::string WindowTest::display_;
+pid_t WindowTest::xvfb_ = -1;
+
+struct Layout {
+  int wx = 0, wy = 0, ww = 0, wh = 0, tx = 0, ty = 0, scale = 1;
+};
+
+Layout parse_ready(const std::string& line) {
+  Layout l;
+  std::istringstream in(line);
+  std::string word;
+  in >> word >> l.wx >> l.wy >> l.ww >> l.wh >> l.tx >> l.ty >> l.scale;
+  EXPECT_EQ(word, "ready") << line;
+  return l;
+}
+
+using test::Screenshot;
+
+TEST_F(WindowTest, NoDisplayNoWindow) {
+  EXPECT_EQ(start_probe("keys", false), "nowindow");
+  const int status = stop_probe();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
+}
+
+TEST_F(WindowTest, ShowsTheCellsInTheirColoursWithTheBorderAround) {
+  const Layout l = parse_ready(start_probe("keys"));
+  ASSERT_GE(l.scale, 1);
+  Font font;
+  std::string error;
+  ASSERT_TRUE(load_cp437_font(UNIFONT_HEX, font, error)) << error;
+  const int s = l.scale;
+  const int left = l.wx + l.tx, top = l.wy + l.ty;
+  auto px = [&](int column, int row, int x, int y) {
+    return std::pair<int, int>{left + (column * 8 + x) * s + s / 2, top + (row * 16 + y) * s + s / 2};
+  };
+
+  // The window may take a moment to appear: wait for the blue border.
+  std::unique_ptr<Screenshot> shot;
+  for (int i = 0; i < 100; ++i) {
+    shot = std::make_unique<Screenshot>(display_, l.wx, l.wy, l.ww, l.wh);
+    ASSERT_TRUE(shot->ok());
+    if (shot->at(l.wx + 2, l.wy + 2) == CGA_PALETTE[1]) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  // The border colour all round the text area.
+  for (auto [x, y] : {std::pair{l.wx + 1, l.wy + 1}, {l.wx + l.ww - 2, l.wy + l.wh - 2}, {left - 3, top + 50},
+                      {left + 100, top - 3}, {left + 640 * s + 2, top + 200 * s}})
+    EXPECT_EQ(shot->at(x, y), CGA_PALETTE[1]) << x << "," << y;
+
+  // "Kesmo window" in yellow on blue, glyph for glyph.
+  const char* title = "Kesmo window";
+  for (int c = 0; title[c]; ++c)
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 8; ++x) {
+        const bool on = font.glyphs[static_cast<std::uint8_t>(title[c])][y] & (0x80 >> x);
+        const auto [sx, sy] = px(c, 0, x, y);
+        ASSERT_EQ(shot->at(sx, sy), on ? CGA_PALETTE[14] : CGA_PALETTE[1]) << title[c] << " " << x << "," << y;
+      }
+
+  // The double-line box is joined: along the top edge, a pixel row of the
+  // line runs unbroken from the corner to the other corner.
+  int joined_rows = 0;
+  for (int y = 0; y < 16; ++y) {
+    bool whole = true;
+    for (int x = 5; x < 11 * 8 + 3 && whole; ++x) whole = shot->at(px(0, 2, x, y).first, px(0, 2, x, y).second) == CGA_PALETTE[7];
+    joined_rows += whole;
+  }
+  EXPECT_EQ(joined_rows, 2);  // ═ has two lines
+  int joined_columns = 0;     // and down the left side, through the three rows
+  for (int x = 0; x < 8; ++x) {
+    bool whole = true;
+    for (int y = 8; y < 2 * 16 + 7 && whole; ++y) whole = shot->at(px(0, 2, x, y).first, px(0, 2, x, y).second) == CGA_PALETTE[7];
+    joined_columns += whole;
+  }
+  EXPECT_EQ(joined_columns, 2);
+
+  // The eight backgrounds and the sixteen foreground colours.
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(shot->at(px(i, 8, 4, 8).first, px(i, 8, 4, 8).second), CGA_PALETTE[i]) << i;
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(shot->at(px(i, 9, 4, 8).first, px(i, 9, 4, 8).second), CGA_PALETTE[i]) << i;
+
+  // The blinking X turns on and off by itself while the probe waits.
+  int x = 0, y = 0;
+  for (int yy = 0; yy < 16 && !x; ++yy)
+    for (int xx = 0; xx < 8; ++xx)
+      if (font.glyphs['X'][yy] & (0x80 >> xx)) {
+        x = xx;
+        y = yy;
+        break;
+      }
+  bool seen_on = false, seen_off = false;
+  const auto [bx, by] = px(0, 6, x, y);
+  for (int i = 0; i < 60 && !(seen_on && seen_off); ++i) {
+    Screenshot cell(display_, bx, by, 1, 1);
+    ASSERT_TRUE(cell.ok());
+    (cell.at(bx, by) == CGA_PALETTE[15] ? seen_on : seen_off) = true;
+    std::this_thread::sleep_for(40ms);
+  }
+  EXPECT_TRUE(seen_on);
+  EXPECT_TRUE(seen_off);
+
+  xte({"mousemove " + std::to_string(l.wx + l.ww / 2) + " " + std::to_string(l.wy + l.wh / 2), "key q"});
+  EXPECT_EQ(lines_until("key 113").back(), "key 113");
+  const int status = stop_probe();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
+}
+
+TEST_F(WindowTest, KeysArriveAsKeyCodesAndShiftBits) {
+  if (posix::find_on_path("xte").empty()) GTEST_SKIP() << "xte (xautomation) is not installed";
+  const Layout l = parse_ready(start_probe("keys"));
+  xte({"mousemove " + std::to_string(l.wx + l.ww / 2) + " " + std::to_string(l.wy + l.wh / 2), "usleep 200000"});
+
+  struct Step {
+    std::vector<std::string> keys;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Step> steps = {
+      {{"keydown Shift_R"}, {"shift 1"}},  // Right Shift: bit 0 and only that
+      {{"keyup Shift_R"}, {"shift 0"}},
+      {{"keydown Shift_L"}, {"shift 2"}},
+      {{"keyup Shift_L"}, {"shift 0"}},
+      {{"keydown Shift_R", "keydown Shift_L"}, {"shift 1", "shift 3"}},
+      {{"keyup Shift_R", "keyup Shift_L"}, {"shift 2", "shift 0"}},
+      {{"keydown Control_L"}, {"shift 4"}},
+      {{"keyup Control_L"}, {"shift 0"}},
+      {{"keydown Alt_L", "key x", "keyup Alt_L"}, {"shift 8", "key 173", "shift 0"}},
+      {{"keydown Control_L", "key Left", "key 2", "keyup Control_L"}, {"shift 4", "key 243", "key 128", "shift 0"}},
+      {{"key F1", "key F10", "key Delete", "key Home", "key Prior"}, {"key 187", "key 196", "key 127", "key 199", "key 201"}},
+      {{"keydown Shift_L", "key F1", "keyup Shift_L"}, {"shift 2", "key 212", "shift 0"}},
+      {{"keydown Shift_L", "key Tab", "keyup Shift_L"}, {"shift 2", "key 143", "shift 0"}},
+      {{"key Return", "key Escape", "key BackSpace", "key KP_Home"}, {"key 13", "key 27", "key 8", "key 199"}},
+      {{"key a", "key 7", "key space", "key comma"}, {"key 97", "key 55", "key 32", "key 44"}},
+      {{"keydown Shift_L", "key a", "keyup Shift_L"}, {"shift 2", "key 65", "shift 0"}},
+      {{"keydown Control_L", "key Pause", "keyup Control_L"}, {"shift 4", "break", "shift 0"}},
+  };
+  for (const Step& step : steps) {
+    xte(step.keys);
+    std::vector<std::string> got;
+    while (got.size() < step.expected.size()) {
+      const std::string line = reader_->next();
+      if (line.empty()) break;
+      got.push_back(line);
+    }
+    EXPECT_EQ(got, step.expected) << step.keys.front();
+  }
+
+  // Closing the window leaves every menu and then the program, by keys.
+  ASSERT_TRUE(test::ask_window_to_close(display_, "Kesmo"));
+  EXPECT_EQ(reader_->next(), "key 129");
+  EXPECT_EQ(reader_->next(), "key 173");
+
+  // SIGINT from outside is a break and nothing else.
+  kill(probe_, SIGINT);
+  EXPECT_EQ(reader_->next(), "break");
+  // SIGTERM ends it by that signal.
+  kill(probe_, SIGTERM);
+  const int status = stop_probe();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+}
+
+TEST_F(WindowTest, AShellRunsInTheTerminalWhileTheWindowStays) {
+  // Without a terminal there is no shell to be had.
+  parse_ready(start_probe("shell"));
+  EXPECT_EQ(reader_->next(), "shell -1");
+  stop_probe();
+
+  const Layout l = parse_ready(start_probe("shell", true, true));
+  std::this_thread::sleep_for(300ms);
+  // Keys typed into the window meanwhile are not the program's; a close
+  // request is kept for when the shell is done.
+  xte({"mousemove " + std::to_string(l.wx + l.ww / 2) + " " + std::to_string(l.wy + l.wh / 2), "key a", "key F1"});
+  EXPECT_TRUE(test::ask_window_to_close(display_, "Kesmo"));
+  std::vector<std::string> got;
+  for (std::string line; (line = reader_->next()) != "";) {
+    if (line.back() == '\r') line.pop_back();
+    got.push_back(line);
+    if (line == "done") break;
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"shell 5", "key 129", "key 173", "done"}));
+  const int status = stop_probe();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST_F(WindowTest, WaitEndsAtItsDeadlineAndSleepsMeanwhile) {
+  const std::string line = start_probe("waits");
+  int early = -1;
+  double median = 0, max = 0, idle_wall = 0, idle_cpu = 0;
+  long wakeups = -1;
+  ASSERT_EQ(std::sscanf(line.c_str(),
+                        "waits early=%d median_late_us=%lf max_late_us=%lf idle_wall_ms=%lf idle_cpu_ms=%lf "
+                        "idle_wakeups=%ld",
+                        &early, &median, &max, &idle_wall, &idle_cpu, &wakeups),
+            6)
+      << line;
+  EXPECT_EQ(early, 0) << line;         // never before the deadline
+  EXPECT_LT(median, 1000) << line;     // typically 0.1 ms; generous for a loaded machine
+  EXPECT_GE(idle_wall, 1000) << line;  // a quiet second is a whole second
+  EXPECT_LT(wakeups, 30) << line;      // and slept through, not polled
+  stop_probe();
+}
+
+}  // namespace
+}  // namespace kesmo::sdl

@@ -1,0 +1,53 @@
+#include "sdl/x_screenshot.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace kesmo::test {
+
+Screenshot::Screenshot(const std::string& display, int x, int y, int width, int height) : x_(x), y_(y), width_(width) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return;
+  XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                            AllPlanes, ZPixmap);
+  if (image) {
+    pixels_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int row = 0; row < height; ++row)
+      for (int column = 0; column < width; ++column)
+        pixels_[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(column)] =
+            0xFF000000u | static_cast<std::uint32_t>(XGetPixel(image, column, row) & 0xFFFFFF);
+    XDestroyImage(image);
+  }
+  XCloseDisplay(d);
+}
+
+bool ask_window_to_close(const std::string& display, const std::string& title) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return false;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  bool sent = false;
+  if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count && !sent; ++i) {
+      char* name = nullptr;
+      if (!XFetchName(d, children[i], &name) || !name) continue;
+      if (title == name) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = children[i];
+        e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        sent = XSendEvent(d, children[i], False, NoEventMask, &e) != 0;
+      }
+      XFree(name);
+    }
+    if (children) XFree(children);
+  }
+  XSync(d, False);
+  XCloseDisplay(d);
+  return sent;
+}
+
+}  // namespace kesmo::test

@@ -1,0 +1,29 @@
+// What the window tests ask of the X server directly (Xlib stays in its own
+// file: its macros clash with GoogleTest's names).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kesmo::test {
+
+class Screenshot {
+ public:
+  Screenshot(const std::string& display, int x, int y, int width, int height);
+  bool ok() const { return !pixels_.empty(); }
+  // 0xFFRRGGBB at screen coordinates inside the region.
+  std::uint32_t at(int x, int y) const {
+    return pixels_[static_cast<std::size_t>(y - y_) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x - x_)];
+  }
+
+ private:
+  int x_, y_, width_;
+  std::vector<std::uint32_t> pixels_;
+};
+
+// Asks the top-level window titled `title` to close, as a window manager's
+// close button does (WM_DELETE_WINDOW). False when there is no such window.
+bool ask_window_to_close(const std::string& display, const std::string& title);
+
+}  // namespace kesmo::test
