@@ -277,6 +277,9 @@ int run_menu(MenuRecord& bar) {
   while (path.size() > depth) {
     bool drawn = false;
     while (!peek_key()) {
+      // Keys the program queued (F2, hot keys) are used up: from here on the
+      // keys are typed, and the commands they choose are recorded.
+      set_replay_flag(false);
       if (!drawn) drawn = update_menu_display(0);
       if (refresh_unless_key()) break;
       idle();

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "help/help_file.h"
+#include "help/help_viewer.h"
 #include "screen/attributed_text.h"
 #include "shell/modes.h"
 #include "shell/startup.h"
@@ -14,10 +16,12 @@ constexpr std::uint8_t MISSING_HELP_ITEM = 15;
 
 bool available = false;
 
-// The help viewer comes with the help file reader; until then no topic can
-// be shown (and help is never available, so these are not reached).
-bool show_named(const std::string&) { return false; }
-bool show_first_topic() { return false; }
+bool show_named(const std::string& topic) { return help_show_named(topic.c_str()); }
+
+bool show_first_topic() {
+  const std::uint16_t first = help_first();
+  return first != 0 && help_show(first);
+}
 
 }  // namespace
 

@@ -4,10 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "help/help_file.h"
+#include "menus/menu_system.h"
 #include "morse/decoder.h"
 #include "morse/sender.h"
-#include "menus/menu_system.h"
 #include "morse/tables.h"
+#include "morse/timing.h"
 #include "platform/platform.h"
 #include "screen/video.h"
 #include "shell/help.h"
@@ -67,6 +69,21 @@ void wait_for_key() {
   }
 }
 
+// After a character without Morse, free-running sending moves on only a
+// count later, so that a text of nothing but such characters cannot keep
+// the loop from waiting.
+bool held_back = false;
+FineTime held_back_until = 0;
+
+// Whether the sending steps act on the next pass while the sender is idle.
+bool sending_has_work() {
+  switch (descriptor(DESC_SENDING)) {
+    case 'f': return true;
+    case 'w': return copy_state != 0;  // 0: waiting for the operator
+    default: return false;
+  }
+}
+
 // Notes the earliest time the engine must look again, so that idle does not
 // sleep past it; true when that time has already come.
 bool note_deadlines() {
@@ -77,13 +94,19 @@ bool note_deadlines() {
     if (static_cast<std::int32_t>(at - now) <= 0) due = true;
   };
   FineTime at = 0;
-  if (sender_next_deadline(at)) note(at);
+  if (sender_next_deadline(at))
+    note(at);
+  else if (sending_has_work())
+    note(held_back ? held_back_until : now);
   if (decoder_next_deadline(at)) note(at);
   if (keying_line_needs_polling()) note(now + LINE_SAMPLE_UNITS);
   return due;
 }
 
-bool skipped_wait = false;
+// Passes run without a wait while work is due, but only a few in a row, so
+// that a deadline that stays due cannot keep the loop from waiting.
+constexpr int MAX_PASSES_WITHOUT_WAIT = 8;
+int passes_without_wait = 0;
 
 void move_right_and_check() {
   editor_key(KEY_RIGHT);
@@ -117,7 +140,8 @@ void free_running_step() {
   const int c = char_under_cursor();
   if (c != last_sent || c != ' ') {
     last_sent = c;
-    send_character(static_cast<std::uint8_t>(c));
+    held_back = send_character(static_cast<std::uint8_t>(c)) < 0;
+    if (held_back) held_back_until = fine_time_now() + count_length();
     return;
   }
   // A second blank: the word space has been sent; the next word starts
@@ -131,13 +155,10 @@ void one_pass() {
   replay = false;
   update_legend();
   refresh_screen();
-  // Work that is due now (the next symbol) goes on without a wait, but
-  // never twice in a row, so a deadline that stays due cannot keep the
-  // loop from waiting.
-  if (note_deadlines() && !skipped_wait) {
-    skipped_wait = true;
+  if (note_deadlines() && passes_without_wait < MAX_PASSES_WITHOUT_WAIT) {
+    ++passes_without_wait;
   } else {
-    skipped_wait = false;
+    passes_without_wait = 0;
     idle();
   }
 
@@ -182,9 +203,10 @@ void open_menus() {
   decoder_reset();
   update_menu_availability();
   menu_is_active = true;
+  // While the menus wait for keys the help reader indexes the help file.
+  if (help_available()) set_idle_work(help_index_step);
   run_menu(menu_bar());
-  // The help reader's background indexing (set_idle_work) joins the menus
-  // with the help file.
+  set_idle_work(nullptr);
   menu_is_active = false;
   last_sent = -1;
   copy_state = -1;
@@ -359,6 +381,7 @@ void handle_key(KeyCode key) {
       open_menus();
       return;
     case KEY_ESCAPE_ALL:
+    case KEY_BREAK:  // nothing runs here that a break could stop
     case 0xFFFF:
       return;
     case KEY_ALT_X:

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "shell/status_line.h"
 #include "text/settings_changed.h"
 
 namespace kesmo {
@@ -75,6 +76,7 @@ int set_current_mode(int letter) {
   if (MODE_LETTERS[index] != mode_letter) {
     set_setting(mode_letter, MODE_LETTERS[index]);
     mode = index;
+    mark_legend_changed();  // the legend names the mode
   }
   return previous;
 }

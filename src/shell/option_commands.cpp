@@ -1,9 +1,12 @@
 #include "shell/option_commands.h"
 
+#include "settings/look_and_feel.h"
+
 #include <cstring>
 #include <string>
 
 #include "dos/file_selector.h"
+#include "help/help_viewer.h"
 #include "menus/dialogs.h"
 #include "menus/menu_system.h"
 #include "menus/popups.h"
@@ -198,6 +201,9 @@ int descriptor_edit(Command c) {
 
 int nothing(Command) { return STAY; }
 
+// Trims its own AgainBuffer entries.
+int look_and_feel(Command c) { return look_and_feel_command(c.rest); }
+
 int histogram(Command) {
   table_display(2);
   return STAY;
@@ -214,7 +220,7 @@ int code_table(Command) {
 }
 
 int general_help(Command) {
-  show_general_help();
+  if (!help_available() || !help_show_named("menusys")) show_general_help();
   return STAY;
 }
 
@@ -232,8 +238,8 @@ struct Entry {
 };
 
 // Searched in this order: the first keyword the command begins with wins.
-// Printing (up), the DOS operations (ud) and look and feel (cl) have their
-// keywords here so that nothing after them claims their commands.
+// Printing (up) and the DOS operations (ud) have their keywords here so
+// that nothing after them claims their commands.
 constexpr Entry COMMANDS[] = {
     {"qs", quit_save},         {"qf", quit_forget},         {"chc", serial_sending},
     {"chsy", speed_from_keying}, {"chsw", words_per_minute}, {"chsf", faster},
@@ -243,7 +249,7 @@ constexpr Entry COMMANDS[] = {
     {"chm", cassette_motor},   {"s", screen_text},          {"ccr", all_known},
     {"cca", all_alphabetics},  {"cce", edit_loadable},      {"up", nothing},
     {"ud", nothing},           {"m", mode},                 {"cm", descriptor_edit},
-    {"ct", nothing},           {"cl", nothing},             {"hh", histogram},
+    {"ct", nothing},           {"cl", look_and_feel},             {"hh", histogram},
     {"hd", dit_dah_table},     {"hc", code_table},          {"hs", general_help},
     {"q", nothing},            {"chst", timing},
 };
@@ -252,21 +258,6 @@ const Entry* find_entry(std::string_view command) {
   for (const Entry& entry : COMMANDS)
     if (command.starts_with(entry.keyword)) return &entry;
   return nullptr;
-}
-
-// The current letter of a look-and-feel setting, by the text after "cl".
-int look_and_feel_letter(std::string_view rest) {
-  if (rest == "t") return sound_switch(-1);
-  if (rest == "s") return set_snow_setting(0);
-  if (rest == "i") return set_intensity_setting(0);
-  if (rest == "bt") return set_boxes_tweeting(-1);
-  if (rest == "bs") return set_boxes_shadowed(-1);
-  if (rest == "beh") return set_horizontal_explosion(-1);
-  if (rest == "bev") return set_vertical_explosion(-1);
-  if (rest == "mt") return menus_tweeting(-1);
-  if (rest == "ms") return menus_shadowed(-1);
-  if (rest == "me") return menus_exploding(-1);
-  return 0;
 }
 
 int descriptor_letter(std::string_view rest) {
@@ -331,7 +322,7 @@ int query_option_command(const char* path) {
   if (keyword == "s") return to_lower(static_cast<unsigned char>(TextSource));
   if (keyword == "m") return MODE_LETTERS[current_mode_index()];
   if (keyword == "cm") return descriptor_letter(rest);
-  if (keyword == "cl") return look_and_feel_letter(rest);
+  if (keyword == "cl") return look_and_feel_query(std::string(rest).c_str());
   if (keyword == "q") return 's';
   return 0;
 }

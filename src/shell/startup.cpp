@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "help/help_file.h"
 #include "menus/menu_system.h"
 #include "morse/decoder.h"
 #include "morse/sender.h"
-#include "morse/timing.h"
 #include "platform/platform.h"
 #include "screen/boxes.h"
 #include "screen/keyboard.h"
@@ -16,12 +16,11 @@
 #include "screen/video.h"
 #include "settings/colour_editor.h"
 #include "settings/colours.h"
+#include "settings/config_file.h"
 #include "shell/help.h"
 #include "shell/main_loop.h"
 #include "shell/modes.h"
 #include "shell/status_line.h"
-#include "signal/lines.h"
-#include "signal/tone.h"
 #include "text/settings_changed.h"
 #include "text/text_sources.h"
 
@@ -41,37 +40,9 @@ bool exists(const std::string& name) {
   return std::filesystem::exists(name, error);
 }
 
-constexpr std::int16_t DEFAULT_TIMING_COUNTS[] = {2, 6, 2, 6, 14};  // "slqcw"
-
-// Every setting as a new installation has it.
-void apply_default_settings() {
-  set_speed(15);
-  flashing_setting('y');
-  tone_setting('y');
-  set_note(DAH_NOTE, "5A");
-  set_note(DIT_NOTE, "5A");
-  cassette_motor_setting('n');
-  serial_sending_setting('n');
-  keying_source_setting('r');
-  set_text_source_defaults();
-  FileToLoad = help_file;
-  reset_modes();
-  for (int i = 0; TIMING_LETTERS[i] != 0; ++i) set_timing_count(TIMING_LETTERS[i], DEFAULT_TIMING_COUNTS[i]);
-  // Look and feel.
-  sound_switch('y');
-  set_boxes_tweeting('y');
-  set_horizontal_explosion('c');
-  set_vertical_explosion('c');
-  set_boxes_shadowed('y');
-  menus_tweeting('n');
-  menus_exploding('n');
-  menus_shadowed('y');
-}
-
 void select_practice_colour() { select_text_colour(current_descriptor_letter(DESC_VISIBLE) == 'n'); }
 
-// What loading practice text needs of the shell (the menus are taken off
-// the screen there too, once the menu system is in).
+// What loading practice text needs of the shell and the menus.
 void connect_text_sources() {
   TextSourceHooks hooks;
   hooks.hide_menus = [] { update_menu_display(-1); };
@@ -113,12 +84,12 @@ std::string make_data_file_name(const char* argument) {
 int load_data_file(const char*) { return 1; }
 int save_data_file(const char*) { return 1; }
 
-// Call points of parts still to come: a print job still open ends here
-// (print_end), and quit_saving saves the configuration (save_configuration
-// with config_file_name) and the printer configuration
-// (printer_config_save) after the data file, all three tried.
+// With printing, a print job still open ends first here (print_end) and
+// the printer configuration is saved last (printer_config_save), each save
+// tried even when one before it failed.
 void quit_saving() {
-  const bool saved = save_data_file(data_file.c_str()) == 1;
+  bool saved = save_data_file(data_file.c_str()) == 1;
+  saved = save_configuration(config_file.c_str()) && saved;
   leave(saved ? 0 : 1);
 }
 
@@ -135,15 +106,12 @@ int kesmo_main(int argc, char** argv) {
   set_intensity_setting('h');
   start_colours(mono_like_display() ? SET_MONOCHROME : SET_COLOR, KEY_ALT_F10);
   install_colour_editor();
-  // The menu bar starts here (menu_init) with the menu system.
   menu_init(menu_bar());
   show_title_screen();
 
-  // The help file is opened here (help_open of help_file_name) with the
-  // help reader; until then help is not available.
-  set_help_available(false);
+  set_help_available(help_open(help_file.c_str()));
   connect_text_sources();
-  apply_default_settings();
+  set_default_settings();
 
   if (mono_like_display()) set_boxes_shadowed('n');
   mark_legend_changed();
@@ -152,12 +120,9 @@ int kesmo_main(int argc, char** argv) {
   SettingsChanged = false;
 
   data_file = make_data_file_name(argc > 1 ? argv[1] : nullptr);
-  // The configuration file is loaded here (load_configuration, which sets
-  // the config file name and ends with load_data_file), then the printer
-  // configuration (printer_config_load with no name). Until they exist the
-  // defaults stay and the configuration would be saved as KESMO.CFG.
-  config_file = DEFAULT_CONFIG_FILE;
-  load_data_file(data_file.c_str());
+  load_configuration();  // sets the name it is saved to, calls load_data_file
+  // The printer configuration is loaded here (printer_config_load with no
+  // name, searching for "opprint.pcf") with printing.
   refresh_screen();
   run_main_loop();
 }

@@ -66,6 +66,20 @@ TEST_F(OptionCommands, CommandsAreRecordedForF2AndTrimmedWhereTheTableSays) {
   EXPECT_EQ(again(), esc_and("zz"));
 }
 
+TEST_F(OptionCommands, AChoiceTypedAfterAReplayIsRecorded) {
+  // F2 after Flashing, No: the replayed keys reopen the Flashing list, and
+  // the choice typed there is the user's own.
+  execute_option_command("chfn");
+  set_replay_flag(true);
+  for (KeyCode key : {KeyCode('c'), KeyCode('h'), KeyCode('f')}) test::sim().queue_key(key);
+  {
+    KeyFeeder feeder({{nullptr, {'y'}}, {nullptr, {KEY_ESC, KEY_ESC}}});
+    run_menu(menu_bar());
+  }
+  EXPECT_EQ(flashing_setting(-1), 'y');
+  EXPECT_EQ(again(), esc_and("chf"));
+}
+
 TEST_F(OptionCommands, FasterAndSlowerStopAtTheEnds) {
   set_speed(50);
   EXPECT_EQ(execute_option_command("chsf"), 1);

@@ -278,6 +278,8 @@ TEST_F(WindowTest, ShowsTheCellsInTheirColoursWithTheBorderAround) {
   EXPECT_TRUE(seen_on);
   EXPECT_TRUE(seen_off);
 
+  if (posix::find_on_path("xte").empty()) return;  // the keys test says why
+  // The program's own exit: the key q makes the probe call Process::exit(7).
   xte({"mousemove " + std::to_string(l.wx + l.ww / 2) + " " + std::to_string(l.wy + l.wh / 2), "key q"});
   EXPECT_EQ(lines_until("key 113").back(), "key 113");
   const int status = stop_probe();
@@ -338,6 +340,7 @@ TEST_F(WindowTest, KeysArriveAsKeyCodesAndShiftBits) {
 }
 
 TEST_F(WindowTest, AShellRunsInTheTerminalWhileTheWindowStays) {
+  if (posix::find_on_path("xte").empty()) GTEST_SKIP() << "xte (xautomation) is not installed";
   // Without a terminal there is no shell to be had.
   parse_ready(start_probe("shell"));
   EXPECT_EQ(reader_->next(), "shell -1");

@@ -68,10 +68,14 @@ TEST_F(StatusLineTest, LongestLegendFillsTheRow) {
 
 TEST_F(StatusLineTest, LegendIsRebuiltOnlyWhenMarked) {
   update_legend();
-  set_current_mode('k');
-  update_legend();  // not marked: still the old mode
-  EXPECT_NE(row(24).find("Free keying"), std::string::npos);
+  flashing_setting('n');
+  update_legend();  // not marked: still as it was
+  EXPECT_NE(row(24).find("7Flash 8"), std::string::npos);
   mark_legend_changed();
+  update_legend();
+  EXPECT_NE(row(24).find("7NoFlash 8"), std::string::npos);
+  // A new mode marks the legend by itself.
+  set_current_mode('k');
   update_legend();
   EXPECT_NE(row(24).find("9Keying test 10"), std::string::npos);
 }

@@ -15,9 +15,8 @@ if ! command -v tmux >/dev/null; then
 fi
 
 work=$(mktemp -d)
-sock="kesmo-program-test-$$"
 cleanup() {
-  tmux -L "$sock" kill-server 2>/dev/null
+  tmux -S "$work/tmux.sock" kill-server 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -27,7 +26,8 @@ fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
 }
-t() { tmux -L "$sock" -f "$work/tmux.conf" "$@"; }
+# The server's socket lives in the work folder, so that nothing is left behind.
+t() { tmux -S "$work/tmux.sock" -f "$work/tmux.conf" "$@"; }
 
 cat >"$work/tmux.conf" <<'EOF'
 set -g status off
@@ -71,28 +71,40 @@ press() {
   sleep 0.2
 }
 
+# close_first_help NAME: the help start-up or a first chosen mode shows (a
+# help window when the help file was found, else the missing-help notice)
+# is closed; any other screen is left alone.
+close_first_help() {
+  local screen
+  for _ in $(seq 100); do
+    screen=$(screen_of "$1")
+    echo "$screen" | grep -qE "F1Help|F1_more_help|Press any key to continue|Free keying to screen" && break
+    sleep 0.05
+  done
+  if echo "$screen" | grep -q "F1_more_help"; then
+    press "$1" Escape
+  elif echo "$screen" | grep -q "Press any key to continue"; then
+    press "$1" Enter
+  fi
+}
+
 # start NAME COLUMNS ROWS: the program up, its legend on the screen.
 start() {
   local name=$1
   mkdir -p "$work/$name"
   t new-session -d -s "$name" -x "$2" -y "$3" "$work/run.sh $work/$name $kesmo"
-  wait_screen "$name" "F1Help" || fail "$name: no legend"
-  # Start-up may show a notice (a missing help file) that any key closes;
-  # it comes just after the legend.
+  # Start-up first shows the "inithelp" topic or the missing-help notice.
   sleep 0.5
-  if screen_of "$name" | grep -q "Press any key to continue"; then
-    press "$name" Enter
-  fi
+  close_first_help "$name"
   # Without first-time flags the Mode menu then opens by itself; leaving it
   # shows the mode's help, or the notice again.
   if [ "$menus" = menus ]; then
     wait_screen "$name" "Free keying to screen" || fail "$name: no Mode menu on the first run"
     press "$name" Escape
     sleep 0.3
-    if screen_of "$name" | grep -q "Press any key to continue"; then
-      press "$name" Enter
-    fi
+    close_first_help "$name"
   fi
+  wait_screen "$name" "F1Help" || fail "$name: no legend"
 }
 
 # finished NAME CODE: ended with CODE, the terminal's settings as before,

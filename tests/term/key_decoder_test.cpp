@@ -168,7 +168,7 @@ TEST(KeyDecoder, ControlAndAltKeys) {
       {"Alt+O, once nothing follows", "\x1bO", 152},
       {"Alt+comma: no PC key", "\x1b,", 0},
       {"Alt+Enter: no PC key", "\x1b\r", 0},
-      {"Shift+Tab (Linux console keymaps)", "\x1b\t", 143},
+      {"Alt+Tab: no PC key", "\x1b\t", 0},
       {"Alt+Backspace: no PC key", "\x1b\x7f", 0},
       {"Alt+e-acute: no PC key", "\x1b\xc3\xa9", 0},
       // Keys sent with explicit modifiers (CSI u, modifyOtherKeys).
@@ -229,6 +229,8 @@ TEST(KeyDecoder, KeysThatArriveTogether) {
   EXPECT_EQ(keys_of("\x1b\x1bx"), (std::vector<std::uint16_t>{27, 173}));
   // A sequence broken off by a new Esc is dropped, the next key survives.
   EXPECT_EQ(keys_of("\x1b[1\x1bOQ"), (std::vector<std::uint16_t>{188}));
+  // Alt+O right before F1 stays two keys.
+  EXPECT_EQ(keys_of("\x1bO\x1bOP"), (std::vector<std::uint16_t>{152, 187}));
   // Unknown and private sequences (replies, focus events) are skipped whole.
   EXPECT_EQ(keys_of("\x1b[?1;2c" "a" "\x1b[I" "b" "\x1b[200~" "c"),
             (std::vector<std::uint16_t>{'a', 'b', 'c'}));

@@ -54,11 +54,10 @@ TEST_F(TermInputTest, KeysInTheOrderTyped) {
   EXPECT_EQ(input_->shift_state(), 0);  // not a console: nobody can tell
 }
 
-TEST_F(TermInputTest, CtrlCIsAKeyAndABreak) {
+TEST_F(TermInputTest, CtrlCIsAKeyOnly) {
   EXPECT_FALSE(input_->take_break());
   type("x\x03");
-  // The break is seen without reading the keys (a long operation tests it).
-  EXPECT_TRUE(input_->take_break());
+  // Not a break as well: the program would see 515 and then 3.
   EXPECT_FALSE(input_->take_break());
   EXPECT_EQ(input_->read_key(), 'x');
   EXPECT_EQ(input_->read_key(), 3);

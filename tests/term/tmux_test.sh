@@ -14,9 +14,8 @@ if ! command -v tmux >/dev/null; then
 fi
 
 work=$(mktemp -d)
-sock="kesmo-term-test-$$"
 cleanup() {
-  tmux -L "$sock" kill-server 2>/dev/null
+  tmux -S "$work/tmux.sock" kill-server 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -26,7 +25,8 @@ fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
 }
-t() { tmux -L "$sock" -f "$work/tmux.conf" "$@"; }
+# The server's socket lives in the work folder, so that nothing is left behind.
+t() { tmux -S "$work/tmux.sock" -f "$work/tmux.conf" "$@"; }
 
 cat >"$work/tmux.conf" <<'EOF'
 set -g status off
@@ -157,7 +157,7 @@ press keys BSpace 8
 press keys C-a 1
 press keys C-s 19
 press keys C-z 26
-press keys C-c break 3
+press keys C-c 3
 press keys Escape 27
 press keys M-e 146
 press keys M-h 163

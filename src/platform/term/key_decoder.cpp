@@ -230,6 +230,8 @@ KeyParse decode_ss3(std::span<const std::uint8_t> b, std::uint32_t since) {
   }
   const std::uint8_t final = b[i];
   const std::size_t used = i + 1;
+  // Not a sequence after all: Alt+O, and the next key is a key of its own.
+  if (final < 0x40 || final > 0x7E) return {2, alt_code('O')};
   if (final >= 'a' && final <= 'd')  // rxvt's Ctrl+arrows
     return {used, pc_code(letter_key(static_cast<std::uint8_t>(final - 'a' + 'A')), CTRL)};
   if (final == 'M') return {used, 13};  // keypad Enter
@@ -249,9 +251,6 @@ KeyParse decode_escape(std::span<const std::uint8_t> b, std::uint32_t since, Key
   if (next == '[') return decode_csi(b, since, dialect);
   if (next == 'O') return decode_ss3(b, since);
   if (next == ESC) return {1, 27};  // Esc pressed twice
-  // Alt+Tab never reaches a terminal (and is no PC key); the Linux
-  // console's keymaps send ESC Tab for Shift+Tab.
-  if (next == '\t') return {2, 143};
   if (next < 0x20 || next == 0x7F) return {2, 0};  // Alt+control keys: none on the PC
   if (next < 0x80) return {2, alt_code(next)};
   const Utf8 u = decode_utf8(b.subspan(1));

@@ -74,8 +74,9 @@ void TermInput::decode() {
     const std::uint16_t code = console_fd_ >= 0 ? with_held_keys(p.code, shift_state()) : p.code;
     if (keys_.size() < MAX_KEYS) keys_.push_back(code);
     attention_ = true;
-    // Ctrl-C is a key and, as on the PC, a break as well.
-    if (code == 3) note_break();
+    // Ctrl-C is only a key, as in the window: also reporting it as a break
+    // would hand the program 515 before the 3, so that in a menu it leaves
+    // every menu and then quits without saving (Ctrl-C in the main loop).
   }
 }
 

@@ -1,0 +1,187 @@
+// The help file Kesmo ships: it parses to its end, holds every topic the
+// program asks for, and every topic shows with its related topics beside it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "help/help_file.h"
+#include "help/help_viewer.h"
+#include "menus/menu_system.h"
+#include "menus/menu_tree.h"
+#include "screen/boxes.h"
+#include "screen/keyboard.h"
+#include "screen/strings.h"
+#include "screen/video.h"
+#include "settings/colours.h"
+#include "shell/help.h"
+#include "signal/tone.h"
+#include "support/sim.h"
+
+namespace kesmo {
+namespace {
+
+std::string read_all(const char* name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The names asked for outside the menu tree: start-up, F1, the mode's
+// first-time help, the tables, the colour editor, help on help, the
+// fall-backs, and F1 in the dialogs that menu items open.
+const char* const NAMED_TOPICS[] = {
+    "kphelp", "inithelp", "menusys", "optionsys", "topopt", "colorize", "helphelp",
+    "mf", "ms", "mp", "mk", "mc", "mx", "hc", "hd", "hh",
+    "chsw", "chsts", "chstl", "chstq", "chstc", "chstw", "chts", "chtl", "cce", "cf",
+    "upcc#", "upccs", "upccbb", "upccbe", "upcccb", "upccce", "upccib", "upccie", "upccub", "upccue",
+    "upcpp", "upcl", "upcs", "udd", "udc", "ude", "udr",
+};
+
+// F1 in a menu asks for the topic named by the hot letters leading to it.
+void menu_topics(const MenuRecord& menu, const std::string& path, std::set<std::string>& out) {
+  out.insert(help_topic_key(path.c_str()));
+  for (int i = 0; menu.items && menu.items[i]; ++i) {
+    if (const MenuRecord* sub = submenu_of(menu, i)) {
+      const int letter = menu.letters[i] < 0 ? -menu.letters[i] : menu.letters[i];
+      menu_topics(*sub, path + static_cast<char>(letter), out);
+    }
+  }
+}
+
+// Each topic's "@r" names, from the readable source.
+std::map<std::string, std::vector<std::string>> source_references(int& topics) {
+  std::map<std::string, std::vector<std::string>> references;
+  std::ifstream in(KESMO_HELP_SOURCE);
+  std::string line, name;
+  topics = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("@n ", 0) == 0) {
+      name = line.substr(3);
+      ++topics;
+    } else if (line.rfind("@r ", 0) == 0) {
+      references[name].push_back(line.substr(3));
+    }
+  }
+  return references;
+}
+
+class ShippedHelp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static bool started = false;
+    while (read_key_if_ready() != 0) {
+    }
+    test::sim().reset();
+    if (!started) {
+      keyboard_init();
+      video_init(false);
+      start_colours(SET_COLOR, -1);
+      started = true;
+    }
+    set_hot_key(0);
+    sound_switch('n');
+    set_horizontal_explosion('n');
+    set_vertical_explosion('n');
+    menu_init();
+    ASSERT_TRUE(help_open(KESMO_SHIPPED_HELP));
+    help_index_until(HELP_WHOLE_FILE);
+    help_please_wait_close();
+  }
+  void TearDown() override {
+    help_close();
+    set_horizontal_explosion('c');
+    set_vertical_explosion('c');
+    sound_switch('y');
+    test::sim().reset();
+  }
+};
+
+TEST_F(ShippedHelp, IsSevenBitTextWithLineEndsAndTheEndMarker) {
+  const std::string bytes = read_all(KESMO_SHIPPED_HELP);
+  ASSERT_GT(bytes.size(), 1000u);
+  EXPECT_EQ(bytes.back(), '\x1A');
+  for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    ASSERT_LT(c, 128) << "at " << i;
+    ASSERT_TRUE(c >= 0x20 || c == '\r' || c == '\n') << "at " << i;
+    if (c == '\n') {
+      ASSERT_EQ(bytes[i - 1], '\r') << "at " << i;
+    }
+  }
+}
+
+TEST_F(ShippedHelp, ParsesToItsEnd) {
+  int topics = 0;
+  source_references(topics);
+  EXPECT_TRUE(help_indexing_done());
+  EXPECT_EQ(help_topic_count(), topics);
+  EXPECT_LE(topics, HELP_TOPIC_LIMIT);
+  EXPECT_EQ(help_first(), topic_key_of("kphelp"));
+}
+
+TEST_F(ShippedHelp, HoldsEveryTopicTheProgramAsksFor) {
+  std::set<std::string> names(std::begin(NAMED_TOPICS), std::end(NAMED_TOPICS));
+  menu_topics(menu_bar(), "", names);
+  EXPECT_GT(names.size(), 80u);
+  for (const std::string& name : names) EXPECT_GE(help_find(topic_key_of(name.c_str())), 0) << name;
+}
+
+TEST_F(ShippedHelp, EveryTopicShowsBesideItsReferences) {
+  int topics = 0;
+  const auto references = source_references(topics);
+  for (int entry = 0; entry < help_topic_count(); ++entry) {
+    const HelpTopic& topic = *help_topic(entry);
+    if (topic.width == HELP_ALIAS_WIDTH) {
+      EXPECT_EQ(help_display(entry), 2) << entry;
+      help_close_display();
+      continue;
+    }
+    const std::string where = "topic" + std::to_string(entry) + topic.title;
+    HelpDirectives directives;
+    ASSERT_TRUE(help_read_directives(entry, directives)) << where;
+
+    // Every reference is found, and each can be chosen by its own letter,
+    // which the list highlights.
+    std::string name;
+    for (const auto& [n, refs] : references) {
+      if (topic_key_of(n.c_str()) == topic.key) name = n;
+    }
+    EXPECT_EQ(directives.references.size(), references.count(name) ? references.at(name).size() : 0u) << where;
+    std::set<int> letters;
+    int list_width = 0;
+    for (const HelpReference& reference : directives.references) {
+      EXPECT_TRUE(letters.insert(reference.hot_key).second) << where << ": " << reference.title;
+      std::string lowered;
+      for (char c : reference.title) lowered += static_cast<char>(to_lower(static_cast<unsigned char>(c)));
+      EXPECT_NE(lowered.find(static_cast<char>(reference.hot_key)), std::string::npos) << where << reference.title;
+      list_width = std::max(list_width, static_cast<int>(reference.title.size()) + 2);
+    }
+
+    // The window and the list do not cover each other.
+    const int list_height = directives.references.empty() ? 0 : static_cast<int>(directives.references.size()) + 2;
+    if (directives.references.empty()) list_width = 0;
+    const HelpLayout layout =
+        help_place_window(directives.spec, topic.width + 4, topic.height + 2, list_width, list_height);
+    ASSERT_TRUE(layout.fits) << where;
+    const bool apart = layout.window_left >= layout.list_left + list_width ||
+                       layout.window_top >= layout.list_top + list_height;
+    EXPECT_TRUE(apart) << where;
+
+    ASSERT_EQ(help_display(entry), 1) << where;
+    const auto rect = help_window_rect();
+    ASSERT_TRUE(rect);
+    EXPECT_EQ(rect->left, layout.window_left) << where;
+    EXPECT_EQ(rect->top, layout.window_top) << where;
+    EXPECT_GE(rect->top, 1) << where;      // the menu bar row stays visible
+    EXPECT_LE(rect->bottom, 23) << where;  // and so does the legend
+    help_close_display();
+  }
+}
+
+}  // namespace
+}  // namespace kesmo
