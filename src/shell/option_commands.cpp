@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "dos/dos_operations.h"
 #include "dos/file_selector.h"
 #include "help/help_viewer.h"
 #include "menus/dialogs.h"
@@ -13,6 +14,8 @@
 #include "morse/decoder.h"
 #include "morse/tables.h"
 #include "morse/timing.h"
+#include "print/print_output.h"
+#include "print/printer_config.h"
 #include "screen/boxes.h"
 #include "screen/keyboard.h"
 #include "screen/strings.h"
@@ -202,6 +205,12 @@ int descriptor_edit(Command c) {
 int nothing(Command) { return STAY; }
 
 // Trims its own AgainBuffer entries.
+int print_command(Command c) { return print_menu_command(c.rest); }
+
+// Trims its own AgainBuffer entries.
+int dos_operations(Command c) { return dos_command(c.rest, "KESMO"); }
+
+// Trims its own AgainBuffer entries.
 int look_and_feel(Command c) { return look_and_feel_command(c.rest); }
 
 int histogram(Command) {
@@ -247,8 +256,8 @@ constexpr Entry COMMANDS[] = {
     {"chtl", dah_note},        {"chtm", make_tone},         {"ck", keying_key},
     {"sw", wipe},              {"cf", file_to_load},        {"sg", code_groups},
     {"chm", cassette_motor},   {"s", screen_text},          {"ccr", all_known},
-    {"cca", all_alphabetics},  {"cce", edit_loadable},      {"up", nothing},
-    {"ud", nothing},           {"m", mode},                 {"cm", descriptor_edit},
+    {"cca", all_alphabetics},  {"cce", edit_loadable},      {"up", print_command},
+    {"ud", dos_operations},    {"m", mode},                 {"cm", descriptor_edit},
     {"ct", nothing},           {"cl", look_and_feel},             {"hh", histogram},
     {"hd", dit_dah_table},     {"hc", code_table},          {"hs", general_help},
     {"q", nothing},            {"chst", timing},
@@ -323,6 +332,7 @@ int query_option_command(const char* path) {
   if (keyword == "m") return MODE_LETTERS[current_mode_index()];
   if (keyword == "cm") return descriptor_letter(rest);
   if (keyword == "cl") return look_and_feel_query(std::string(rest).c_str());
+  if (keyword == "up") return printer_command_value(std::string(rest).c_str());
   if (keyword == "q") return 's';
   return 0;
 }

@@ -10,6 +10,8 @@
 #include "morse/decoder.h"
 #include "morse/sender.h"
 #include "platform/platform.h"
+#include "print/print_output.h"
+#include "print/printer_config.h"
 #include "screen/boxes.h"
 #include "screen/keyboard.h"
 #include "screen/strings.h"
@@ -84,16 +86,19 @@ std::string make_data_file_name(const char* argument) {
 int load_data_file(const char*) { return 1; }
 int save_data_file(const char*) { return 1; }
 
-// With printing, a print job still open ends first here (print_end) and
-// the printer configuration is saved last (printer_config_save), each save
-// tried even when one before it failed.
+// Each save is tried even when one before it failed.
 void quit_saving() {
+  print_end();
   bool saved = save_data_file(data_file.c_str()) == 1;
   saved = save_configuration(config_file.c_str()) && saved;
+  saved = printer_config_save(nullptr) && saved;
   leave(saved ? 0 : 1);
 }
 
-void quit_forgetting() { leave(0); }
+void quit_forgetting() {
+  print_end();
+  leave(0);
+}
 
 int kesmo_main(int argc, char** argv) {
   if (platform::memory().free_bytes() < MINIMUM_FREE_MEMORY) {
@@ -121,8 +126,7 @@ int kesmo_main(int argc, char** argv) {
 
   data_file = make_data_file_name(argc > 1 ? argv[1] : nullptr);
   load_configuration();  // sets the name it is saved to, calls load_data_file
-  // The printer configuration is loaded here (printer_config_load with no
-  // name, searching for "opprint.pcf") with printing.
+  printer_config_load(nullptr, true);
   refresh_screen();
   run_main_loop();
 }
