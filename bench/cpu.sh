@@ -7,8 +7,12 @@ set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
 seconds=20
-settle=3                      # start-up and the first screen are not counted
-export SDL_AUDIODRIVER=dummy  # a sound device that takes samples in real time
+settle=3  # start-up and the first screen are not counted
+# The sound goes to a device that takes samples all the time, as a
+# desktop's does: SDL's dummy driver, and while sending its disk driver
+# (paced a little slower than real time), whose recording shows that
+# something was sent.
+export SDL_DISKAUDIODELAY=6
 
 # what, target (percent), scenario, terminal|window
 measure() {
@@ -17,36 +21,37 @@ measure() {
     unmeasured "$what" "the settings '$scenario' could not be made with kesmo-sim" "at most $limit%"
     return
   fi
+  local sound="$dir/sound-$backend.raw" driver=dummy
+  [ "$scenario" = sending ] && driver=disk
   if [ "$backend" = terminal ]; then
-    start_in_tmux "$dir" env KESMO_DISPLAY=terminal "$KESMO" || {
+    start_in_tmux "$dir" env KESMO_DISPLAY=terminal SDL_AUDIODRIVER=$driver SDL_DISKAUDIOFILE="$sound" "$KESMO" || {
       unmeasured "$what" "tmux did not start" "at most $limit%"
       return
     }
     pid=$TMUX_PID
   else
-    (cd "$dir" && exec env DISPLAY="$BENCH_DISPLAY" KESMO_DISPLAY=window "$KESMO" >"$dir/out" 2>&1) &
+    (cd "$dir" && exec env DISPLAY="$BENCH_DISPLAY" KESMO_DISPLAY=window SDL_AUDIODRIVER=$driver SDL_DISKAUDIOFILE="$sound" "$KESMO" \
+      >"$dir/out" 2>&1) &
     pid=$!
     BENCH_CLEANUP+=("kill $pid; wait $pid")
   fi
   sleep "$settle"
-  local before=""
-  [ "$backend" = terminal ] && before=$(tmux_screen)
-  if ! percent=$(cpu_percent "$pid" "$seconds"); then
+  local ok=1
+  CPU_THREADS=""
+  cpu_percent "$pid" "$seconds" >"$dir/cpu" || ok=0
+  percent=$(cat "$dir/cpu")
+  kill "$pid" 2>/dev/null
+  [ "$backend" = window ] && wait "$pid" 2>/dev/null
+  if [ $ok = 0 ]; then
     unmeasured "$what" "the program ended during the measurement" "at most $limit%"
     return
   fi
-  if [ "$backend" = terminal ]; then
-    local after
-    after=$(tmux_screen)
-    if [ "$scenario" = sending ] && [ "$before" = "$after" ]; then
-      unmeasured "$what" "the screen did not change: nothing was sent" "at most $limit%"
-      return
-    fi
-    "${BENCH_TMUX[@]}" kill-session -t "$TMUX_SESSION" 2>/dev/null
-  else
-    kill "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
+  # Silence is stored as zero bytes: a tone leaves others.
+  if [ "$scenario" = sending ] && [ "$(tr -d '\000' <"$sound" 2>/dev/null | head -c 1 | wc -c)" = 0 ]; then
+    unmeasured "$what" "no tone was recorded: nothing was sent" "at most $limit%"
+    return
   fi
+  say "$what: ${CPU_THREADS:-no thread above 0.1%}"
   row "$what" "$percent% of one core" "at most $limit%" "$(verdict_at_most "$percent" "$limit")"
 }
 

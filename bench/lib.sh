@@ -33,26 +33,35 @@ trap 'exit 130' INT TERM
 BENCH_TMP="$(mktemp -d "${TMPDIR:-/tmp}/kesmo-bench.XXXXXX")"
 BENCH_CLEANUP+=("rm -rf '$BENCH_TMP'")
 
-# CPU time of a process so far, all its threads, in nanoseconds.
-cpu_ns() {
-  local pid=$1 total=0 task run rest
-  for task in /proc/"$pid"/task/*/schedstat; do
-    read -r run rest <"$task" 2>/dev/null || continue
-    total=$((total + run))
+# The CPU time of each thread of a process so far: "tid name nanoseconds".
+cpu_sample() {
+  local task run rest name
+  for task in /proc/"$1"/task/*; do
+    read -r run rest <"$task/schedstat" 2>/dev/null || continue
+    read -r name <"$task/comm" 2>/dev/null || name=?
+    echo "${task##*/} ${name// /_} $run"
   done
-  echo "$total"
 }
 
-# CPU use of PID over SECONDS of wall time, in percent of one core.
+# CPU use of PID over SECONDS of wall time, in percent of one core; sets
+# CPU_THREADS to where it went, by thread name ("name N.NN%, ...").
 cpu_percent() {
-  local pid=$1 seconds=$2 c0 c1 w0 w1
-  c0=$(cpu_ns "$pid")
+  local pid=$1 seconds=$2 before after w0 w1
+  before=$(cpu_sample "$pid")
   w0=$(date +%s%N)
   sleep "$seconds"
-  c1=$(cpu_ns "$pid")
+  after=$(cpu_sample "$pid")
   w1=$(date +%s%N)
   kill -0 "$pid" 2>/dev/null || return 1
-  awk -v c="$((c1 - c0))" -v w="$((w1 - w0))" 'BEGIN { printf "%.2f", 100 * c / w }'
+  local wall=$((w1 - w0))
+  # Threads that came or went in between count with what they used in it.
+  CPU_THREADS=$(awk -v wall="$wall" '
+    NR == FNR { start[$1] = $3; next }
+    { name = $2; sub(/-[0-9]+$/, "", name); used[name] += $3 - start[$1] }
+    END { for (n in used) if (used[n] * 1000 >= wall) printf "%s %.2f%%\n", n, 100 * used[n] / wall }
+  ' <(echo "$before") <(echo "$after") | sort -k2 -rn | paste -sd ',' | sed 's/,/, /g')
+  awk -v wall="$wall" 'NR == FNR { start[$1] = $3; next } { total += $3 - start[$1] }
+    END { printf "%.2f", 100 * total / wall }' <(echo "$before") <(echo "$after")
 }
 
 # Starts a virtual X server; sets BENCH_DISPLAY (":N").

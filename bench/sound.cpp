@@ -5,6 +5,14 @@
 // character when it is idle. The recorded audio is then analysed for every
 // mark and gap.
 //
+// The disk driver takes samples at its own pace (a few percent off real
+// time, in bursts), and the speaker follows the device it plays on by moving
+// its mapping from FineTime to samples while nothing sounds. So the
+// recording is read through that mapping: each edge stands for the time the
+// mapping in force when it was placed gives its sample (the speaker reports
+// the mapping as the FineTime of sample 0). A mark's length is taken from
+// its samples alone.
+//
 // Rows (tab-separated, as bench/lib.sh describes):
 // - effective speed: words from the recording over the time they took, after
 //   the first correction interval;
@@ -13,7 +21,11 @@
 // - tone latency: the place of each tone change in the recording against
 //   its FineTime stamp.
 //
-// Usage: bench_sound WPM SECONDS RECORDING
+// Usage: bench_sound WPM SECONDS RECORDING [ELEMENTS]
+// ELEMENTS, when given, receives one line per mark and gap: its nominal,
+// stamped and heard lengths.
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,28 +73,31 @@ void logged_off() {
   element_off();
 }
 
-// Every change the speaker was given.
+// Every change the speaker was given, with the FineTime that the stream's
+// first sample stood for right after it was given: the mapping the speaker
+// placed it by (the mapping moves only while nothing sounds or waits).
 struct SpeakerCall {
   FineTime at = 0;
   bool on = false;
+  FineTime sample0 = 0;
 };
 
 class LoggingSpeaker final : public platform::Speaker {
  public:
-  explicit LoggingSpeaker(platform::Speaker& real) : real_(real) {}
+  explicit LoggingSpeaker(sdl::AudioSpeaker& real) : real_(real) {}
   void tone_on(FineTime at, std::uint16_t divisor) override {
-    calls.push_back({at, true});
     real_.tone_on(at, divisor);
+    calls.push_back({at, true, real_.sample0_fine_time()});
   }
   void tone_off(FineTime at) override {
-    calls.push_back({at, false});
     real_.tone_off(at);
+    calls.push_back({at, false, real_.sample0_fine_time()});
   }
   void sweep(FineTime at, std::span<const std::uint32_t> half_cycles) override { real_.sweep(at, half_cycles); }
   std::vector<SpeakerCall> calls;
 
  private:
-  platform::Speaker& real_;
+  sdl::AudioSpeaker& real_;
 };
 
 // Nominal parts of one "PARIS " in counts, as the sender's rules make them:
@@ -125,9 +140,12 @@ std::string format(const char* f, double a, double b = 0, double c = 0) {
   return text;
 }
 
-int run(int wpm, double seconds, const std::string& recording) {
+int run(int wpm, double seconds, const std::string& recording, const std::string& dump_path) {
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
+  // The device must never run ahead of real time, or changes would come too
+  // late to be placed: each buffer of the speaker (5.3 ms) takes 6 ms.
+  setenv("SDL_DISKAUDIODELAY", "6", 0);
   sdl::AudioSpeaker audio;
   if (!audio.open() || audio.driver() != "disk") {
     std::fprintf(stderr, "bench_sound: SDL's disk audio driver did not open\n");
@@ -137,12 +155,22 @@ int run(int wpm, double seconds, const std::string& recording) {
   int no_input[2];
   if (pipe(no_input) != 0) return 1;
   term::TermInput clock(no_input[0], term::KeyDialect::Xterm);
+  prctl(PR_SET_TIMERSLACK, 1000UL);  // as the terminal machine sets itself up
   LoggingSpeaker speaker(audio);
   platform::Machine machine;
   machine.clock = &clock;
   machine.speaker = &speaker;
   platform::install(machine);
 
+  // Sending starts once the stream runs and its mapping is known.
+  for (int tries = 0; tries < 200 && audio.sample0_fine_time() == 0; ++tries) {
+    wake_at(fine_time_now() + FINE_UNITS_PER_SECOND / 200);
+    idle();
+  }
+  if (audio.sample0_fine_time() == 0) {
+    std::fprintf(stderr, "bench_sound: the audio stream did not start\n");
+    return 1;
+  }
   set_signal_hooks(logged_on, logged_off);
   set_speed(static_cast<std::int16_t>(wpm));
   const std::string_view word = "PARIS ";
@@ -162,30 +190,86 @@ int run(int wpm, double seconds, const std::string& recording) {
     if (sender_next_deadline(at)) wake_at(at);
     idle();
   }
-  const FineTime sent_until = fine_time_now();
-  wake_at(sent_until + FINE_UNITS_PER_SECOND / 2);  // let the audio catch up
-  idle();
-  const FineTime sample0 = audio.sample0_fine_time();
+  // The disk driver takes samples at its own pace, not in real time: wait
+  // until the recording reaches well past the last change.
+  const FineTime last_change = speaker.calls.empty() ? fine_time_now() : speaker.calls.back().at;
+  const double wanted_samples =
+      static_cast<double>(static_cast<std::int32_t>(last_change - audio.sample0_fine_time())) *
+          audio.sample_rate() / FINE_UNITS_PER_SECOND +
+      0.2 * audio.sample_rate();
+  for (int tries = 0; tries < 600; ++tries) {
+    struct stat info {};
+    if (stat(recording.c_str(), &info) == 0 && static_cast<double>(info.st_size) / sizeof(float) >= wanted_samples) break;
+    wake_at(fine_time_now() + FINE_UNITS_PER_SECOND / 20);
+    idle();
+  }
   audio.close();
   platform::install({});
 
-  // --- the recording ---
+  // --- the recording: each edge belongs to one change given to the speaker ---
   std::ifstream in(recording, std::ios::binary);
   std::vector<float> samples;
   for (float x; in.read(reinterpret_cast<char*>(&x), sizeof x);) samples.push_back(x);
   const double rate = audio.sample_rate();
   const double tone_hz = FINE_UNITS_PER_SECOND / static_cast<double>(stored_note_divisor(DIT_NOTE));
   const auto edges = find_edges(samples, {rate, tone_hz});
-  std::vector<double> rises, falls;  // fine-time units from sample 0
-  for (const Edge& e : edges) (e.rising ? rises : falls).push_back(samples_to_fine(e.sample, rate));
+  const auto& calls = speaker.calls;
+  if (calls.empty() || edges.empty()) {
+    std::fprintf(stderr, "bench_sound: no tone in the recording\n");
+    return 1;
+  }
+  // Each change given to the speaker and its edge in the recording, in
+  // order. A change is at its stamp by the mapping in force when it was
+  // placed, plus a latency that stays nearly the same from one change to the
+  // next; a change whose edge is not within a few milliseconds of that is
+  // missing from the recording (two marks run together, a gap lost).
+  const FineTime origin = calls.front().sample0;
+  auto stamp_of = [&](std::size_t i) { return static_cast<double>(static_cast<std::int32_t>(calls[i].at - origin)); };
+  auto mapping_of = [&](std::size_t i) {
+    return static_cast<double>(static_cast<std::int32_t>(calls[i].sample0 - origin));
+  };
+  const double tolerance = 3 * UNITS_PER_MS;
+  std::vector<double> edge_at(calls.size(), 0);  // fine time by the mapping
+  std::vector<double> edge_sample(calls.size(), 0);
+  std::vector<bool> found(calls.size(), false);
+  std::size_t lost = 0;
+  {
+    double latency = mapping_of(0) + samples_to_fine(edges[0].sample, rate) - stamp_of(0);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      const double wanted = stamp_of(i) + latency;
+      for (std::size_t k = next; k < edges.size(); ++k) {
+        const double at = mapping_of(i) + samples_to_fine(edges[k].sample, rate);
+        if (at > wanted + tolerance) break;
+        if (edges[k].rising == calls[i].on && at >= wanted - tolerance) {
+          found[i] = true;
+          edge_at[i] = at;
+          edge_sample[i] = edges[k].sample;
+          latency = at - stamp_of(i);
+          next = k + 1;
+          break;
+        }
+      }
+      if (!found[i]) ++lost;
+    }
+  }
+  double mapping_moved = 0;
+  int moves = 0, moves_in_marks = 0;
+  for (std::size_t i = 1; i < calls.size(); ++i)
+    if (calls[i].sample0 != calls[i - 1].sample0) {
+      ++moves;
+      mapping_moved += std::fabs(mapping_of(i) - mapping_of(i - 1));
+      if (!calls[i].on) ++moves_in_marks;
+    }
 
   // --- what was meant: marks from the hook calls, parts from the text ---
   const auto parts = parts_of(word);
   struct Element {
     bool mark;
-    double nominal;   // fine-time units
-    double stamped;   // between the stamps of its ends
-    bool corrected;   // starts after the first correction interval
+    int counts;
+    double nominal;          // fine-time units
+    double stamped;          // between the stamps of its ends
+    bool corrected;          // starts after the first correction interval
     std::size_t mark_index;  // of the mark, or of the mark before the gap
   };
   std::vector<Element> elements;
@@ -193,13 +277,15 @@ int run(int wpm, double seconds, const std::string& recording) {
     // Walk the calls: a mark is on..off; every off ends one part.
     std::size_t part = 0, marks = 0;
     double gap_nominal = 0;
+    int gap_counts = 0;
     FineTime gap_start = 0;
     bool in_gap = false;
     for (std::size_t i = 0; i < hook_calls.size(); ++i) {
       const HookCall& call = hook_calls[i];
       if (call.on) {
         if (in_gap)
-          elements.push_back({false, gap_nominal, static_cast<double>(call.at - gap_start), call.corrected, marks - 1});
+          elements.push_back({false, gap_counts, gap_nominal, static_cast<double>(call.at - gap_start), call.corrected,
+                              marks - 1});
         in_gap = false;
         continue;
       }
@@ -208,78 +294,98 @@ int run(int wpm, double seconds, const std::string& recording) {
       const double nominal = static_cast<double>(p.counts) * call.count_length;
       if (p.mark) {
         const HookCall& on = hook_calls[i - 1];
-        elements.push_back({true, nominal, static_cast<double>(call.at - on.at), on.corrected, marks++});
+        elements.push_back({true, p.counts, nominal, static_cast<double>(call.at - on.at), on.corrected, marks++});
         in_gap = true;
         gap_nominal = 0;
+        gap_counts = 0;
         gap_start = call.at;
       } else {
         gap_nominal += nominal;
+        gap_counts += p.counts;
       }
       ++part;
     }
   }
-  const std::size_t mark_count =
-      static_cast<std::size_t>(std::count_if(elements.begin(), elements.end(), [](const Element& e) { return e.mark; }));
-  char what[128];
-  if (rises.size() != mark_count || falls.size() != mark_count) {
-    std::fprintf(stderr, "bench_sound: %zu marks sent, %zu rises and %zu falls in the recording\n", mark_count,
-                 rises.size(), falls.size());
+  const std::size_t mark_count = calls.size() / 2;
+  if (mark_count * 2 != calls.size() ||
+      mark_count != static_cast<std::size_t>(std::count_if(elements.begin(), elements.end(),
+                                                           [](const Element& e) { return e.mark; }))) {
+    std::fprintf(stderr, "bench_sound: the marks sent and the tone changes do not match\n");
     return 1;
   }
-
-  // Element timing, after the first correction interval.
-  std::vector<double> errors, stamp_errors;
-  for (const Element& e : elements) {
-    if (!e.corrected) continue;
-    const double heard = e.mark ? falls[e.mark_index] - rises[e.mark_index]
-                                : rises[e.mark_index + 1] - falls[e.mark_index];
-    errors.push_back(std::fabs(heard - e.nominal) / UNITS_PER_MS);
-    stamp_errors.push_back(std::fabs(e.stamped - e.nominal) / UNITS_PER_MS);
-  }
-  const double p99 = percentile(errors, 0.99), worst = percentile(errors, 1.0);
-  std::snprintf(what, sizeof what, "element timing, %d wpm: %zu marks and gaps", wpm, errors.size());
-  row(what, format("error p99 %.3f ms, max %.3f ms", p99, worst), "p99 at most 0.3 ms, max at most 1 ms",
-      p99 <= 0.3 && worst <= 1.0);
-  std::fprintf(stderr, "sound %d wpm: stamps against nominal lengths: p99 %.3f ms, max %.3f ms\n", wpm,
-               percentile(stamp_errors, 0.99), percentile(stamp_errors, 1.0));
+  char what[128];
 
   // Effective speed: from the first P after the first correction to the last P.
-  std::vector<std::size_t> word_starts;  // mark indexes of each P
   const std::size_t marks_per_word = 14;  // P 4, A 2, R 3, I 2, S 3
-  std::size_t first_word = 0;
+  std::size_t first_word = mark_count;
   for (const Element& e : elements)
     if (e.mark && e.corrected) {
       first_word = (e.mark_index + marks_per_word - 1) / marks_per_word;
       break;
     }
-  const std::size_t last_word = (mark_count - 1) / marks_per_word;
-  if (last_word <= first_word + 1) {
+  std::size_t last_word = (mark_count - 1) / marks_per_word;
+  while (first_word < last_word && !found[2 * first_word * marks_per_word]) ++first_word;
+  while (last_word > first_word && !found[2 * last_word * marks_per_word]) --last_word;
+  if (first_word >= mark_count || last_word <= first_word + 1) {
     std::fprintf(stderr, "bench_sound: too short a run to measure the speed\n");
     return 1;
   }
   const double words = static_cast<double>(last_word - first_word);
-  const double took = (rises[last_word * marks_per_word] - rises[first_word * marks_per_word]) / FINE_UNITS_PER_SECOND;
+  auto rise_of_word = [&](std::size_t w) { return edge_at[2 * w * marks_per_word]; };
+  const double took = (rise_of_word(last_word) - rise_of_word(first_word)) / FINE_UNITS_PER_SECOND;
   const double effective = words * 60 / took;
   const double off_by = 100 * (effective - wpm) / wpm;
-  std::snprintf(what, sizeof what, "speed of what is heard, %d wpm: %.0f words after the first correction", wpm, words);
+  std::snprintf(what, sizeof what, "speed of what is heard, %d wpm: %.0f words after the first correction", wpm,
+                words);
   row(what, format("%.3f wpm (%+.3f%%)", effective, off_by), "within 0.2%", std::fabs(off_by) <= 0.2);
+
+  // Element timing, after the first correction interval.
+  std::vector<double> errors, stamp_errors, ideal_errors;
+  const double ideal_count = static_cast<double>(count_length_at_one_wpm() / static_cast<std::uint32_t>(wpm));
+  std::size_t unheard = 0;
+  FILE* dump = dump_path.empty() ? nullptr : std::fopen(dump_path.c_str(), "w");
+  if (dump) std::fprintf(dump, "# mark corrected nominal_ms stamped_ms heard_ms at_ms\n");
+  for (const Element& e : elements) {
+    const std::size_t rise = 2 * e.mark_index, fall = rise + 1;
+    const std::size_t from = e.mark ? rise : fall, to = from + 1;
+    if (to >= calls.size() || !found[from] || !found[to]) {
+      if (e.corrected) ++unheard;
+      continue;
+    }
+    const double heard = e.mark ? samples_to_fine(edge_sample[fall] - edge_sample[rise], rate)
+                                : edge_at[to] - edge_at[from];
+    if (dump)
+      std::fprintf(dump, "%d %d %.4f %.4f %.4f %.3f\n", e.mark, e.corrected, e.nominal / UNITS_PER_MS,
+                   e.stamped / UNITS_PER_MS, heard / UNITS_PER_MS, edge_at[e.mark ? rise : fall] / UNITS_PER_MS);
+    if (!e.corrected) continue;
+    errors.push_back(std::fabs(heard - e.nominal) / UNITS_PER_MS);
+    stamp_errors.push_back(std::fabs(e.stamped - e.nominal) / UNITS_PER_MS);
+    ideal_errors.push_back(std::fabs(heard - e.counts * ideal_count) / UNITS_PER_MS);
+  }
+  if (dump) std::fclose(dump);
+  const double p99 = percentile(errors, 0.99), worst = percentile(errors, 1.0);
+  std::snprintf(what, sizeof what, "element timing, %d wpm: %zu marks and gaps", wpm, errors.size() + unheard);
+  std::string measured = format("error p99 %.3f ms, max %.3f ms", p99, worst);
+  if (unheard) measured += format("; %.0f not heard as sent", static_cast<double>(unheard));
+  row(what, measured, "p99 at most 0.3 ms, max at most 1 ms", p99 <= 0.3 && worst <= 1.0 && unheard == 0);
 
   // Latency: each change's place in the recording against its stamp.
   std::vector<double> latencies;
-  std::size_t rise = 0, fall = 0;
-  for (const SpeakerCall& call : speaker.calls) {
-    const std::vector<double>& list = call.on ? rises : falls;
-    std::size_t& index = call.on ? rise : fall;
-    if (index >= list.size()) break;
-    const double placed = list[index++];  // units after sample 0
-    const double stamp = static_cast<double>(static_cast<std::int32_t>(call.at - sample0));
-    latencies.push_back((placed - stamp) / UNITS_PER_MS);
-  }
+  for (std::size_t i = 0; i < calls.size(); ++i)
+    if (found[i]) latencies.push_back((edge_at[i] - stamp_of(i)) / UNITS_PER_MS);
   const double lowest = *std::min_element(latencies.begin(), latencies.end());
   const double highest = *std::max_element(latencies.begin(), latencies.end());
-  std::snprintf(what, sizeof what, "tone latency, %d wpm: %zu tone changes", wpm, latencies.size());
-  row(what, format("%.3f to %.3f ms, spread %.3f ms", lowest, highest, highest - lowest),
-      "at most 15 ms, spread at most 0.5 ms", highest <= 15 && highest - lowest <= 0.5);
+  std::snprintf(what, sizeof what, "tone latency, %d wpm: %zu tone changes", wpm, calls.size());
+  measured = format("%.3f to %.3f ms, spread %.3f ms", lowest, highest, highest - lowest);
+  if (lost) measured += format("; %.0f not found in the recording", static_cast<double>(lost));
+  row(what, measured, "at most 15 ms, spread at most 0.5 ms", highest <= 15 && highest - lowest <= 0.5 && lost == 0);
+
+  std::fprintf(stderr,
+               "sound %d wpm: against the count length in use, the sender's own stamps are off by p99 %.3f ms, "
+               "max %.3f ms; against the ideal count length (K / speed) the heard elements are off by p99 %.3f ms, "
+               "max %.3f ms; the speaker moved its mapping %d times by %.1f ms in all (%d times inside a mark)\n",
+               wpm, percentile(stamp_errors, 0.99), percentile(stamp_errors, 1.0), percentile(ideal_errors, 0.99),
+               percentile(ideal_errors, 1.0), moves, mapping_moved / UNITS_PER_MS, moves_in_marks);
   return 0;
 }
 
@@ -287,8 +393,8 @@ int run(int wpm, double seconds, const std::string& recording) {
 }  // namespace kesmo::bench
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: bench_sound WPM SECONDS RECORDING\n");
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: bench_sound WPM SECONDS RECORDING [ELEMENTS]\n");
     return 2;
   }
   const int wpm = std::atoi(argv[1]);
@@ -297,5 +403,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_sound: WPM from 1 to 50, SECONDS from 10 to 3600\n");
     return 2;
   }
-  return kesmo::bench::run(wpm, seconds, argv[3]);
+  return kesmo::bench::run(wpm, seconds, argv[3], argc == 5 ? argv[4] : "");
 }

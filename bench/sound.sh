@@ -21,15 +21,21 @@ for wpm in "${speeds[@]}"; do
   "$BENCH_BIN/bench_sound" "$wpm" "$seconds" "$BENCH_TMP/sound-$wpm.raw" >"$BENCH_TMP/sound-$wpm.rows" 2>"$BENCH_TMP/sound-$wpm.err" &
   pids+=($!)
 done
+rows="$BENCH_TMP/sound.rows"
+: >"$rows"
 for i in "${!speeds[@]}"; do
   wpm=${speeds[i]}
   if wait "${pids[i]}"; then
-    cat "$BENCH_TMP/sound-$wpm.rows"
+    cat "$BENCH_TMP/sound-$wpm.rows" >>"$rows"
     grep -v '^CRITICAL' "$BENCH_TMP/sound-$wpm.err" >&2
   else
     why=$(grep -v '^CRITICAL' "$BENCH_TMP/sound-$wpm.err" | tail -n 1)
-    unmeasured "speed of what is heard, $wpm wpm" "${why:-bench_sound failed}" "within 0.2%"
-    unmeasured "element timing, $wpm wpm" "${why:-bench_sound failed}" "p99 at most 0.3 ms, max at most 1 ms"
-    unmeasured "tone latency, $wpm wpm" "${why:-bench_sound failed}" "at most 15 ms, spread at most 0.5 ms"
+    {
+      unmeasured "speed of what is heard, $wpm wpm" "${why:-bench_sound failed}" "within 0.2%"
+      unmeasured "element timing, $wpm wpm" "${why:-bench_sound failed}" "p99 at most 0.3 ms, max at most 1 ms"
+      unmeasured "tone latency, $wpm wpm" "${why:-bench_sound failed}" "at most 15 ms, spread at most 0.5 ms"
+    } >>"$rows"
   fi
 done
+# The rows of one target together.
+for kind in "speed of what is heard" "element timing" "tone latency"; do grep -F "$kind" "$rows"; done
