@@ -54,6 +54,15 @@ TEST_F(TermInputTest, KeysInTheOrderTyped) {
   EXPECT_EQ(input_->shift_state(), 0);  // not a console: nobody can tell
 }
 
+TEST_F(TermInputTest, CtrlBackslashIsTheBreakKey) {
+  type("a\x1c" "b");
+  EXPECT_TRUE(input_->take_break());
+  EXPECT_FALSE(input_->take_break());
+  EXPECT_EQ(input_->read_key(), 'a');
+  EXPECT_EQ(input_->read_key(), 'b');  // no key of its own
+  EXPECT_EQ(input_->read_key(), 0);
+}
+
 TEST_F(TermInputTest, CtrlCIsAKeyOnly) {
   EXPECT_FALSE(input_->take_break());
   type("x\x03");

@@ -63,6 +63,10 @@ void TermInput::read_terminal() {
   }
 }
 
+namespace {
+constexpr std::uint16_t CTRL_BACKSLASH = 28;
+}  // namespace
+
 void TermInput::decode() {
   while (!pending_.empty()) {
     const std::uint64_t quiet_ns = platform::monotonic_ns() - last_byte_ns_;
@@ -72,11 +76,16 @@ void TermInput::decode() {
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(p.used));
     if (p.code == 0) continue;
     const std::uint16_t code = console_fd_ >= 0 ? with_held_keys(p.code, shift_state()) : p.code;
+    // A terminal has no Ctrl-Break key: Ctrl-\ (the quit character, which
+    // the program has no use for) stands in for it. Ctrl-C stays a key only,
+    // as in the window: also reporting it as a break would hand the program
+    // 515 before the 3, leaving every menu and then quitting without saving.
+    if (code == CTRL_BACKSLASH) {
+      note_break();
+      continue;
+    }
     if (keys_.size() < MAX_KEYS) keys_.push_back(code);
     attention_ = true;
-    // Ctrl-C is only a key, as in the window: also reporting it as a break
-    // would hand the program 515 before the 3, so that in a menu it leaves
-    // every menu and then quits without saving (Ctrl-C in the main loop).
   }
 }
 
