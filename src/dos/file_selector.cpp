@@ -151,8 +151,13 @@ std::string name_without_extension(const char* name) {
 }
 
 void add_default_extension(std::string& name, const char* extension) {
+  // Only the file's own name is upper-cased: the folders on its way are
+  // case-sensitive here and must stay as typed, or a new file could never
+  // be made in a lower-case folder.
   std::string upper = name;
-  for (char& c : upper) c = static_cast<char>(to_upper(static_cast<unsigned char>(c)));
+  const std::size_t slash = upper.find_last_of('/');
+  for (std::size_t i = slash == std::string::npos ? 0 : slash + 1; i < upper.size(); ++i)
+    upper[i] = static_cast<char>(to_upper(static_cast<unsigned char>(upper[i])));
   std::string given = name;
   std::string whole = upper;
   trim(whole.data());

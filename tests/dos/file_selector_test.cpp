@@ -247,6 +247,10 @@ TEST_F(FileSelector, DefaultExtension) {
   name = "given.txt";
   add_default_extension(name, ".pcf");
   EXPECT_EQ(name, "given.txt");
+  // Folders keep their case: a new file in a lower-case folder can be made.
+  name = "sub.d/myprn";
+  add_default_extension(name, ".pcf");
+  EXPECT_EQ(name, "sub.d/MYPRN.pcf");
 }
 
 }  // namespace
