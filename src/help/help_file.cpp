@@ -40,7 +40,7 @@ long scan_position = -1;  // where indexing resumes; -1 once it has ended
 bool busy = false;
 WindowSpec defaults;
 bool defaults_set = false;
-WindowSpec pending;  // the spec of the topic being indexed
+WindowSpec pending;  // the window of the topic being indexed
 int file_colour = -1;
 int file_style = HELP_DEFAULT_STYLE;
 std::array<std::uint32_t, HELP_MASK_COUNT> masks{};
