@@ -19,6 +19,7 @@
 #include "settings/colours.h"
 #include "signal/tone.h"
 #include "support/sim.h"
+#include "support/quiet_screen.h"
 
 namespace kesmo {
 namespace {
@@ -75,18 +76,7 @@ std::vector<std::string> listed(int count, int width = 12) {
 class FileSelector : public ::testing::Test {
  protected:
   void SetUp() override {
-    static bool started = false;
-    test::sim().reset();
-    if (!started) {
-      keyboard_init();
-      video_init(false);
-      start_colours(SET_COLOR, -1);
-      started = true;
-    }
-    set_hot_key(0);
-    sound_switch('n');
-    set_horizontal_explosion('n');
-    set_vertical_explosion('n');
+    test::start_quiet_screen();
     set_colour_item(0);
     clear_screen();
     menu_init();

@@ -16,6 +16,7 @@
 #include "settings/colours.h"
 #include "signal/tone.h"
 #include "support/sim.h"
+#include "support/quiet_screen.h"
 #include "text/scratch_dir.h"
 
 namespace kesmo {
@@ -87,20 +88,7 @@ std::function<void()> expect_topic(std::string title, std::string text) {
 class HelpViewer : public ::testing::Test {
  protected:
   void SetUp() override {
-    static bool started = false;
-    while (read_key_if_ready() != 0) {
-    }
-    test::sim().reset();
-    if (!started) {
-      keyboard_init();
-      video_init(false);
-      start_colours(SET_COLOR, -1);
-      started = true;
-    }
-    set_hot_key(0);
-    sound_switch('n');
-    set_horizontal_explosion('n');
-    set_vertical_explosion('n');
+    test::start_quiet_screen();
     set_boxes_tweeting('n');
     set_key_help_line('y');
     menu_init();

@@ -22,6 +22,7 @@
 #include "shell/help.h"
 #include "signal/tone.h"
 #include "support/sim.h"
+#include "support/quiet_screen.h"
 
 namespace kesmo {
 namespace {
@@ -73,20 +74,7 @@ std::map<std::string, std::vector<std::string>> source_references(int& topics) {
 class ShippedHelp : public ::testing::Test {
  protected:
   void SetUp() override {
-    static bool started = false;
-    while (read_key_if_ready() != 0) {
-    }
-    test::sim().reset();
-    if (!started) {
-      keyboard_init();
-      video_init(false);
-      start_colours(SET_COLOR, -1);
-      started = true;
-    }
-    set_hot_key(0);
-    sound_switch('n');
-    set_horizontal_explosion('n');
-    set_vertical_explosion('n');
+    test::start_quiet_screen();
     menu_init();
     ASSERT_TRUE(help_open(KESMO_SHIPPED_HELP));
     help_index_until(HELP_WHOLE_FILE);

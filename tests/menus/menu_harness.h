@@ -18,27 +18,13 @@
 #include "settings/colours.h"
 #include "signal/tone.h"
 #include "support/sim.h"
+#include "support/quiet_screen.h"
 
 namespace kesmo::test {
 
 // The screen and menus as start-up leaves them, on a blank screen.
 inline void start_menus() {
-  static bool started = false;
-  while (read_key_if_ready() != 0) {
-  }
-  sim().reset();
-  if (!started) {
-    keyboard_init();
-    video_init(false);
-    start_colours(SET_COLOR, -1);
-    started = true;
-  }
-  set_hot_key(0);
-  // Sounds wait out their length and animations pace their frames: those
-  // waits would take the next keys.
-  sound_switch('n');
-  set_horizontal_explosion('n');
-  set_vertical_explosion('n');
+  start_quiet_screen();
   set_colour_item(0);
   clear_screen();
   set_cursor_state(0);
