@@ -9,30 +9,7 @@ set -u
 kesmo=$(realpath "$1")
 menus=${2:-}
 
-if ! command -v tmux >/dev/null; then
-  echo "SKIP: tmux is not installed (scripts/deps.sh test installs it)"
-  exit 77
-fi
-
-work=$(mktemp -d)
-cleanup() {
-  tmux -S "$work/tmux.sock" kill-server 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-# The server's socket lives in the work folder, so that nothing is left behind.
-t() { tmux -S "$work/tmux.sock" -f "$work/tmux.conf" "$@"; }
-
-cat >"$work/tmux.conf" <<'EOF'
-set -g status off
-set -g default-terminal tmux-256color
-EOF
+. "$(dirname "$0")/tmux_lib.sh"
 
 # Each run has a directory of its own (the configuration is saved there),
 # records the terminal settings before and after, and the exit status.

@@ -1,0 +1,26 @@
+# Shared by the tmux tests: a tmux server of their own in a work folder that
+# is removed at exit, `t` to talk to it, and `fail` to count failures.
+if ! command -v tmux >/dev/null; then
+  echo "SKIP: tmux is not installed (scripts/deps.sh test installs it)"
+  exit 77
+fi
+
+work=$(mktemp -d)
+cleanup() {
+  tmux -S "$work/tmux.sock" kill-server 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+# The server's socket lives in the work folder, so that nothing is left behind.
+t() { tmux -S "$work/tmux.sock" -f "$work/tmux.conf" "$@"; }
+
+cat >"$work/tmux.conf" <<'CONF'
+set -g status off
+set -g default-terminal tmux-256color
+CONF
