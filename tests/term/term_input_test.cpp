@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -74,9 +75,11 @@ TEST_F(TermInputTest, CtrlCIsAKeyOnly) {
 }
 
 TEST_F(TermInputTest, ALoneEscIsTheEscKeyAfterItsDelay) {
+  const auto typed = Clock::now();  // the delay counts from the byte
   type("\x1b");
   EXPECT_EQ(input_->read_key(), 0);  // may still be the start of a sequence
-  const auto took = timed_wait(platform::WAIT_FOREVER);
+  input_->wait(platform::WAIT_FOREVER);
+  const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - typed);
   EXPECT_GE(took, milliseconds(ESC_DELAY * 1000 / FINE_UNITS_PER_SECOND));
   EXPECT_LT(took, milliseconds(1000));
   EXPECT_EQ(input_->read_key(), 27);
@@ -166,9 +169,47 @@ TEST_F(TermInputTest, SignalsWakeTheWaitAndArriveAsEvents) {
   EXPECT_TRUE(input_->take_break());
   EXPECT_EQ(input_->read_key(), 0);
 
+  // News is taken when the pipe says there is some, not by every read.
   resumed = true;
-  EXPECT_EQ(input_->read_key(), 0);
+  [[maybe_unused]] ssize_t n = write(news_fd[1], "x", 1);
+  EXPECT_LT(timed_wait(fine_ms(500)), milliseconds(100));
   EXPECT_EQ(resumes, 1);
+  close(news_fd[0]);
+  close(news_fd[1]);
+}
+
+int takes = 0;
+SignalNews counted_take() {
+  ++takes;
+  return take_news();
+}
+
+std::uint64_t thread_cpu_ns() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(ts.tv_nsec);
+}
+
+// The main loop's 1 ms samples of a polled keying line: each is one sleep,
+// with no empty reads of the pipe and no watching of the clock.
+TEST_F(TermInputTest, MillisecondSamplesAreCheap) {
+  ASSERT_EQ(pipe2(news_fd, O_NONBLOCK), 0);
+  input_->set_signal_source(counted_take, news_fd[0]);
+  input_->wait(fine_ms(1));
+  takes = 0;
+  const std::uint64_t cpu_before = thread_cpu_ns();
+  for (int i = 0; i < 50; ++i) {
+    input_->wait(fine_ms(1));
+    input_->read_key();
+    input_->take_break();
+  }
+  const std::uint64_t cpu = thread_cpu_ns() - cpu_before;
+  EXPECT_EQ(takes, 0);
+  // Watching the clock for the last 0.1 ms of each would cost 5 ms.
+  EXPECT_LT(cpu, 2'500'000u);
+  [[maybe_unused]] ssize_t n = write(news_fd[1], "x", 1);
+  EXPECT_LT(timed_wait(fine_ms(500)), milliseconds(100));
+  EXPECT_EQ(takes, 1);
   close(news_fd[0]);
   close(news_fd[1]);
 }

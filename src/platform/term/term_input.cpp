@@ -8,14 +8,20 @@
 #include <cerrno>
 
 #include "platform/monotonic.h"
+#include "platform/posix/precise_wait.h"
 #include "platform/term/console_shift.h"
 
 namespace kesmo::term {
 namespace {
 
-// The last stretch of a wait is slept with clock_nanosleep, which ends far
-// closer to its deadline than poll does.
-constexpr std::uint64_t FINAL_SLEEP_NS = 500'000;
+// A wait this long or longer ends on its deadline to the microsecond: it is
+// a transition of the sound or of a decoded element. Shorter ones are the
+// main loop's 1 ms samples of a polled keying line, where the kernel's
+// lateness does no harm and watching the clock would only cost CPU.
+constexpr std::uint64_t PRECISE_FROM_NS = 1'500'000;
+// Without a wait for this long, the terminal and the signal pipe are looked
+// at again by every read, for callers busy with work between waits.
+constexpr std::uint64_t LOOK_AGAIN_NS = 2'000'000;
 constexpr std::uint64_t SHIFT_LOOK_NS = 1'000'000;
 // A paste can bring thousands of keys; beyond this they are dropped, as the
 // PC's keyboard buffer drops keys when full.
@@ -90,14 +96,21 @@ void TermInput::decode() {
 }
 
 void TermInput::pump() {
-  if (take_news_) {
+  // Only what the last wait found readable is read: a wait every
+  // millisecond must not cost a handful of empty reads each time.
+  if (platform::monotonic_ns() - looked_ns_ > LOOK_AGAIN_NS) tty_ready_ = signals_ready_ = true;
+  if (take_news_ && signals_ready_) {
+    signals_ready_ = false;
     const SignalNews news = take_news_();
     if (news.interrupt) note_break();
     if (news.resize && events_.resized) events_.resized();
     if (news.resumed && events_.resumed) events_.resumed();
     if (news.resize || news.resumed) attention_ = true;
   }
-  read_terminal();
+  if (tty_ready_) {
+    tty_ready_ = false;
+    read_terminal();
+  }
   decode();
 }
 
@@ -139,9 +152,13 @@ void TermInput::wait(std::uint32_t max_units) {
   const bool watch_shift = console_fd_ >= 0;
   const int shift_before = watch_shift ? read_console_shift(console_fd_) : 0;
 
+  const bool precise = deadline != UINT64_MAX && (deadline - start > PRECISE_FROM_NS ||
+                                                  deadline - start <= posix::PRECISE_SPIN_NS);
+
   pollfd fds[3];
   nfds_t count = 0;
-  if (!hung_up_) fds[count++] = {in_fd_, POLLIN, 0};
+  const bool watch_tty = !hung_up_;
+  if (watch_tty) fds[count++] = {in_fd_, POLLIN, 0};
   for (int fd : signal_fds_)
     if (fd >= 0) fds[count++] = {fd, POLLIN, 0};
 
@@ -149,22 +166,29 @@ void TermInput::wait(std::uint32_t max_units) {
     const std::uint64_t now = platform::monotonic_ns();
     if (now >= deadline) return;
     const std::uint64_t remaining = deadline - now;
-    if (remaining <= FINAL_SLEEP_NS) {
-      const timespec until = timespec_of(deadline);
-      while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-      }
+    if (precise && remaining <= posix::PRECISE_SPIN_NS) {
+      posix::sleep_until_ns(deadline);
       return;
     }
     int ready;
     if (deadline == UINT64_MAX && !watch_shift) {
       ready = ppoll(fds, count, nullptr, nullptr);
     } else {
-      std::uint64_t poll_ns = remaining - FINAL_SLEEP_NS;
+      std::uint64_t poll_ns = precise ? remaining - posix::PRECISE_SPIN_NS : remaining;
       if (watch_shift) poll_ns = std::min(poll_ns, SHIFT_LOOK_NS);
       const timespec ts = timespec_of(poll_ns);
       ready = ppoll(fds, count, &ts, nullptr);
     }
+    looked_ns_ = platform::monotonic_ns();
     if (ready != 0) {  // input, a signal, or an error worth a look by the caller
+      if (ready < 0) {
+        tty_ready_ = signals_ready_ = true;
+      } else {
+        nfds_t i = 0;
+        if (watch_tty && fds[i++].revents != 0) tty_ready_ = true;
+        for (; i < count; ++i)
+          if (fds[i].revents != 0) signals_ready_ = true;
+      }
       pump();
       attention_ = false;
       return;

@@ -63,6 +63,11 @@ class TermInput final : public platform::Keyboard, public platform::Clock {
   // Something the program has not had a chance to see since the last wait.
   bool attention_ = false;
   bool hung_up_ = false;
+  // What the last wait's poll found readable, and when it looked; before
+  // any wait, or long after one, everything counts as possibly readable.
+  bool tty_ready_ = true;
+  bool signals_ready_ = true;
+  std::uint64_t looked_ns_ = 0;
 };
 
 }  // namespace kesmo::term
