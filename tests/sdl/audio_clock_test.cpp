@@ -11,6 +11,7 @@ namespace {
 
 constexpr double RATE = 48000;
 constexpr int BUFFER = 256;
+constexpr double LONG_SILENCE = 1e9;  // samples: room for any move
 
 // A device that takes buffers at its own rate (nominal rate times 1 + ppm
 // / 10^6), each request reaching the callback up to `jitter_ms` late.
@@ -39,7 +40,7 @@ TEST(AudioClock, AnExactDeviceKeepsTheLatency) {
   AudioClock clock(RATE);
   for (int k = 0; k < 20000; ++k, ++d.buffers) {
     const std::int64_t now = d.request_ns();
-    clock.observe(now, d.first_sample(), true);
+    clock.observe(now, d.first_sample(), LONG_SILENCE);
     ASSERT_NEAR(ahead(clock, now, d.first_sample()), AudioClock::DEFAULT_LATENCY_SECONDS, 1e-6) << k;
   }
   EXPECT_EQ(clock.moves(), 0);
@@ -58,7 +59,7 @@ TEST(AudioClock, DriftIsFollowedForHoursAndOnlyWhileSilent) {
       // Sound for a second, silence for a second.
       const bool idle = (k * BUFFER / static_cast<std::int64_t>(RATE)) % 2 == 1;
       const double before = clock.sample_at(now);
-      clock.observe(now, d.first_sample(), idle);
+      clock.observe(now, d.first_sample(), idle ? LONG_SILENCE : 0);
       if (k > 0 && !idle) {
         ASSERT_EQ(clock.sample_at(now), before) << "moved while sounding, ppm " << ppm;
       }
@@ -78,7 +79,7 @@ TEST(AudioClock, AStallIsTakenUpAtOnce) {
   for (int k = 0; k < 4000; ++k, ++d.buffers) {
     if (k == 2000) stall_ns = 400'000'000;  // the device stops for 0.4 s, then goes on
     const std::int64_t now = d.request_ns() + stall_ns;
-    clock.observe(now, d.first_sample(), true);
+    clock.observe(now, d.first_sample(), LONG_SILENCE);
     if (k > 2001) {
       ASSERT_NEAR(ahead(clock, now, d.first_sample()), 0.010, 0.0006) << k;
     }
@@ -88,17 +89,17 @@ TEST(AudioClock, AStallIsTakenUpAtOnce) {
 TEST(AudioClock, LateChangesRaiseTheLatencyWhenSilent) {
   Device d;
   AudioClock clock(RATE);
-  clock.observe(d.request_ns(), d.first_sample(), true);
+  clock.observe(d.request_ns(), d.first_sample(), LONG_SILENCE);
   ++d.buffers;
   clock.note_late(96);  // 2 ms late
-  clock.observe(d.request_ns(), d.first_sample(), false);
+  clock.observe(d.request_ns(), d.first_sample(), 0);
   EXPECT_EQ(clock.latency_samples(), 480);  // not while sounding
   ++d.buffers;
-  clock.observe(d.request_ns(), d.first_sample(), true);
+  clock.observe(d.request_ns(), d.first_sample(), LONG_SILENCE);
   EXPECT_EQ(clock.latency_samples(), 480 + 96 + 48);  // plus a millisecond's margin
   for (int i = 0; i < 100; ++i) {
     clock.note_late(480);
-    clock.observe(d.request_ns(), d.first_sample(), true);
+    clock.observe(d.request_ns(), d.first_sample(), LONG_SILENCE);
   }
   EXPECT_EQ(clock.latency_samples(), AudioClock::MAX_LATENCY_SECONDS * RATE);
 }

@@ -18,7 +18,7 @@ AudioClock::AudioClock(double sample_rate, double latency_seconds)
       latency_(latency_seconds * sample_rate),
       max_latency_(std::max(MAX_LATENCY_SECONDS, latency_seconds) * sample_rate) {}
 
-void AudioClock::observe(std::int64_t now_ns, std::int64_t first_sample, bool idle) {
+void AudioClock::observe(std::int64_t now_ns, std::int64_t first_sample, double silence) {
   if (!anchored_) {
     anchored_ = true;
     anchor_ns_ = now_ns;
@@ -43,11 +43,29 @@ void AudioClock::observe(std::int64_t now_ns, std::int64_t first_sample, bool id
     if (dt > 0) drift_rate_ += beta * residual / dt;
   }
 
-  if (!idle) return;
-  if (std::fabs(estimate_) > MOVE_SECONDS * rate_) {
-    anchor_sample_ += estimate_;
-    estimate_ = 0;
-    ++moves_;
+  // A new gap starts the count of what it has given up to moves.
+  if (silence < gap_seen_ || silence <= 0) moved_in_gap_ = 0;
+  gap_seen_ = silence;
+  if (silence <= 0) return;
+  // A move never takes more than the gap's silence so far: a change can
+  // then never land before the sound that went before it.
+  const double room = std::max(0.0, silence - moved_in_gap_);
+  double wanted = 0;
+  if (!held_) {
+    if (std::fabs(estimate_) > MOVE_SECONDS * rate_) wanted = estimate_;
+  } else if (error > latency_ / 2) {
+    // A paced driver that runs ahead would soon reach changes before they
+    // are placed: only then does the mapping follow it.
+    wanted = error;
+  }
+  if (wanted != 0) {
+    const double move = std::clamp(wanted, -room, room);
+    if (move != 0) {
+      anchor_sample_ += move;
+      estimate_ -= move;
+      moved_in_gap_ += std::fabs(move);
+      ++moves_;
+    }
   }
   if (wanted_extra_ > 0) {
     latency_ = std::min(latency_ + wanted_extra_, max_latency_);

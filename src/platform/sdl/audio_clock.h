@@ -5,9 +5,10 @@
 // monotonic time to sample position starts at the first buffer with a
 // fixed latency; each buffer's request time is then compared with the
 // position the mapping predicts, the difference and its rate of change are
-// tracked (an alpha-beta filter), and the mapping is moved by it, but only while nothing sounds, so that a mark
-// keeps its length. A change that arrived too late to be placed raises the
-// latency (up to a limit) at the next such moment. Pure code.
+// tracked (an alpha-beta filter), and the mapping is moved by it, but only
+// while nothing sounds, so that a mark keeps its length. A change that
+// arrived too late to be placed raises the latency (up to a limit) at the
+// next such moment. Pure code.
 #pragma once
 
 #include <cstdint>
@@ -22,9 +23,14 @@ class AudioClock {
   AudioClock(double sample_rate, double latency_seconds = DEFAULT_LATENCY_SECONDS);
 
   // At the start of each buffer: the monotonic time, the first sample about
-  // to be rendered, and whether nothing sounds or is scheduled (only then
-  // may the mapping move).
-  void observe(std::int64_t now_ns, std::int64_t first_sample, bool idle);
+  // to be rendered, and the samples of silence behind it while nothing
+  // sounds or is scheduled (0 otherwise). The mapping moves only in
+  // silence, and within one gap by no more than that silence in all.
+  void observe(std::int64_t now_ns, std::int64_t first_sample, double silence);
+  // For drivers whose clock is no clock (SDL's disk and dummy drivers pace
+  // themselves with sleeps): the mapping keeps its rate and follows the
+  // device only where the device would otherwise overtake the changes.
+  void hold_rate() { held_ = true; }
   // A change had to be moved this many samples later.
   void note_late(double samples);
 
@@ -51,6 +57,9 @@ class AudioClock {
   double drift_rate_ = 0;  // samples per second
   double wanted_extra_ = 0;
   int moves_ = 0;
+  bool held_ = false;
+  double gap_seen_ = 0;      // the silence at the last observation
+  double moved_in_gap_ = 0;  // samples moved since the gap began
 };
 
 }  // namespace kesmo::sdl

@@ -88,6 +88,11 @@ bool AudioSpeaker::open() {
     want.samples = BUFFER_SAMPLES;
     want.callback = &AudioSpeaker::fill;
     want.userdata = this;
+    // Everything the callback needs is ready before the device opens, so
+    // that it runs from the first buffer: SDL plays a buffer of silence
+    // whenever the unpause comes after the device asked, and that buffer
+    // would lengthen the latency for good.
+    prepare(WANTED_RATE, name);
     SDL_AudioSpec have{};
     const SDL_AudioDeviceID device =
         SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
@@ -95,18 +100,25 @@ bool AudioSpeaker::open() {
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
       continue;
     }
-    rate_ = have.freq;
-    renderer_ = std::make_unique<ToneRenderer>(rate_);
-    clock_ = std::make_unique<AudioClock>(rate_);
-    driver_ = name;
-    muted_.store(false);
-    quiet_.store(true);
+    if (have.freq != rate_) prepare(have.freq, name);
     device_ = device;
     SDL_PauseAudioDevice(device, 0);
     return true;
   }
   SDL_ResetHint(SDL_HINT_AUDIODRIVER);
   return false;
+}
+
+void AudioSpeaker::prepare(int rate, const std::string& driver) {
+  rate_ = rate;
+  renderer_ = std::make_unique<ToneRenderer>(rate_);
+  clock_ = std::make_unique<AudioClock>(rate_);
+  // The disk and dummy drivers pace themselves with sleeps, not with a
+  // sample clock: their rate says nothing about drift, so the mapping stays.
+  if (driver == "disk" || driver == "dummy") clock_->hold_rate();
+  driver_ = driver;
+  muted_.store(false);
+  quiet_.store(true);
 }
 
 void AudioSpeaker::close() {
@@ -178,7 +190,8 @@ void AudioSpeaker::render(float* out, int count) {
     std::lock_guard<std::mutex> lock(mutex_);
     taken_.swap(pending_);
   }
-  clock_->observe(now, renderer_->position(), renderer_->silent() && taken_.empty());
+  const bool idle = renderer_->silent() && taken_.empty();
+  clock_->observe(now, renderer_->position(), idle ? renderer_->silence() : 0);
   sample0_ns_.store(clock_->time_of(0));
   for (const Change& c : taken_) {
     const double at = clock_->sample_at(c.at_ns);

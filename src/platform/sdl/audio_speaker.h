@@ -64,6 +64,7 @@ class AudioSpeaker final : public platform::Speaker {
     std::vector<std::uint32_t> half_cycles;
   };
 
+  void prepare(int rate, const std::string& driver);
   static void fill(void* self, std::uint8_t* stream, int length);
   void render(float* out, int count);
   void submit(Change change, FineTime at);

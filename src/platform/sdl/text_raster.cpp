@@ -18,28 +18,43 @@ TextRaster::TextRaster(const Font& font) : font_(font), pixels_(static_cast<std:
 void TextRaster::write_cells(std::uint16_t first, std::span<const std::uint16_t> cells) {
   for (std::size_t i = 0; i < cells.size() && first + i < CELLS; ++i) {
     const std::size_t index = first + i;
+    if (cells_[index] == cells[i]) continue;
     if (index < VISIBLE) blinking_cells_ += (blinks(cells[i]) ? 1 : 0) - (blinks(cells_[index]) ? 1 : 0);
     cells_[index] = cells[i];
+    changed_ = true;
   }
 }
 
 void TextRaster::clear() {
   cells_.fill(0x0720);
   blinking_cells_ = 0;
+  changed_ = true;
 }
 
 void TextRaster::set_cursor_position(int column, int row) {
+  if (column == cursor_column_ && row == cursor_row_) return;
   cursor_column_ = column;
   cursor_row_ = row;
+  changed_ = true;
 }
 
-void TextRaster::set_cursor_shape(std::uint16_t shape) { cursor_shape_ = shape; }
+void TextRaster::set_cursor_shape(std::uint16_t shape) {
+  if (shape == cursor_shape_) return;
+  cursor_shape_ = shape;
+  changed_ = true;
+}
 
-void TextRaster::set_blink(bool blinking) { blinking_ = blinking; }
+void TextRaster::set_blink(bool blinking) {
+  if (blinking == blinking_) return;
+  blinking_ = blinking;
+  changed_ = true;
+}
 
 void TextRaster::set_phases(bool cursor_on, bool text_on) {
+  if (cursor_on == cursor_on_ && text_on == text_on_) return;
   cursor_on_ = cursor_on;
   text_on_ = text_on;
+  changed_ = true;
 }
 
 bool TextRaster::cursor_blinks() const {
@@ -107,6 +122,8 @@ void TextRaster::draw_cell(int index, std::uint64_t p) {
 }
 
 TextRaster::Band TextRaster::draw() {
+  if (!changed_) return {};  // nothing to compare: most calls come from waits and border flashes
+  changed_ = false;
   int first_row = ROWS, last_row = -1;
   for (int i = 0; i < VISIBLE; ++i) {
     const std::uint64_t p = picture(i);

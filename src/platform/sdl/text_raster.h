@@ -79,6 +79,7 @@ class TextRaster {
   bool cursor_on_ = true;
   bool text_on_ = true;
   int blinking_cells_ = 0;  // visible cells with attribute bit 7
+  bool changed_ = true;     // something may look different since the last draw
 };
 
 }  // namespace kesmo::sdl

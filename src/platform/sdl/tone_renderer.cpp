@@ -233,7 +233,11 @@ void ToneRenderer::render(std::span<float> out) {
   }
   position_ += static_cast<std::int64_t>(out.size());
   const double done = static_cast<double>(position_);
-  std::erase_if(voices_, [done](const Voice& v) { return v.end() <= done; });
+  std::erase_if(voices_, [this, done](const Voice& v) {
+    if (v.end() > done) return false;
+    sound_end_ = std::max(sound_end_, v.end());
+    return true;
+  });
 }
 
 }  // namespace kesmo::sdl

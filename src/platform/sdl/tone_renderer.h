@@ -10,6 +10,7 @@
 // no audio device: the SDL speaker feeds it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -45,6 +46,12 @@ class ToneRenderer {
   double lead() const { return lead_; }
   // Nothing sounds and nothing is scheduled.
   bool silent() const { return voices_.empty(); }
+  // Samples since the last sound ended and the last change was placed (0
+  // while anything sounds): how far the time scale may shift without
+  // moving a change of the past.
+  double silence() const {
+    return silent() ? std::max(0.0, static_cast<double>(position_) - std::max(sound_end_, last_at_)) : 0;
+  }
   double sample_rate() const { return rate_; }
 
  private:
@@ -94,6 +101,7 @@ class ToneRenderer {
   double min_half_;
   std::int64_t position_ = 0;
   double last_at_ = 0;
+  double sound_end_ = 0;
   std::vector<Voice> voices_;
 };
 

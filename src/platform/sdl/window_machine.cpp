@@ -151,8 +151,13 @@ bool WindowMachine::open_window() {
                              CANVAS_HEIGHT * scale, SDL_WINDOW_RESIZABLE);
   if (!window_) return false;
   SDL_SetWindowMinimumSize(window_, CANVAS_WIDTH, CANVAS_HEIGHT);
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  // A text screen needs no GPU: the software renderer starts faster and
+  // idles cheaper than OpenGL, above all on Mesa's llvmpipe. A user's
+  // SDL_RENDER_DRIVER still chooses.
+  const char* driver = std::getenv("SDL_RENDER_DRIVER");
+  const bool chosen = driver && *driver;
+  renderer_ = SDL_CreateRenderer(window_, -1, chosen ? 0 : SDL_RENDERER_SOFTWARE);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, chosen ? SDL_RENDERER_SOFTWARE : 0);
   if (renderer_) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, TextRaster::WIDTH,
@@ -391,6 +396,9 @@ bool start_window_machine() {
   posix::install_signal_handlers();  // before the window: its signal watch needs them
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // The window surface straight from X, not through OpenGL (an environment
+  // variable of the same name still wins: a default-priority hint yields).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   auto* window = new WindowMachine(font);
   if (!window->open_window()) {
