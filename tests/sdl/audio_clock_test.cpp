@@ -104,5 +104,66 @@ TEST(AudioClock, LateChangesRaiseTheLatencyWhenSilent) {
   EXPECT_EQ(clock.latency_samples(), AudioClock::MAX_LATENCY_SECONDS * RATE);
 }
 
+
+// SDL's disk and dummy drivers: a rate that is only their sleeps'.
+TEST(AudioClock, AHeldMappingKeepsItsRateAndOnlyAvoidsBeingOvertaken) {
+  for (double ppm : {-120000.0, 60000.0}) {
+    Device d;
+    d.ppm = ppm;
+    d.jitter_ms = 1;
+    AudioClock clock(RATE);
+    clock.hold_rate();
+    const std::int64_t t0 = d.request_ns();
+    clock.observe(t0, d.first_sample(), LONG_SILENCE);
+    const double start = clock.sample_at(t0);
+    for (int k = 1; k < 60 * RATE / BUFFER; ++k) {
+      ++d.buffers;
+      const std::int64_t now = d.request_ns();
+      clock.observe(now, d.first_sample(), LONG_SILENCE);
+      const double nominal = start + static_cast<double>(now - t0) * RATE / 1e9;
+      if (ppm < 0) {
+        ASSERT_EQ(clock.sample_at(now), nominal) << k;  // a slow device never moves it
+      } else {
+        ASSERT_GT(clock.sample_at(now), static_cast<double>(d.first_sample()) + 100) << k;  // never overtaken
+      }
+    }
+    if (ppm < 0) {
+      EXPECT_EQ(clock.moves(), 0);
+    } else {
+      EXPECT_GT(clock.moves(), 0);
+    }
+  }
+}
+
+// However far the device has gone, one gap gives up no more than its own
+// silence: a change can never land before the sound ahead of it.
+TEST(AudioClock, AMoveNeverExceedsTheSilenceOfItsGap) {
+  for (bool held : {false, true}) {
+    Device d;
+    AudioClock clock(RATE);
+    if (held) clock.hold_rate();
+    clock.observe(d.request_ns(), d.first_sample(), 0);
+    std::int64_t shift_ns = 0;
+    double silence = 0;
+    double moved_in_gap = 0;
+    for (int k = 1; k < 4000; ++k) {
+      ++d.buffers;
+      if (k == 1000) shift_ns = held ? -200'000'000 : 400'000'000;  // runs 0.2 s ahead / stalls 0.4 s
+      // Sound for 30 buffers, then silence for 10.
+      const bool sounding = k % 40 < 30;
+      silence = sounding ? 0 : silence + BUFFER;
+      if (silence <= BUFFER) moved_in_gap = 0;
+      const std::int64_t now = d.request_ns() + shift_ns;
+      const double before = clock.sample_at(now);
+      clock.observe(now, d.first_sample(), silence);
+      moved_in_gap += std::fabs(clock.sample_at(now) - before);
+      ASSERT_LE(moved_in_gap, silence + 1e-6) << k << (held ? " held" : "");
+    }
+    // Taken up in steps all the same.
+    const std::int64_t now = d.request_ns() + shift_ns;
+    EXPECT_LT(std::fabs(ahead(clock, now, d.first_sample()) - 0.010), held ? 0.006 : 0.001) << held;
+  }
+}
+
 }  // namespace
 }  // namespace kesmo::sdl

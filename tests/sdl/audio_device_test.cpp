@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/monotonic.h"
+#include "platform/sdl/audio_clock.h"
 #include "platform/sdl/audio_speaker.h"
 #include "platform/sdl/tone_renderer.h"
 #include "sdl/tone_measure.h"
@@ -93,6 +94,46 @@ TEST(AudioDevice, RecordedMarksKeepTheirLengthAndDoNotClick) {
     }
     EXPECT_GT(static_cast<double>(t90 - t10), 0.002 * rate);  // a rise of 2 ms or more
   }
+}
+
+// The recording starts with the speaker's first buffer: a tone lands one
+// latency after its stamp, with no buffer of silence before the stream.
+TEST(AudioDevice, AToneSoundsOneLatencyAfterItsStamp) {
+  char path[] = "/tmp/kesmo-audio-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", path, 1);
+  setenv("SDL_DISKAUDIODELAY", "6", 1);
+  AudioSpeaker speaker;
+  const bool opened = speaker.open();
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_DISKAUDIOFILE");
+  unsetenv("SDL_DISKAUDIODELAY");
+  if (!opened) {
+    unlink(path);
+    GTEST_SKIP() << "SDL has no disk audio driver here";
+  }
+  const double rate = speaker.sample_rate();
+  const std::uint16_t divisor = 1193;
+  const FineTime ms = FINE_UNITS_PER_SECOND / 1000;
+  const FineTime on = platform::monotonic_fine_time() + 40 * ms;
+  speaker.tone_on(on, divisor);
+  speaker.tone_off(on + 50 * ms);
+  std::this_thread::sleep_for(200ms);
+  const FineTime sample0 = speaker.sample0_fine_time();
+  speaker.close();
+
+  const std::vector<float> samples = read_samples(path);
+  unlink(path);
+  const std::vector<test::Mark> marks = test::find_marks(samples, 1'193'180.0 / divisor / rate,
+                                                         ToneRenderer::DEFAULT_AMPLITUDE,
+                                                         ToneRenderer::DEFAULT_RAMP_SECONDS * rate);
+  ASSERT_GE(marks.size(), 1u);
+  const double expected = static_cast<double>(static_cast<FineTime>(on - sample0)) * rate / FINE_UNITS_PER_SECOND +
+                          AudioClock::DEFAULT_LATENCY_SECONDS * rate;
+  EXPECT_NEAR(marks[0].start, expected, 3.0);
 }
 
 TEST(AudioDevice, NoDeviceMeansSilenceNotFailure) {

@@ -3,7 +3,6 @@
 #include <SDL.h>
 #include <poll.h>
 #include <sys/prctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 
 #include "platform/monotonic.h"
 #include "platform/platform.h"
+#include "platform/posix/precise_wait.h"
 #include "platform/posix/printer_spool.h"
 #include "platform/posix/process.h"
 #include "platform/posix/restore.h"
@@ -43,12 +43,6 @@ constexpr std::uint16_t KEY_ESCAPE_ALL = 129;
 constexpr std::uint16_t KEY_ALT_X = 173;
 
 std::int64_t now_ns() { return static_cast<std::int64_t>(platform::monotonic_ns()); }
-
-void sleep_until(std::int64_t t) {
-  timespec ts{static_cast<time_t>(t / 1'000'000'000), static_cast<long>(t % 1'000'000'000)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-  }
-}
 
 class WindowMachine final : public platform::Clock, public platform::Display, public platform::Keyboard {
  public:
@@ -311,12 +305,12 @@ void WindowMachine::wait(std::uint32_t max_units) {
     }
     const std::int64_t left = next - now;
     // SDL waits in whole milliseconds and may overshoot by one: it takes the
-    // wait to about 2 ms before the deadline, a precise sleep the rest.
+    // wait to about 2 ms before the deadline, the precise wait the rest.
     if (left > 3 * MS) {
       const std::int64_t ms = std::min<std::int64_t>((left - 2 * MS) / MS, std::numeric_limits<int>::max());
       if (SDL_WaitEventTimeout(&e, static_cast<int>(ms)) && handle(e)) return;
     } else {
-      sleep_until(next);
+      posix::sleep_until_ns(static_cast<std::uint64_t>(next));
     }
   }
 }
