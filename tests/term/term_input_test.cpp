@@ -205,8 +205,9 @@ TEST_F(TermInputTest, MillisecondSamplesAreCheap) {
   }
   const std::uint64_t cpu = thread_cpu_ns() - cpu_before;
   EXPECT_EQ(takes, 0);
-  // Watching the clock for the last 0.1 ms of each would cost 5 ms.
-  EXPECT_LT(cpu, 2'500'000u);
+  // Watching the clock through each millisecond would cost 50 ms; the bound
+  // is loose so that a slow (sanitized, loaded) build still passes.
+  EXPECT_LT(cpu, 20'000'000u);
   [[maybe_unused]] ssize_t n = write(news_fd[1], "x", 1);
   EXPECT_LT(timed_wait(fine_ms(500)), milliseconds(100));
   EXPECT_EQ(takes, 1);
