@@ -23,6 +23,7 @@
 #include "shell/startup.h"
 #include "signal/lines.h"
 #include "signal/tone.h"
+#include "support/fresh_start.h"
 #include "support/sim.h"
 #include "text/scratch_dir.h"
 #include "text/settings_changed.h"
@@ -81,15 +82,8 @@ Snapshot snapshot() {
 
 // The machine as start-up leaves it before the configuration is loaded.
 void restart() {
-  test::sim().reset();
   break_state(0);
-  keyboard_init();
-  set_hot_key_action(nullptr);
-  while (read_key_if_ready() != 0) {
-  }
-  video_init(false);
-  set_intensity_setting('h');
-  start_colours(SET_COLOR, -1);
+  test::fresh_start_screen();
   set_default_settings();
   clear_settings_changed();
 }

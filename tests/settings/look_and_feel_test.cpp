@@ -13,6 +13,7 @@
 #include "settings/colours.h"
 #include "shell/main_loop.h"
 #include "signal/tone.h"
+#include "support/fresh_start.h"
 #include "support/sim.h"
 #include "text/settings_changed.h"
 
@@ -47,14 +48,7 @@ void set_again(const std::string& letters) {
 class LookAndFeel : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::sim().reset();
-    keyboard_init();
-    set_hot_key_action(nullptr);
-    while (read_key_if_ready() != 0) {
-    }
-    video_init(false);
-    set_intensity_setting('h');
-    start_colours(SET_COLOR, -1);
+    test::fresh_start_screen();
     set_look_and_feel_defaults();
     clear_settings_changed();
   }
