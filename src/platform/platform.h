@@ -138,6 +138,12 @@ class Process {
   // Where the files Kesmo ships are looked for after PATH: the installed
   // data directory and the build tree's data folder.
   virtual std::vector<std::string> data_directories();
+  // Where Kesmo keeps files of its own beside KESMO.CFG: settings in the
+  // user's config folder (~/.config/kesmo), counts and statistics in the
+  // data folder (~/.local/share/kesmo). Empty means the current folder.
+  // Neither folder need exist yet: whoever saves creates it.
+  virtual std::string config_directory() { return {}; }
+  virtual std::string state_directory() { return {}; }
 };
 
 struct Machine {
