@@ -198,6 +198,34 @@ void one_pass() {
     free_running_step();
 }
 
+// Whether the current mode works on the practice text: it sends it, or
+// judges keying against it.
+bool mode_needs_text() { return descriptor(DESC_SENDING) != 'n' || descriptor(DESC_KEYING) == 'm'; }
+
+// Unknown without the buffer: then the area counts as holding text.
+bool text_area_blank() {
+  const auto cells = screen_text();
+  if (cells.empty()) return false;
+  for (const std::uint8_t c : cells)
+    if (c != ' ') return false;
+  return true;
+}
+
+// A mode that works on the practice text never starts on a blank area: the
+// end of the screen would come at once, and Copy test would open the Mode
+// menu again and again. The area is filled as the end of the screen would
+// fill it, with code groups when the file gives nothing.
+void fill_blank_area_for_mode() {
+  if (!mode_needs_text() || !text_area_blank()) return;
+  sender_stop();
+  const int source = TextSource;
+  // A file that is used up starts over at its beginning on the next load.
+  if ((source == 'n' || source == 'r') && load_text(static_cast<char>(source)) != 0 && source == 'n')
+    load_text('n');
+  if (text_area_blank()) load_code_groups();
+  last_sent = -1;
+}
+
 void open_menus() {
   sender_stop();
   decoder_reset();
@@ -431,6 +459,7 @@ void main_loop_start() {
 
 void main_loop_turn() {
   type_char(-1);
+  fill_blank_area_for_mode();
   run_until_key();
   const KeyCode key = read_key_raw();
   random_mix();
