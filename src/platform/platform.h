@@ -60,6 +60,18 @@ class Display {
   virtual void flush() = 0;                   // the refresh is complete
 };
 
+// A typed character from 128 up (ü, Å, Æ ...) as a KeyCode. The PC's console
+// told a character apart from an extended key (an extended key came as 0 and
+// then its scan code), but as KeyCodes the two share numbers: ü is 129, the
+// program's escape-all code, Å 143 Shift+Tab and Æ 146 Alt+E. So a back end
+// delivers such a character with this bit set; the low 8 bits are the
+// character. Characters below 128 stay as they are.
+inline constexpr std::uint16_t TYPED_CHARACTER = 0x1000;
+
+constexpr std::uint16_t typed_character_key(std::uint8_t c) {
+  return c < 128 ? c : static_cast<std::uint16_t>(TYPED_CHARACTER | c);
+}
+
 // Console input: keys already mapped to the program's KeyCodes.
 class Keyboard {
  public:

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
 namespace kesmo {
 
 // 0 no key; 1..255 characters; 128 + scan code for extended keys (Delete is
@@ -70,6 +72,10 @@ inline constexpr KeyCode KEY_CTRL_HOME = 247;
 inline constexpr KeyCode KEY_ALT_1 = 248;  // Alt+1..Alt+0 are 248..257
 inline constexpr KeyCode KEY_CTRL_PGUP = 260;
 inline constexpr KeyCode KEY_BREAK = 515;
+
+// A character from 128 up that was typed (not an extended key that shares
+// its number): the character is the low 8 bits.
+constexpr bool is_typed_character(KeyCode key) { return (key & 0xFF00) == platform::TYPED_CHARACTER; }
 
 // The KeyCode of an extended key that the console announced by its scan code.
 constexpr KeyCode extended_key(std::uint8_t scan_code) {

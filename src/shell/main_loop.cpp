@@ -258,7 +258,7 @@ void typed_character(KeyCode key) {
   if (descriptor(DESC_TYPING_PUTS) == 'y') type_char(key);
   if (descriptor(DESC_SENDING) == 'w') {
     sender_stop();
-    if (copy_state != 0 || fold_upper(key) == fold_upper(last_sent)) {
+    if (copy_state != 0 || fold_upper(is_typed_character(key) ? ch : key) == fold_upper(last_sent)) {
       copy_state = 1;
     } else {
       error_buzz();
