@@ -29,6 +29,7 @@
 #include "shell/idle.h"
 #include "shell/option_commands.h"
 #include "signal/tone.h"
+#include "text/section_files.h"
 
 namespace kesmo {
 namespace {
@@ -46,6 +47,14 @@ constexpr const char* CANNOT_RENAME = " Cannot rename. ";
 constexpr const char* CANNOT_SHELL = " I'm sorry, Dave.  I can't do that. ";
 
 bool pending() { return break_state(-1) != 0; }
+
+// Which file the last copy failed on, and the system's reason (0: none).
+FileFailure copy_failure;
+
+int copy_failed(const char* file, int error) {
+  copy_failure = {file, error};
+  return 0;
+}
 
 void refuse(const char* message) {
   tweet_down_up();
@@ -127,11 +136,20 @@ int dos_command(const char* letters, const char* program) {
 }
 
 bool file_exists(const char* name) {
+  errno = 0;
   std::FILE* stream = guarded_open(name, "r");
+  const FileFailure failure{name, errno};
   const bool exists = stream && !pending();
   if (stream) std::fclose(stream);
   if (exists) return true;
-  if (!pending()) refuse(NO_SUCH_FILE);
+  if (pending()) return false;
+  // A file that is there but cannot be read is not a missing one.
+  if (!stream && failure.error != 0 && is_unreadable(failure)) {
+    tweet_down_up();
+    press_esc_popup_text(failure_text("Cannot read", failure, POPUP_TEXT_LIMIT));
+  } else {
+    refuse(NO_SUCH_FILE);
+  }
   return false;
 }
 
@@ -167,20 +185,24 @@ int directory_change() {
 }
 
 int copy_file(const char* from, const char* to, std::size_t buffer_size) {
+  copy_failure = {};
   CopyBuffer buffer = allocate_copy_buffer(buffer_size);
-  if (!buffer.bytes) return 0;
+  if (!buffer.bytes) return copy_failed(from, ENOMEM);
 
   break_state(0);
+  errno = 0;
   std::FILE* source = guarded_open(from, "rb");
-  if (!source) return 0;
+  if (!source) return copy_failed(from, errno);
   // Opening the target empties it: it must not be the source under
   // another name.
   if (same_file(from, to)) {
     std::fclose(source);
-    return 0;
+    return copy_failed(to, 0);
   }
+  errno = 0;
   std::FILE* target = guarded_open(to, "wb");
   if (!target) {
+    copy_failed(to, errno);
     std::fclose(source);
     return 0;
   }
@@ -198,13 +220,16 @@ int copy_file(const char* from, const char* to, std::size_t buffer_size) {
     if (got == 0) {
       // The end of the source, or a read that failed: never the same.
       const bool read_failed = std::ferror(source) != 0;
+      const int read_error = errno;
       const bool source_closed = std::fclose(source) == 0;
       source = nullptr;
       if (read_failed || !source_closed) {
+        copy_failed(from, read_failed ? read_error : errno);
         result = pending() ? -1 : 0;
         break;
       }
       const bool target_closed = std::fclose(target) == 0;
+      if (!target_closed) copy_failed(to, errno);
       target = nullptr;
       result = pending() ? -1 : target_closed ? 1 : 0;
       break;
@@ -212,7 +237,7 @@ int copy_file(const char* from, const char* to, std::size_t buffer_size) {
     const std::size_t put = std::fwrite(buffer.bytes.get(), 1, got, target);
     if (pending()) break;
     if (put < got) {  // the disk is full
-      result = 0;
+      result = copy_failed(to, errno);
       break;
     }
     // Let the machine look at the keyboard and its breaks, without waiting.
@@ -259,6 +284,10 @@ int copy_command() {
   if (result == -1) {
     break_state(BREAK_CLEAR | BREAK_REQUESTED);
     refuse(STOPPED);
+  } else if (copy_failure.error > 0) {
+    // Which file, and why.
+    tweet_down_up();
+    press_esc_popup_text(failure_text(trimmed(CANNOT_COPY).c_str(), copy_failure, POPUP_TEXT_LIMIT));
   } else {
     refuse(CANNOT_COPY);
   }

@@ -7,6 +7,7 @@
 
 #include "help/help_file.h"
 #include "menus/menu_system.h"
+#include "menus/popups.h"
 #include "morse/decoder.h"
 #include "morse/sender.h"
 #include "platform/platform.h"
@@ -23,6 +24,7 @@
 #include "shell/main_loop.h"
 #include "shell/modes.h"
 #include "shell/status_line.h"
+#include "text/section_files.h"
 #include "text/settings_changed.h"
 #include "text/text_sources.h"
 
@@ -86,12 +88,24 @@ std::string make_data_file_name(const char* argument) {
 int load_data_file(const char*) { return 1; }
 int save_data_file(const char*) { return 1; }
 
-// Each save is tried even when one before it failed.
+// Each save is tried even when one before it failed. A failed save says
+// which file and why: on the screen before it goes, and on the terminal
+// once the screen is put back.
 void quit_saving() {
   print_end();
   bool saved = save_data_file(data_file.c_str()) == 1;
-  saved = save_configuration(config_file.c_str()) && saved;
-  saved = printer_config_save(nullptr) && saved;
+  if (!save_configuration(config_file.c_str())) {
+    saved = false;
+    const std::string text = failure_text("Could not save", last_save_failure(), POPUP_TEXT_LIMIT);
+    press_esc_popup_text(text);
+    platform::process().exit_message("kesmo: " + text + "\n");
+  }
+  // The printer configuration says so on the screen itself.
+  if (!printer_config_save(nullptr)) {
+    saved = false;
+    platform::process().exit_message(
+        "kesmo: " + failure_text("Could not save", last_save_failure(), SIZE_MAX) + "\n");
+  }
   leave(saved ? 0 : 1);
 }
 
