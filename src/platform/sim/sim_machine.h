@@ -78,6 +78,8 @@ class SimMachine final : public platform::Clock,
   void set_shell_status(int status) { shell_status_ = status; }
   // The simulated machine has no installed files unless a test gives some.
   void set_data_directories(std::vector<std::string> directories) { data_directories_ = std::move(directories); }
+  // The settings folder; the current one ("") unless a test names another.
+  void set_config_directory(std::string folder) { config_directory_ = std::move(folder); }
 
   // --- read by the test ---
   // The screen as the display shows it.
@@ -151,6 +153,7 @@ class SimMachine final : public platform::Clock,
   void console_write(std::string_view text) override { console_text_.append(text); }
   [[noreturn]] void exit(int code) override;
   std::vector<std::string> data_directories() override { return data_directories_; }
+  std::string config_directory() override { return config_directory_; }
 
  private:
   struct Port {
@@ -188,6 +191,7 @@ class SimMachine final : public platform::Clock,
   std::vector<ShellRun> shell_runs_;
   std::string console_text_;
   std::vector<std::string> data_directories_;
+  std::string config_directory_;
 };
 
 
