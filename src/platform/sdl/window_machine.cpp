@@ -12,6 +12,7 @@
 #include <limits>
 #include <thread>
 
+#include "platform/key_codes.h"
 #include "platform/monotonic.h"
 #include "platform/platform.h"
 #include "platform/posix/precise_wait.h"
@@ -36,11 +37,6 @@ constexpr int CANVAS_WIDTH = TextRaster::WIDTH + 2 * MARGIN;
 constexpr int CANVAS_HEIGHT = TextRaster::HEIGHT + 2 * MARGIN;
 constexpr std::int64_t MS = 1'000'000;
 constexpr std::int64_t NEVER = std::numeric_limits<std::int64_t>::max();
-
-// What the window sends when it is closed: leave every menu and dialog,
-// then Alt+X, so that the program leaves the way it always does.
-constexpr std::uint16_t KEY_ESCAPE_ALL = 129;
-constexpr std::uint16_t KEY_ALT_X = 173;
 
 std::int64_t now_ns() { return static_cast<std::int64_t>(platform::monotonic_ns()); }
 
@@ -263,6 +259,7 @@ bool WindowMachine::handle(const SDL_Event& e) {
     case SDL_KEYUP: return keys_.key_up(e.key.keysym.scancode, e.key.keysym.sym, e.key.keysym.mod);
     case SDL_TEXTINPUT: return keys_.text(e.text.text);
     case SDL_QUIT:
+      // Leave every menu and dialog, then Alt+X: the program leaves the way it always does.
       quit_seen_ = true;
       keys_.push(KEY_ESCAPE_ALL);
       keys_.push(KEY_ALT_X);
