@@ -369,6 +369,8 @@ void set_underline_cursor() { block = false; }
 void set_block_cursor() { block = true; }
 bool cursor_is_block() { return block; }
 
+CursorState cursor_state() { return pack_cursor(); }
+
 CursorState set_cursor_state(int state) {
   if (state != -1) {
     const int index = state & 0x1FFF;
@@ -562,7 +564,7 @@ std::unique_ptr<ScreenSnapshot> save_screen_state() {
   if (!s) return nullptr;
   s->image = allocate_save_buffer(rect_save_size(0, 0, 79, 24));
   s->has_image = static_cast<bool>(s->image);
-  s->cursor = set_cursor_state(-1);
+  s->cursor = cursor_state();
   s->attribute = current_attr;
   s->item = current_item;
   s->border_colour = border_colour;

@@ -109,14 +109,14 @@ class HelpViewer : public ::testing::Test {
   // Runs help on a topic with the steps; the screen, the cursor and the
   // colours must be as they were afterwards.
   void run(const char* name, std::vector<Steps::Step> steps, bool expect_found = true) {
-    const CursorState cursor = set_cursor_state(-1);
+    const CursorState cursor = cursor_state();
     const std::uint8_t item = current_colour_item();
     Steps driver(std::move(steps));
     EXPECT_EQ(help_show_named(name), expect_found);
     EXPECT_FALSE(driver.ran_out());
     EXPECT_TRUE(driver.all_used());
     EXPECT_EQ(test::sim().cells(), before_);
-    EXPECT_EQ(set_cursor_state(-1), cursor);
+    EXPECT_EQ(cursor_state(), cursor);
     EXPECT_EQ(current_colour_item(), item);
   }
   test::ScratchDir dir_;

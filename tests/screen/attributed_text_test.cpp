@@ -131,7 +131,7 @@ TEST_F(AttributedText, MessageBoxWaitsForAKeyAndLeavesEverythingAsItWas) {
   set_attribute(0x5A);
   set_position(3, 4);
   set_block_cursor();
-  const CursorState cursor = set_cursor_state(-1);
+  const CursorState cursor = cursor_state();
   auto& m = test::sim();
   std::string shown;
   m.set_wait_hook([&] {
@@ -143,7 +143,7 @@ TEST_F(AttributedText, MessageBoxWaitsForAKeyAndLeavesEverythingAsItWas) {
   EXPECT_EQ(message_box(20, 5, 40, 7, lines, nullptr, BASE, TEXT_ITEM), KEY_ENTER);
   EXPECT_EQ(m.waits(), 5u);
   EXPECT_EQ(shown, "Press a key");  // the box was on the display while it waited
-  EXPECT_EQ(set_cursor_state(-1), cursor);
+  EXPECT_EQ(cursor_state(), cursor);
   EXPECT_EQ(current_colour_item(), TEXT_ITEM);
   EXPECT_EQ(current_attribute(), 0x5A);
   EXPECT_EQ(test::buffer_row(6, 18, 42), std::string(25, '.'));

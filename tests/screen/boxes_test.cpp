@@ -99,9 +99,9 @@ TEST_F(Boxes, EachStyleDrawsExactlyTheExpectedCells) {
   for (const StyleCase& c : cases) {
     SetUp();
     set_box_style(c.style);
-    const CursorState cursor = set_cursor_state(-1);
+    const CursorState cursor = cursor_state();
     draw_box(2, 1, 11, 4, BOX_CLEAR | BOX_SHADOW, "Ab");
-    EXPECT_EQ(set_cursor_state(-1), cursor) << "drawing leaves the cursor alone";
+    EXPECT_EQ(cursor_state(), cursor) << "drawing leaves the cursor alone";
     for (int row = 0; row < 6; ++row) {
       EXPECT_EQ(text_row(row), c.rows[row]) << "style " << c.style << " row " << row;
       EXPECT_EQ(item_row(row), items[row]) << "style " << c.style << " row " << row;
