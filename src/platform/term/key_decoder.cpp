@@ -277,6 +277,18 @@ KeyDialect dialect_for_term(std::string_view term) {
   return KeyDialect::Xterm;
 }
 
+std::span<const DescribedKey> described_key_names() {
+  static constexpr DescribedKey NAMES[] = {
+      {"kf1", KEY_F1},          {"kf2", KEY_F1 + 1},       {"kf3", KEY_F1 + 2},        {"kf4", KEY_F1 + 3},
+      {"kf5", KEY_F1 + 4},      {"kf6", KEY_F1 + 5},       {"kf7", KEY_F1 + 6},        {"kf8", KEY_F1 + 7},
+      {"kf9", KEY_F1 + 8},      {"kf10", KEY_F10},         {"kcuu1", KEY_UP},          {"kcud1", KEY_DOWN},
+      {"kcub1", KEY_LEFT},      {"kcuf1", KEY_RIGHT},      {"khome", KEY_HOME},        {"kend", KEY_END},
+      {"kpp", KEY_PGUP},        {"knp", KEY_PGDN},         {"kich1", KEY_INS},         {"kdch1", KEY_DELETE},
+      {"kcbt", KEY_SHIFT_TAB},  {"kLFT5", KEY_CTRL_LEFT},  {"kRIT5", KEY_CTRL_RIGHT},  {"kHOM5", KEY_CTRL_HOME},
+      {"kEND5", KEY_CTRL_END},  {"kPRV5", KEY_CTRL_PGUP},  {"kNXT5", KEY_CTRL_PGDN}};
+  return NAMES;
+}
+
 std::uint16_t alt_code(std::uint8_t c) {
   // Rows of the PC keyboard with the scan code of their first key.
   struct Row { std::string_view keys; int first_scan; };
