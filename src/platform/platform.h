@@ -70,6 +70,11 @@ class Keyboard {
   virtual bool take_break() = 0;
 };
 
+// Beside the four bits of the PC's shift-state word, the two Ctrl keys
+// apart (bit 2 is set while either is held), for the paddles.
+inline constexpr std::uint16_t LINE_LEFT_CTRL = 0x100;
+inline constexpr std::uint16_t LINE_RIGHT_CTRL = 0x200;
+
 // The speaker. Every change carries the FineTime it belongs to, so that a
 // back end can place it sample-exactly at that time plus a fixed latency.
 class Speaker {
@@ -93,6 +98,10 @@ class SerialLines {
   // True when a carrier-detect change cannot wake Clock::wait, so that the
   // caller must sample it (every 1 ms) while it is the keying line.
   virtual bool needs_polling(int port) = 0;
+  // The inputs a paddle is wired to (DSR the dit, CTS the dah); as carrier
+  // detect, they must be sampled.
+  virtual bool data_set_ready(int) { return false; }
+  virtual bool clear_to_send(int) { return false; }
 };
 
 class Cassette {

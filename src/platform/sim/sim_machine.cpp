@@ -44,6 +44,7 @@ void SimMachine::reset() {
   exit_hook_ = nullptr;
   console_.clear();
   shift_ = 0;
+  held_ = 0;
   break_ = false;
   ports_ = {};
   ports_[2].present = ports_[3].present = false;  // COM1 and COM2, as on most PCs

@@ -67,10 +67,14 @@ class SimMachine final : public platform::Clock,
 
   void queue_key(std::uint16_t code) { console_.push_back(code); }
   std::size_t keys_waiting() const { return console_.size(); }
-  void hold(std::uint16_t shift_bits) { shift_ |= shift_bits; }
-  void release(std::uint16_t shift_bits) { shift_ &= static_cast<std::uint16_t>(~shift_bits); }
+  // Shift-state bits; Left and Right Ctrl (LINE_LEFT_CTRL, LINE_RIGHT_CTRL)
+  // also hold the Ctrl bit, as the PC's keyboard does.
+  void hold(std::uint16_t shift_bits) { set_held(held_ | shift_bits); }
+  void release(std::uint16_t shift_bits) { set_held(held_ & static_cast<std::uint16_t>(~shift_bits)); }
   void press_break() { break_ = true; }
   void set_carrier(int port, bool on) { ports_.at(port - 1).carrier = on; }
+  void set_dsr(int port, bool on) { ports_.at(port - 1).dsr = on; }
+  void set_cts(int port, bool on) { ports_.at(port - 1).cts = on; }
   void set_port_present(int port, bool present) { ports_.at(port - 1).present = present; }
   bool dtr(int port) const { return ports_.at(port - 1).dtr; }
   void set_free_memory(std::uint32_t bytes) { free_memory_ = bytes; }
@@ -137,6 +141,8 @@ class SimMachine final : public platform::Clock,
   bool carrier_detect(int port) override;
   void set_dtr(FineTime at, int port, bool on) override;
   bool needs_polling(int) override { return false; }
+  bool data_set_ready(int port) override { return present(port) && ports_[port - 1].dsr; }
+  bool clear_to_send(int port) override { return present(port) && ports_[port - 1].cts; }
 
   bool available() override { return false; }  // no cassette
   void motor(bool) override {}
@@ -159,6 +165,8 @@ class SimMachine final : public platform::Clock,
   struct Port {
     bool present = true;
     bool carrier = false;
+    bool dsr = false;
+    bool cts = false;
     bool dtr = false;
   };
 
@@ -170,6 +178,11 @@ class SimMachine final : public platform::Clock,
 
   std::deque<std::uint16_t> console_;
   std::uint16_t shift_ = 0;
+  std::uint16_t held_ = 0;  // as held by the script; shift_ adds the Ctrl bit
+  void set_held(std::uint16_t held) {
+    held_ = held;
+    shift_ = held & (platform::LINE_LEFT_CTRL | platform::LINE_RIGHT_CTRL) ? held | 4 : held;
+  }
   bool break_ = false;
   std::array<Port, 4> ports_{};
   std::uint32_t free_memory_ = 600'000;
