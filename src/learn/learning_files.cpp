@@ -128,28 +128,29 @@ bool read_learning_settings(std::FILE* in) {
   return true;
 }
 
+// Counts may pass 32,767: every number goes out 32 bits wide.
 void write_counts(std::FILE* out) {
   stream_printf(out, "%s\r\n%d\r\n", COUNTS_TITLE, FORMAT_VERSION);
   const AccuracyCounts& counts = accuracy_counts();
-  stream_printf(out, "%d\r\n", static_cast<int>(counts.size()));
+  stream_printf(out, "%ld\r\n", static_cast<long>(counts.size()));
   for (const auto& [c, n] : counts) {
-    stream_printf(out, "%d %d %d %d", static_cast<int>(static_cast<unsigned char>(c)), static_cast<int>(n.right),
-                  static_cast<int>(n.wrong), static_cast<int>(n.given.size()));
+    stream_printf(out, "%ld %ld %ld %ld", static_cast<long>(static_cast<unsigned char>(c)), static_cast<long>(n.right),
+                  static_cast<long>(n.wrong), static_cast<long>(n.given.size()));
     for (const auto& [given, times] : n.given)
-      stream_printf(out, "  %d %d", static_cast<int>(static_cast<unsigned char>(given)), static_cast<int>(times));
+      stream_printf(out, "  %ld %ld", static_cast<long>(static_cast<unsigned char>(given)), static_cast<long>(times));
     stream_printf(out, "\r\n");
   }
   const std::vector<bool>& results = koch_results();
-  stream_printf(out, "%d\r\n", static_cast<int>(results.size()));
+  stream_printf(out, "%d\r\n", static_cast<long>(results.size()));
   for (bool right : results) stream_printf(out, "%d ", right ? 1 : 0);
   stream_printf(out, "\r\n");
   const std::vector<SessionRecord>& sessions = session_records();
-  stream_printf(out, "%d\r\n", static_cast<int>(sessions.size()));
+  stream_printf(out, "%d\r\n", static_cast<long>(sessions.size()));
   for (const SessionRecord& s : sessions) {
     const std::int64_t days = s.when / SECONDS_PER_DAY;
     const std::int64_t seconds = s.when % SECONDS_PER_DAY;
-    stream_printf(out, "%d %d %d %d %d %d\r\n", static_cast<int>(s.mode), static_cast<int>(s.judged),
-                  static_cast<int>(s.right), s.wpm, static_cast<int>(days), static_cast<int>(seconds));
+    stream_printf(out, "%ld %ld %ld %ld %ld %ld\r\n", static_cast<long>(s.mode), static_cast<long>(s.judged),
+                  static_cast<long>(s.right), static_cast<long>(s.wpm), static_cast<long>(days), static_cast<long>(seconds));
   }
 }
 

@@ -49,7 +49,8 @@ class LearningFiles : public ::testing::Test {
   }
   static void fill() {
     for (char g : std::string("HHSSSS5")) count_judgement('H', g);
-    count_judgement('E', 'E');
+    // More than a 16-bit number holds.
+    for (int i = 0; i < 40'000; ++i) count_judgement('E', 'E');
     set_koch_lesson(4);
     set_koch_results({true, false, true});
     begin_session('k');
@@ -81,7 +82,7 @@ TEST_F(LearningFiles, WhatIsWrittenReadsBack) {
   EXPECT_EQ(h.wrong, 5u);
   EXPECT_EQ(h.given.at('S'), 4u);
   EXPECT_EQ(h.given.at('5'), 1u);
-  EXPECT_EQ(accuracy_counts().at('E').right, 1u);
+  EXPECT_EQ(accuracy_counts().at('E').right, 40'000u);
   EXPECT_EQ(koch_results(), (std::vector<bool>{true, false, true}));
   ASSERT_EQ(session_records().size(), 1u);
   EXPECT_EQ(session_records()[0].mode, 'k');
