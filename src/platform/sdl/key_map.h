@@ -18,11 +18,6 @@
 
 namespace kesmo::sdl {
 
-inline constexpr std::uint16_t SHIFT_RIGHT = 1;
-inline constexpr std::uint16_t SHIFT_LEFT = 2;
-inline constexpr std::uint16_t SHIFT_CTRL = 4;
-inline constexpr std::uint16_t SHIFT_ALT = 8;
-
 // The shift-state bit a key holds down, 0 for other keys.
 std::uint16_t shift_bit(SDL_Scancode scancode);
 
