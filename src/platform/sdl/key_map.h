@@ -14,6 +14,7 @@
 #include <deque>
 #include <string_view>
 
+#include "platform/key_codes.h"
 #include "platform/line_edges.h"
 
 namespace kesmo::sdl {
