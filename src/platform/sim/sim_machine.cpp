@@ -43,7 +43,7 @@ void SimMachine::reset() {
   wait_hook_ = nullptr;
   exit_hook_ = nullptr;
   console_.clear();
-  shift_ = 0;
+  edges_.clear();
   held_ = 0;
   break_ = false;
   ports_ = {};

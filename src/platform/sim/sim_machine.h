@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/line_edges.h"
 #include "platform/platform.h"
 
 namespace kesmo::sim {
@@ -65,10 +66,16 @@ class SimMachine final : public platform::Clock,
   void set_wait_hook(std::function<void()> hook) { wait_hook_ = std::move(hook); }
   std::uint64_t waits() const { return waits_; }
 
-  void queue_key(std::uint16_t code) { console_.push_back(code); }
+  // A key typed while a modifier is held was typed with it (Shift+A): that
+  // press is not keying.
+  void queue_key(std::uint16_t code) {
+    console_.push_back(code);
+    edges_.typed(now_);
+  }
   std::size_t keys_waiting() const { return console_.size(); }
-  // Shift-state bits; Left and Right Ctrl (LINE_LEFT_CTRL, LINE_RIGHT_CTRL)
-  // also hold the Ctrl bit, as the PC's keyboard does.
+  // Modifier keys, with an edge at the time they change. Left and Right
+  // Ctrl (LINE_LEFT_CTRL, LINE_RIGHT_CTRL) also hold the Ctrl bit, as the
+  // PC's keyboard does.
   void hold(std::uint16_t shift_bits) { set_held(held_ | shift_bits); }
   void release(std::uint16_t shift_bits) { set_held(held_ & static_cast<std::uint16_t>(~shift_bits)); }
   void press_break() { break_ = true; }
@@ -130,8 +137,10 @@ class SimMachine final : public platform::Clock,
   void flush() override;
 
   std::uint16_t read_key() override;
-  std::uint16_t shift_state() override { return shift_; }
+  std::uint16_t shift_state() override { return edges_.level(); }
   bool take_break() override;
+  bool has_line_edges() override { return true; }
+  bool take_line_edge(platform::LineEdge& edge) override { return edges_.take(edge); }
 
   void tone_on(FineTime at, std::uint16_t divisor) override;
   void tone_off(FineTime at) override;
@@ -177,11 +186,12 @@ class SimMachine final : public platform::Clock,
   std::function<void(int)> exit_hook_;
 
   std::deque<std::uint16_t> console_;
-  std::uint16_t shift_ = 0;
-  std::uint16_t held_ = 0;  // as held by the script; shift_ adds the Ctrl bit
+  platform::LineEdgeQueue edges_;
+  std::uint16_t held_ = 0;  // as held by the script; the level adds the Ctrl bit
   void set_held(std::uint16_t held) {
     held_ = held;
-    shift_ = held & (platform::LINE_LEFT_CTRL | platform::LINE_RIGHT_CTRL) ? held | 4 : held;
+    const bool either_ctrl = held & (platform::LINE_LEFT_CTRL | platform::LINE_RIGHT_CTRL);
+    edges_.set_level(either_ctrl ? held | platform::LINE_CTRL : held, now_);
   }
   bool break_ = false;
   std::array<Port, 4> ports_{};
