@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "dos/break_state.h"
 #include "menus/popups.h"
 #include "screen/format.h"
 #include "screen/video.h"
@@ -226,6 +227,9 @@ ConfigLoad load_configuration() {
 bool save_configuration(const char* name) {
   if (!settings_changed()) return true;
   if (!name || !*name) return false;
+  // A save the user asked for starts afresh: a break taken at some earlier
+  // pop-up must not refuse it.
+  break_state(0);
   std::FILE* out = create_temp_file(name);
   if (!out) return false;
   show_message("Saving configuration: %s", name);

@@ -419,8 +419,6 @@ TEST_F(ConfigFile, AFailedSaveLeavesTheOldFileAsItWas) {
          setrlimit(RLIMIT_FSIZE, &limit);
          std::signal(SIGXFSZ, SIG_DFL);
        }},
-      // Abort chosen in the critical-error box.
-      {"abort", [] { break_state(BREAK_ABORT); }, [] { break_state(0); }},
   };
   for (const Failure& failure : failures) {
     set_speed(41);
@@ -435,6 +433,22 @@ TEST_F(ConfigFile, AFailedSaveLeavesTheOldFileAsItWas) {
     fs::remove("TEMP.$$$", ignored);
   }
   EXPECT_FALSE(fs::exists("KESMO.BAK"));
+}
+
+// A break or abort left over from an earlier pop-up or operation: the save
+// starts afresh. (An abort while the file is written fails the commit; the
+// safe-save tests show that.)
+TEST_F(ConfigFile, ABreakTakenEarlierNeverCostsTheSave) {
+  const std::string old_file = saved_bytes();
+  for (std::uint16_t left_over : {BREAK_SEEN, BREAK_REQUESTED, BREAK_ABORT, std::uint16_t(BREAK_SEEN | BREAK_ABORT)}) {
+    set_speed(set_speed(-1) == 41 ? 42 : 41);
+    mark_settings_changed();
+    break_state(left_over);
+    EXPECT_TRUE(save_configuration(CONFIG_FILE)) << left_over;
+    EXPECT_NE(read_file(CONFIG_FILE), old_file) << left_over;
+    EXPECT_EQ(read_file("KESMO.BAK").empty(), false) << left_over;
+    EXPECT_FALSE(settings_changed()) << left_over;
+  }
 }
 
 TEST_F(ConfigFile, PortsAndMotorAreAppliedOnlyWhenTheMachineHasThem) {
