@@ -77,7 +77,11 @@ void set_default_settings() {
 ConfigurationRecord current_configuration() {
   ConfigurationRecord r;
   r.flashing = static_cast<char>(flashing_setting(-1));
+  // Reading the tone while it is on turns the sound switch on: the Tweet
+  // choice, saved just after, must stay as the user left it.
+  const int sound = sound_switch(-1);
   r.tone = static_cast<char>(tone_setting(-1));
+  sound_switch(sound);
   r.serial_sending = static_cast<char>(serial_sending_setting(-1));
   r.cassette_motor = static_cast<char>(cassette_motor_setting(-1));
   r.mode = MODE_LETTERS[current_mode_index()];
@@ -174,11 +178,11 @@ ConfigurationRecord read_configuration(bool& ok, std::FILE* in) {
 void apply_configuration(const ConfigurationRecord& r) {
   apply_look_and_feel(true);
   flashing_setting(r.flashing);
-  // Setting the tone while it was on turns the sound switch on; with the
-  // tone off the switch keeps the file's letter, as it did when saved.
+  // Setting the tone while it was on turns the sound switch on; the switch
+  // keeps the file's Tweet letter, as it was when saved.
   const int sound = sound_switch(-1);
   tone_setting(r.tone);
-  if (r.tone == 'n') sound_switch(sound);
+  sound_switch(sound);
   // Only a port that is there: a stored "n" is never applied either.
   if (com_port_base(r.serial_sending) != 0) serial_sending_setting(r.serial_sending);
   if (cassette_present()) cassette_motor_setting(r.cassette_motor);

@@ -451,6 +451,28 @@ TEST_F(ConfigFile, ABreakTakenEarlierNeverCostsTheSave) {
   }
 }
 
+// Tweet is the sound switch, which reading or setting the tone while it is
+// on turns back on.
+TEST_F(ConfigFile, TweetNoIsSavedAndLoadedWhateverTheTone) {
+  for (const char tone : {'y', 'n'}) {
+    for (const char tweet : {'n', 'y'}) {
+      restart();
+      tone_setting(tone);
+      look_and_feel_command(tweet == 'y' ? "ty" : "tn");  // Look and feel, Tweet
+      const std::string file = saved_bytes();
+      const std::size_t line = file.find("Look and feel:\r\n");
+      ASSERT_NE(line, std::string::npos);
+      EXPECT_EQ(file.substr(line + 16, 4), tweet == 'y' ? "121 " : "110 ") << tone << tweet;
+
+      restart();
+      ASSERT_EQ(load_configuration(), ConfigLoad::Loaded);
+      EXPECT_EQ(sound_switch(-1), tweet) << tone << tweet;
+      EXPECT_EQ(look_and_feel_setting(LF_TWEET), tweet) << tone << tweet;
+      EXPECT_EQ(tone_setting(-1), tone);
+    }
+  }
+}
+
 TEST_F(ConfigFile, PortsAndMotorAreAppliedOnlyWhenTheMachineHasThem) {
   serial_sending_setting('1');
   cassette_motor_setting('y');
