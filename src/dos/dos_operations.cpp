@@ -30,6 +30,7 @@
 #include "shell/idle.h"
 #include "shell/option_commands.h"
 #include "signal/tone.h"
+#include "text/section_files.h"
 
 namespace kesmo {
 namespace {
@@ -110,20 +111,6 @@ bool rename_keeping_others(const char* from, const char* to) {
   if (there != fs::file_type::not_found || (error && error != std::errc::no_such_file_or_directory)) return false;
   fs::rename(from, to, error);
   return !error;
-}
-
-// Where a copy onto `to` must land: the file a symbolic link leads to
-// (the link itself stays), else the name itself.
-std::string real_target(const char* to) {
-  std::string name = to;
-  for (int hops = 0; hops < 40; ++hops) {
-    std::error_code error;
-    if (!fs::is_symlink(fs::symlink_status(name, error))) break;
-    const fs::path link = fs::read_symlink(name, error);
-    if (error) break;
-    name = link.is_absolute() ? link.string() : (fs::path(name).parent_path() / link).string();
-  }
-  return name;
 }
 
 // A fresh file beside `target`, so that the finished copy can be renamed
@@ -211,7 +198,7 @@ int copy_file(const char* from, const char* to, std::size_t buffer_size) {
   // when the whole copy is on the disk: a failed or killed copy leaves it
   // as it was. A device or pipe is written to directly: there is nothing
   // in it to lose.
-  const std::string final_name = real_target(to);
+  const std::string final_name = followed_links(to);
   struct stat old {};
   const bool old_exists = stat(final_name.c_str(), &old) == 0;
   const bool in_place = old_exists && !S_ISREG(old.st_mode);

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "dos/break_state.h"
 #include "dos/guarded_open.h"
@@ -167,9 +169,22 @@ int read_letter(bool& ok, std::FILE* in, const char* letters) {
   return static_cast<int>(code);
 }
 
+std::string followed_links(const char* name) {
+  std::string file = name ? name : "";
+  // As many links as the system itself would follow; a loop ends there.
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(file, error))) break;
+    const std::filesystem::path link = std::filesystem::read_symlink(file, error);
+    if (error) break;
+    file = link.is_absolute() ? link.string() : (std::filesystem::path(file).parent_path() / link).string();
+  }
+  return file;
+}
+
 std::FILE* create_temp_file(const char* target) {
   if (!target) return nullptr;
-  const std::string temp = temp_path_for(target);
+  const std::string temp = temp_path_for(followed_links(target).c_str());
   // A fresh file, never one a stale name points to.
   ::unlink(temp.c_str());
   return guarded_open(temp.c_str(), "wbx");
@@ -183,16 +198,17 @@ bool commit_temp_file(std::FILE* out, const char* target, bool commit) {
       (break_state(-1) & BREAK_ABORT))
     commit = false;
 
-  const std::string temp = temp_path_for(target ? target : "");
+  const std::string file = followed_links(target ? target : "");
+  const std::string temp = temp_path_for(file.c_str());
   if (std::fclose(out) != 0) {
     ::unlink(temp.c_str());
     return false;
   }
   if (!commit) return false;
 
-  if (!keep_backup(target, backup_name(target))) return false;
-  const bool placed = std::rename(temp.c_str(), target) == 0;
-  if (placed) sync_directory(directory_prefix(target));
+  if (!keep_backup(file.c_str(), backup_name(file.c_str()))) return false;
+  const bool placed = std::rename(temp.c_str(), file.c_str()) == 0;
+  if (placed) sync_directory(directory_prefix(file.c_str()));
   return placed;
 }
 
