@@ -24,13 +24,13 @@ constexpr std::size_t FILE_TO_LOAD_LINE = 80;
 constexpr std::size_t NOTE_LIMIT = 3;
 constexpr std::size_t DESCRIPTOR_LIMIT = DESC_LENGTH;
 
-// Only plain printable 7-bit text may go into a line of the file: a control
-// byte would break the line structure and a byte above 127 comes back
-// masked, as another name.
+// Only what the line reader gives back may go into a line of the file: a
+// control byte would break the line structure and a byte above 127 comes
+// back masked, as another name. (0x7F is read back as it is.)
 bool storable_text(std::string_view text, std::size_t limit) {
   if (text.size() > limit) return false;
   for (char c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) return false;
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7F) return false;
   return true;
 }
 

@@ -528,6 +528,15 @@ TEST_F(ConfigFile, ValuesTheFileCannotHoldAreSavedAsTheirDefaults) {
   ASSERT_EQ(load_configuration(), ConfigLoad::Loaded);
   EXPECT_EQ(set_speed(-1), 22);
   EXPECT_EQ(FileToLoad, "KESMO.HLP");
+
+  // DEL is no control byte to the line reader: what loads is saved back.
+  FileToLoad = "odd\x7Fname.txt";
+  EXPECT_NE(saved_bytes().find(" 22 odd\x7Fname.txt\r\n"), std::string::npos);
+  restart();
+  ASSERT_EQ(load_configuration(), ConfigLoad::Loaded);
+  EXPECT_EQ(FileToLoad, "odd\x7Fname.txt");
+  set_speed(23);  // an unrelated change
+  EXPECT_NE(saved_bytes().find(" 23 odd\x7Fname.txt\r\n"), std::string::npos);
 }
 
 }  // namespace
