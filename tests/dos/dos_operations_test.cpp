@@ -326,7 +326,7 @@ TEST_F(DosOperations, ABreakStopsALongCopyAndKeepsTheOldTarget) {
   EXPECT_EQ(read_file("copy.bin"), "there before");
   EXPECT_EQ(folder_names(), (std::vector<std::string>{"copy.bin", "long.bin"}));
   EXPECT_EQ(fs::file_size("long.bin"), bytes.size());
-  EXPECT_EQ(break_state(-1), 0);  // answered by the message
+  EXPECT_EQ(read_break_state(), 0);  // answered by the message
 }
 
 TEST_F(DosOperations, ACopyLooksAtTheMachineAfterEachBlock) {
