@@ -237,10 +237,13 @@ std::vector<std::string> file_search_directories() {
   return directories;
 }
 
-std::FILE* open_along_path(const char* name, const char* mode) {
+namespace {
+
+template <typename Open>
+std::FILE* open_along(const char* name, Open open) {
   opened_path = name ? name : "";
   if (!name) return nullptr;
-  if (std::FILE* stream = guarded_open(name, mode)) return stream;
+  if (std::FILE* stream = open(name)) return stream;
 
   const char* slash = std::strrchr(name, '/');
   const std::string base = slash ? slash + 1 : name;
@@ -250,13 +253,21 @@ std::FILE* open_along_path(const char* name, const char* mode) {
     std::string candidate = directory;
     if (!candidate.empty() && candidate.back() != '/') candidate += '/';
     candidate += base;
-    if (std::FILE* stream = guarded_open(candidate.c_str(), mode)) {
+    if (std::FILE* stream = open(candidate.c_str())) {
       opened_path = candidate;
       return stream;
     }
   }
   return nullptr;
 }
+
+}  // namespace
+
+std::FILE* open_along_path(const char* name, const char* mode) {
+  return open_along(name, [mode](const char* file) { return guarded_open(file, mode); });
+}
+
+std::FILE* open_plain_along_path(const char* name) { return open_along(name, guarded_open_plain); }
 
 const std::string& last_opened_path() { return opened_path; }
 

@@ -89,6 +89,8 @@ std::string backup_name(const char* target);
 // order, then in the installed and the build tree's data directories.
 // Null when none opens.
 std::FILE* open_along_path(const char* name, const char* mode);
+// The same for reading plain files only (guarded_open_plain).
+std::FILE* open_plain_along_path(const char* name);
 
 // Where open_along_path looks after the name as given: the directories of
 // PATH in order, then the installed and the build tree's data directories.
