@@ -162,8 +162,11 @@ void one_pass() {
     idle();
   }
 
-  sender_step();
-  if (descriptor(DESC_KEYING) == 'm' && char_under_cursor() == ' ') {
+  const bool sending_blank = sender_step() != 0 && last_sent == ' ';
+  // A word space the free-running step has just started for the blank
+  // under the cursor runs to its end: stopped here, words would be apart
+  // by no more than letters are.
+  if (descriptor(DESC_KEYING) == 'm' && char_under_cursor() == ' ' && !sending_blank) {
     sender_stop();
     next_word_and_check();
     // Without this the free-running step would move on past the first
