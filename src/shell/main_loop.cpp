@@ -37,6 +37,9 @@ constexpr const char* TABLE_TOPICS[3] = {"hc", "hd", "hh"};
 
 std::uint16_t again[AGAIN_BUFFER_SIZE] = {};
 bool replay = false;
+// The queued keys are a hot key's menu path: its command leaves the
+// AgainBuffer as it was.
+bool hot_key_replay = false;
 bool menu_is_active = false;
 int copy_state = -1;
 int last_sent = -1;
@@ -152,7 +155,7 @@ void free_running_step() {
 }
 
 void one_pass() {
-  replay = false;
+  set_replay_flag(false);
   update_legend();
   refresh_screen();
   if (note_deadlines() && passes_without_wait < MAX_PASSES_WITHOUT_WAIT) {
@@ -224,6 +227,7 @@ void open_menus() {
 
 void replay_again_buffer() {
   replay = true;
+  hot_key_replay = false;
   for (int i = 0; i < AGAIN_BUFFER_SIZE && again[i] != 0; ++i)
     if (append_key(again[i]) == 0) break;
 }
@@ -255,7 +259,11 @@ void typed_character(KeyCode key) {
 
 std::uint16_t* again_buffer() { return again; }
 bool replay_flag() { return replay; }
-void set_replay_flag(bool on) { replay = on; }
+void set_replay_flag(bool on) {
+  replay = on;
+  if (!on) hot_key_replay = false;
+}
+bool replaying_hot_key() { return replay && hot_key_replay; }
 bool menu_active() { return menu_is_active; }
 int practice_copy_state() { return copy_state; }
 int last_sent_char() { return last_sent; }
@@ -311,7 +319,7 @@ void update_menu_availability() {
     set_menu_item_available("chc", port, com_port_base(port) != 0);
     set_menu_item_available("ck", port, com_port_base(port) != 0);
   }
-  if (peek_key() == 0) replay = false;
+  if (peek_key() == 0) set_replay_flag(false);
 }
 
 void end_of_screen_action() {
@@ -444,6 +452,7 @@ void main_loop_turn() {
   if (diagnostic_key(key)) return;
   if (const char* keys = hot_key_sequence(key)) {
     stuff_keys(keys);
+    hot_key_replay = true;
     return;
   }
   handle_key(key);
