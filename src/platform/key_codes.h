@@ -48,6 +48,7 @@ inline constexpr KeyCode KEY_ALT_P = 153;
 inline constexpr KeyCode KEY_ALT_S = 159;
 inline constexpr KeyCode KEY_ALT_G = 162;
 inline constexpr KeyCode KEY_ALT_H = 163;
+inline constexpr KeyCode KEY_ALT_L = 166;
 inline constexpr KeyCode KEY_ALT_X = 173;
 inline constexpr KeyCode KEY_ALT_C = 174;
 inline constexpr KeyCode KEY_ALT_N = 177;

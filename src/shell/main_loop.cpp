@@ -5,6 +5,8 @@
 #include <string>
 
 #include "help/help_file.h"
+#include "learn/learning.h"
+#include "learn/learning_tables.h"
 #include "menus/menu_system.h"
 #include "morse/decoder.h"
 #include "morse/sender.h"
@@ -33,7 +35,7 @@ constexpr std::uint32_t WRONG_ANSWER_PAUSE = 350'000;
 constexpr std::uint32_t LINE_SAMPLE_UNITS = FINE_UNITS_PER_SECOND / 1000;
 constexpr const char* OPEN_MODE_MENU = "\x1b" "m";
 constexpr const char* TABLE_TITLE = " ESC continues or SPACE_BAR for next table ";
-constexpr const char* TABLE_TOPICS[3] = {"hc", "hd", "hh"};
+constexpr const char* TABLE_TOPICS[TABLE_PAGES] = {"hc", "hd", "hh", "ha", "hr"};
 
 std::uint16_t again[AGAIN_BUFFER_SIZE] = {};
 bool replay = false;
@@ -154,6 +156,23 @@ void free_running_step() {
   last_sent = -1;
 }
 
+// A Koch lesson passed: the lesson dialog opens with the next one.
+void offer_next_lesson() {
+  sender_stop();
+  empty_key_queue();
+  stuff_keys(OFFER_NEXT_LESSON);
+}
+
+// The top row names the Koch lesson in force; it changes with the
+// loadable characters.
+std::string shown_lesson;
+void redraw_top_row_for_lesson() {
+  const std::string label = lesson_label();
+  if (label == shown_lesson) return;
+  shown_lesson = label;
+  draw_top_row();
+}
+
 void one_pass() {
   set_replay_flag(false);
   update_legend();
@@ -186,10 +205,14 @@ void one_pass() {
   if (decoded > 0) {
     random_mix();
     if (decoded != ' ') sender_stop();
-    if (descriptor(DESC_KEYING) == 'f' || fold_upper(decoded) == fold_upper(char_under_cursor()))
+    const int expected = char_under_cursor();
+    const bool judged = descriptor(DESC_KEYING) == 'm' && decoded != ' ' && expected != ' ';
+    const bool passed = judged && note_judgement(expected, decoded);
+    if (descriptor(DESC_KEYING) == 'f' || fold_upper(decoded) == fold_upper(expected))
       type_char(decoded);
     else if (decoded != ' ')
       error_buzz();
+    if (passed) offer_next_lesson();
   }
 
   const char sending = descriptor(DESC_SENDING);
@@ -213,6 +236,7 @@ void open_menus() {
   if (help_available()) set_idle_work(help_index_step);
   run_menu(menu_bar());
   set_idle_work(nullptr);
+  redraw_top_row_for_lesson();
   menu_is_active = false;
   last_sent = -1;
   copy_state = -1;
@@ -237,6 +261,13 @@ void typed_character(KeyCode key) {
   if (descriptor(DESC_TYPING_PUTS) == 'y') type_char(key);
   if (descriptor(DESC_SENDING) == 'w') {
     sender_stop();
+    // Only an answer to a character sent is judged; keys without a
+    // character of their own are not answers.
+    if (copy_state == 0 && key >= ' ' && key < 127 && note_judgement(last_sent, key)) {
+      if (fold_upper(key) == fold_upper(last_sent)) copy_state = 1;
+      offer_next_lesson();
+      return;
+    }
     if (copy_state != 0 || fold_upper(key) == fold_upper(last_sent)) {
       copy_state = 1;
     } else {
@@ -291,6 +322,7 @@ const char* hot_key_sequence(KeyCode key) {
     case KEY_ALT_C: return "\x1b" "c";
     case KEY_ALT_N: return "\x1b" "sn";
     case KEY_ALT_M: return "\x1b" "m";
+    case KEY_ALT_L: return "\x1b" "sk";
     case KEY_F1 + 2: return "\x1b" "chss\x81";  // F3: one wpm slower
     case KEY_F1 + 3: return "\x1b" "chsf\x81";  // F4: one wpm faster
     case KEY_F1 + 4: return "\x1b" "cf";        // F5
@@ -319,6 +351,7 @@ void update_menu_availability() {
     set_menu_item_available("chc", port, com_port_base(port) != 0);
     set_menu_item_available("ck", port, com_port_base(port) != 0);
   }
+  refresh_learning_menu_texts();
   if (peek_key() == 0) set_replay_flag(false);
 }
 
@@ -357,28 +390,38 @@ void run_until_key() {
   while (peek_key() == 0) one_pass();
 }
 
+void close_any_table() {
+  close_table();
+  close_learning_table();
+}
+
 void table_loop() {
   sender_stop();
   int on_screen = -1;
   for (;;) {
     if (shown_table != on_screen) {
-      show_table(shown_table, TABLE_TITLE);
+      if (shown_table >= TABLE_ACCURACY)
+        show_learning_table(shown_table, TABLE_TITLE);
+      else
+        show_table(shown_table, TABLE_TITLE);
       on_screen = shown_table;
     }
     wait_for_key();
     const KeyCode key = read_key_raw();
     const int folded = fold_lower(key);
     if (folded == ' ') {
-      close_table();
-      shown_table = (shown_table + 1) % 3;
+      close_any_table();
+      shown_table = (shown_table + 1) % TABLE_PAGES;
+    } else if (folded == 'p' && shown_table >= TABLE_ACCURACY) {
+      print_learning_table(shown_table);
     } else if (folded == '?' || folded == 'h' || key == KEY_ALT_H || key == KEY_F1) {
       show_topic_help(TABLE_TOPICS[shown_table]);
     } else if (key == KEY_ESC || key == KEY_ESCAPE_ALL || key == KEY_F10) {
-      close_table();
+      close_any_table();
       break;
     } else {
       push_back_key(key);
-      close_table();
+      close_any_table();
       break;
     }
   }
@@ -419,6 +462,8 @@ void main_loop_start() {
   set_border_colour(colour_map_entry(text_colour_item(invisible)) >> 4);
   clear_screen();
   draw_top_row();
+  shown_lesson = lesson_label();
+  start_training_session();
   mark_legend_changed();
   update_legend();
 

@@ -10,6 +10,7 @@
 #include "dos/dos_operations.h"
 #include "dos/file_selector.h"
 #include "help/help_viewer.h"
+#include "learn/learning.h"
 #include "menus/dialogs.h"
 #include "menus/menu_system.h"
 #include "menus/popups.h"
@@ -178,7 +179,9 @@ int edit_loadable(Command) {
 }
 
 int mode(Command c) {
+  end_training_session(true);
   set_current_mode(c.argument);
+  start_training_session();
   trim_again_buffer();
   show_text_as_mode_says();
   return CLOSE_ALL;
@@ -243,6 +246,14 @@ int timing(Command c) {
   return STAY;
 }
 
+int effective_speed(Command) { return effective_speed_command(); }
+int dah_hz(Command) { return tone_hz_command(DAH_NOTE); }
+int dit_hz(Command) { return tone_hz_command(DIT_NOTE); }
+int koch_lesson(Command) { return koch_lesson_command(); }
+int learning_settings(Command c) { return learning_command(c.rest); }
+int accuracy_table(Command) { return accuracy_command(); }
+int keying_report(Command) { return keying_report_command(); }
+
 struct Entry {
   const char* keyword;
   int (*perform)(Command);
@@ -254,6 +265,9 @@ struct Entry {
 constexpr Entry COMMANDS[] = {
     {"qs", quit_save},         {"qf", quit_forget},         {"chc", serial_sending},
     {"chsy", speed_from_keying}, {"chsw", words_per_minute}, {"chsf", faster},
+    {"chse", effective_speed}, {"chta", dah_hz},            {"chti", dit_hz},
+    {"sk", koch_lesson},       {"cn", learning_settings},   {"ha", accuracy_table},
+    {"hr", keying_report},
     {"chss", slower},          {"chf", flashing},           {"chts", dit_note},
     {"chtl", dah_note},        {"chtm", make_tone},         {"ck", keying_key},
     {"sw", wipe},              {"cf", file_to_load},        {"sg", code_groups},
@@ -343,6 +357,7 @@ int query_option_command(const char* path) {
   if (keyword == "cl") return look_and_feel_query(std::string(rest).c_str());
   if (keyword == "up") return printer_command_value(std::string(rest).c_str());
   if (keyword == "q") return 's';
+  if (keyword == "cn") return learning_query(std::string(rest).c_str());
   return 0;
 }
 

@@ -104,6 +104,13 @@ bool set_note(int index, std::string_view text) {
   return true;
 }
 
+void set_note_divisor(int index, std::uint16_t divisor) {
+  auto& stored = divisors[static_cast<std::size_t>(note_slot(index))];
+  if (stored == divisor) return;
+  stored = divisor;
+  SettingsChanged = true;
+}
+
 bool keying_line_active() {
   std::uint16_t descriptor = 0;
   switch (keying_source) {

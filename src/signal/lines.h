@@ -36,6 +36,10 @@ std::uint16_t stored_note_divisor(int index);
 // Keeps a note of 1 to 3 characters, none a blank or a control character,
 // with its divisor; false (nothing changed) otherwise.
 bool set_note(int index, std::string_view text);
+// Sounds the note at another divisor (a tone chosen by frequency), keeping
+// its text; the next set_note takes the note's own divisor again. Marks the
+// settings changed when the divisor changes.
+void set_note_divisor(int index, std::uint16_t divisor);
 
 // --- keying input ---
 
