@@ -16,6 +16,7 @@
 #include "screen/video.h"
 #include "shell/help.h"
 #include "shell/idle.h"
+#include "shell/keying.h"
 #include "shell/modes.h"
 #include "shell/startup.h"
 #include "shell/status_line.h"
@@ -103,7 +104,7 @@ bool note_deadlines() {
     note(at);
   else if (sending_has_work())
     note(held_back ? held_back_until : now);
-  if (decoder_next_deadline(at)) note(at);
+  if (decoder_next_deadline(now, at)) note(at);
   if (keying_line_needs_polling()) note(now + LINE_SAMPLE_UNITS);
   return due;
 }
@@ -173,6 +174,21 @@ void redraw_top_row_for_lesson() {
   draw_top_row();
 }
 
+// A character the decoder gave (a positive code; a blank is a word space).
+void take_decoded(int decoded) {
+  if (decoded <= 0) return;
+  random_mix();
+  if (decoded != ' ') sender_stop();
+  const int expected = char_under_cursor();
+  const bool judged = descriptor(DESC_KEYING) == 'm' && decoded != ' ' && expected != ' ';
+  const bool passed = judged && note_judgement(expected, decoded);
+  if (descriptor(DESC_KEYING) == 'f' || fold_upper(decoded) == fold_upper(expected))
+    type_char(decoded);
+  else if (decoded != ' ')
+    error_buzz();
+  if (passed) offer_next_lesson();
+}
+
 void one_pass() {
   set_replay_flag(false);
   update_legend();
@@ -196,24 +212,8 @@ void one_pass() {
     last_sent = -1;
   }
 
-  if (keying_line_active())
-    key_down();
-  else
-    key_up();
-
-  const int decoded = decoder_poll();
-  if (decoded > 0) {
-    random_mix();
-    if (decoded != ' ') sender_stop();
-    const int expected = char_under_cursor();
-    const bool judged = descriptor(DESC_KEYING) == 'm' && decoded != ' ' && expected != ' ';
-    const bool passed = judged && note_judgement(expected, decoded);
-    if (descriptor(DESC_KEYING) == 'f' || fold_upper(decoded) == fold_upper(expected))
-      type_char(decoded);
-    else if (decoded != ' ')
-      error_buzz();
-    if (passed) offer_next_lesson();
-  }
+  feed_keying(fine_time_now(), take_decoded);
+  take_decoded(decoder_poll(fine_time_now()));
 
   const char sending = descriptor(DESC_SENDING);
   if (sending == 'n') {
@@ -235,6 +235,7 @@ void open_menus() {
   // While the menus wait for keys the help reader indexes the help file.
   if (help_available()) set_idle_work(help_index_step);
   run_menu(menu_bar());
+  skip_keying();
   set_idle_work(nullptr);
   redraw_top_row_for_lesson();
   menu_is_active = false;
@@ -444,6 +445,7 @@ void handle_key(KeyCode key) {
       sender_stop();
       decoder_reset();
       show_general_help();
+      skip_keying();
       copy_state = -1;
       return;
     case KEY_F1 + 1:  // F2: Again

@@ -127,6 +127,20 @@ bool keying_line_active() {
   return cassette_data_in();
 }
 
+std::uint16_t keying_line() {
+  switch (keying_source) {
+    case 'r': return platform::LINE_RIGHT_SHIFT;
+    case 'l': return platform::LINE_LEFT_SHIFT;
+    case 'c': return platform::LINE_CTRL;
+    case 'a': return platform::LINE_ALT;
+    default: return 0;
+  }
+}
+
+bool keying_line_has_edges() { return keying_line() != 0 && platform::keyboard().has_line_edges(); }
+
+bool take_line_edge(platform::LineEdge& edge) { return platform::keyboard().take_line_edge(edge); }
+
 bool keying_line_needs_polling() {
   const int n = port_number(keying_source);
   return n != 0 && com_port_base(keying_source) != 0 && platform::serial().needs_polling(n);
