@@ -193,7 +193,11 @@ void element_on(int kind) {
 
 void element_off() {
   tone_off();
-  set_border_item(0);  // the normal screen background, whatever the flashing
+  // Back to the colour of the border item, whatever the flashing. The item
+  // itself stays: it is a setting the user chose (F5/F6 in the colour
+  // editor) and saves; with none chosen yet it is the normal screen's.
+  const int border_item = set_border_item(-1);
+  set_border_item(border_item < 0 ? 0 : border_item);
   dtr_off(serial_sending);
   if (cassette_motor == 'y') cassette_motor_off();
   refresh_unless_key();
