@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "dos/break_state.h"
 #include "dos/guarded_open.h"
@@ -22,7 +24,7 @@ FileFailure open_failure;
 
 // Records why a save of `target` failed, and answers false.
 bool save_failed(const char* target, int error) {
-  save_failure = {target ? target : "", (break_state(-1) & BREAK_ABORT) ? 0 : error};
+  save_failure = {target ? target : "", (read_break_state() & BREAK_ABORT) ? 0 : error};
   return false;
 }
 
@@ -74,7 +76,7 @@ bool keep_backup(const char* target, const std::string& backup) {
 
 int read_byte(bool& ok, std::FILE* in) {
   if (!ok) return -1;
-  if (!in || (break_state(-1) & BREAK_ABORT)) {
+  if (!in || (read_break_state() & BREAK_ABORT)) {
     ok = false;
     return -1;
   }
@@ -175,9 +177,22 @@ int read_letter(bool& ok, std::FILE* in, const char* letters) {
   return static_cast<int>(code);
 }
 
+std::string followed_links(const char* name) {
+  std::string file = name ? name : "";
+  // As many links as the system itself would follow; a loop ends there.
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(file, error))) break;
+    const std::filesystem::path link = std::filesystem::read_symlink(file, error);
+    if (error) break;
+    file = link.is_absolute() ? link.string() : (std::filesystem::path(file).parent_path() / link).string();
+  }
+  return file;
+}
+
 std::FILE* create_temp_file(const char* target) {
   if (!target) return nullptr;
-  const std::string temp = temp_path_for(target);
+  const std::string temp = temp_path_for(followed_links(target).c_str());
   // A fresh file, never one a stale name points to.
   ::unlink(temp.c_str());
   errno = 0;
@@ -202,9 +217,10 @@ bool commit_temp_file(std::FILE* out, const char* target, bool commit) {
   else if (::fsync(fileno(out)) != 0)
     error = errno;
   if (error) commit = save_failed(target, error);
-  if (break_state(-1) & BREAK_ABORT) commit = save_failed(target, 0);
+  if (read_break_state() & BREAK_ABORT) commit = save_failed(target, 0);
 
-  const std::string temp = temp_path_for(target ? target : "");
+  const std::string file = followed_links(target ? target : "");
+  const std::string temp = temp_path_for(file.c_str());
   if (std::fclose(out) != 0) {
     save_failed(target, errno);
     ::unlink(temp.c_str());
@@ -212,10 +228,10 @@ bool commit_temp_file(std::FILE* out, const char* target, bool commit) {
   }
   if (!commit) return false;
 
-  if (!keep_backup(target, backup_name(target))) return save_failed(target, errno);
-  const bool placed = std::rename(temp.c_str(), target) == 0;
+  if (!keep_backup(file.c_str(), backup_name(file.c_str()))) return save_failed(target, errno);
+  const bool placed = std::rename(temp.c_str(), file.c_str()) == 0;
   if (!placed) return save_failed(target, errno);
-  sync_directory(directory_prefix(target));
+  sync_directory(directory_prefix(file.c_str()));
   return true;
 }
 
@@ -263,7 +279,10 @@ std::string failure_text(const char* what, const FileFailure& failure, std::size
   return text;
 }
 
-std::FILE* open_along_path(const char* name, const char* mode) {
+namespace {
+
+template <typename Open>
+std::FILE* open_along(const char* name, Open open) {
   opened_path = name ? name : "";
   open_failure = {opened_path, ENOENT};
   if (!name) return nullptr;
@@ -274,7 +293,7 @@ std::FILE* open_along_path(const char* name, const char* mode) {
       open_failure = {tried, errno};
   };
   errno = 0;
-  if (std::FILE* stream = guarded_open(name, mode)) return stream;
+  if (std::FILE* stream = open(name)) return stream;
   note_failure(name);
 
   const char* slash = std::strrchr(name, '/');
@@ -286,7 +305,7 @@ std::FILE* open_along_path(const char* name, const char* mode) {
     if (!candidate.empty() && candidate.back() != '/') candidate += '/';
     candidate += base;
     errno = 0;
-    if (std::FILE* stream = guarded_open(candidate.c_str(), mode)) {
+    if (std::FILE* stream = open(candidate.c_str())) {
       opened_path = candidate;
       return stream;
     }
@@ -294,6 +313,14 @@ std::FILE* open_along_path(const char* name, const char* mode) {
   }
   return nullptr;
 }
+
+}  // namespace
+
+std::FILE* open_along_path(const char* name, const char* mode) {
+  return open_along(name, [mode](const char* file) { return guarded_open(file, mode); });
+}
+
+std::FILE* open_plain_along_path(const char* name) { return open_along(name, guarded_open_plain); }
 
 const std::string& last_opened_path() { return opened_path; }
 
