@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/sim/script.h"
+#include "platform/key_codes.h"
 #include "support/sim.h"
 
 namespace kesmo::sim {

@@ -1,12 +1,12 @@
 #include "platform/sdl/key_map.h"
 
-#include "platform/platform.h"
+#include "platform/key_codes.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/key_codes.h"
 
 namespace kesmo::sdl {
 namespace {

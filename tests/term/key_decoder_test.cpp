@@ -1,5 +1,7 @@
 #include "platform/term/key_decoder.h"
 
+#include "platform/key_codes.h"
+
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,5 +1,7 @@
 #include "platform/term/term_input.h"
 
+#include "platform/key_codes.h"
+
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <time.h>
