@@ -44,7 +44,7 @@ void schedule(FineTime t, std::int16_t counts) {
 // Scales the count length by nominal / measured once an interval has run
 // long enough, so that the real speed follows the chosen one.
 void correct(FineTime t) {
-  const std::int16_t speed = set_speed(-1);
+  const std::int16_t speed = current_speed();
   if (correction_restart_pending() || 11 * speed > state.interval_counts) return;
   std::uint32_t measured = (t - state.interval_start) / state.interval_counts;
   std::uint32_t current = count_length();

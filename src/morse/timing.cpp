@@ -70,6 +70,8 @@ std::int16_t set_speed(std::int16_t wpm) {
   return previous;
 }
 
+std::int16_t current_speed() { return state.speed; }
+
 std::uint32_t count_length() { return state.length_in_use; }
 
 std::uint32_t count_length_at_one_wpm() { return state.length_at_one_wpm; }
