@@ -5,6 +5,7 @@
 #include "morse/code_table.h"
 #include "morse/timing.h"
 #include "signal/fine_time.h"
+#include "signal/lines.h"
 #include "signal/tone.h"
 
 namespace kesmo {
@@ -23,12 +24,22 @@ struct State {
   FineTime interval_start = 0;
   std::uint16_t interval_counts = 0;
   SenderStatistics last_interval;
+  // The element that ended last ended on the schedule (not cut short by a
+  // stop): the next one is due at its end.
+  bool on_schedule = false;
 };
 State state;
 
 // Installed once by the main loop; a reset of the sender keeps them.
 ElementOnHook on_hook = nullptr;
 ElementOffHook off_hook = nullptr;
+
+// When a transition due at `due` happens: at `due` itself as long as the
+// outputs can still place a change stamped with it, so that the lateness of
+// a pass never lengthens an element; a pass later than that starts from now.
+FineTime on_time(FineTime due, FineTime now) { return now - due <= signal_lateness_allowed() ? due : now; }
+
+FineTime element_end() { return state.element_start + state.element_length; }
 
 // n counts of the length in use: the count sign-extended, modulo 2^32.
 std::uint32_t counts_long(std::int16_t n) {
@@ -42,7 +53,9 @@ void schedule(FineTime t, std::int16_t counts) {
 }
 
 // Scales the count length by nominal / measured once an interval has run
-// long enough, so that the real speed follows the chosen one.
+// long enough, so that the real speed follows the chosen one. The interval
+// is measured on the stamps, which is when the outputs really switch: only
+// passes too late to keep the schedule make it longer than its counts.
 void correct(FineTime t) {
   const std::int16_t speed = current_speed();
   if (correction_restart_pending() || 11 * speed > state.interval_counts) return;
@@ -96,13 +109,14 @@ int send_character(std::uint8_t ch) {
 }
 
 int sender_step() {
-  const FineTime t = fine_time_now();
-  // The outputs switch at the moment this step saw the boundary.
-  SignalTime stamp(t);
+  const FineTime now = fine_time_now();
   switch (state.phase) {
     case IDLE: return 0;
 
     case FETCH: {
+      const FineTime t = state.on_schedule ? on_time(element_end(), now) : now;
+      state.on_schedule = true;
+      SignalTime stamp(t);
       if (correction_restart_pending()) {
         state.interval_start = t;
         state.interval_counts = 0;
@@ -138,32 +152,41 @@ int sender_step() {
       return 1;
     }
 
-    case GAP:
-      if (t - state.element_start < state.element_length) return 1;
+    case GAP: {
+      if (now - state.element_start < state.element_length) return 1;
+      const FineTime t = on_time(element_end(), now);
+      SignalTime stamp(t);
       signal_element_off();
       state.phase = FETCH;
       ++state.position;
+      state.element_start = t;
+      state.element_length = 0;
       correct(t);
       return 1;
+    }
 
-    default:  // a symbol is being timed
-      if (t - state.element_start < state.element_length) return 1;
+    default: {  // a symbol is being timed
+      if (now - state.element_start < state.element_length) return 1;
+      const FineTime t = on_time(element_end(), now);
+      SignalTime stamp(t);
       signal_element_off();
       state.phase = GAP;
       schedule(t, timing_count('q'));
       return 1;
+    }
   }
 }
 
 void sender_stop() {
   state.phase = IDLE;
+  state.on_schedule = false;
   signal_element_off();
   set_correction_restart(true);
 }
 
 bool sender_next_deadline(FineTime& at) {
   if (state.phase == IDLE) return false;
-  at = state.phase == FETCH ? fine_time_now() : state.element_start + state.element_length;
+  at = state.phase == FETCH ? fine_time_now() : element_end();
   return true;
 }
 

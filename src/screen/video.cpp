@@ -46,6 +46,8 @@ bool BlankDuringCopy = false;
 bool blinking = true;
 int border_colour = -1;
 int border_item = -1;
+bool border_time_set = false;
+FineTime border_time = 0;
 char SnowSetting = 'a';
 bool FastRefresh = true;
 bool detected_fast_refresh = true;
@@ -113,10 +115,13 @@ bool send_blink() {
 }
 
 bool send_border() {
+  const bool stamped = border_time_set;
+  border_time_set = false;
   if (border_colour < 0 || border_colour == sent_border) return false;
   sent_border = border_colour;
   if (!ColourAdapter) return false;
-  platform::display().set_border(static_cast<std::uint8_t>(border_colour));
+  const FineTime at = stamped ? border_time : platform::clock().now();
+  platform::display().set_border(at, static_cast<std::uint8_t>(border_colour));
   return true;
 }
 
@@ -143,6 +148,7 @@ SaveBuffer allocate_save_buffer(std::size_t size) {
 
 bool video_init(bool stay_careful) {
   border_colour = -1;
+  border_time_set = false;
   invalidate_hardware_state();
   animation = NO_ANIMATION;
   FastRefresh = false;
@@ -430,6 +436,11 @@ int set_border_item(int item) {
 int set_border_colour(int colour) {
   if (colour >= 0) border_colour = colour & 0x0F;
   return border_colour;
+}
+
+void set_border_time(FineTime at) {
+  border_time_set = true;
+  border_time = at;
 }
 
 int set_intensity_setting(int letter) {
