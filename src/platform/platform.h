@@ -60,6 +60,26 @@ class Display {
   virtual void flush() = 0;                   // the refresh is complete
 };
 
+// The keying lines a keyboard has: its modifier keys, numbered as their
+// bits of the shift-state word.
+inline constexpr std::uint16_t LINE_RIGHT_SHIFT = 1;
+inline constexpr std::uint16_t LINE_LEFT_SHIFT = 2;
+inline constexpr std::uint16_t LINE_CTRL = 4;
+inline constexpr std::uint16_t LINE_ALT = 8;
+
+// One change of a keying line, stamped with the moment it happened (not the
+// moment the program got to see it).
+struct LineEdge {
+  std::uint16_t line = 0;  // LINE_*
+  bool active = false;     // pressed (true) or released
+  FineTime at = 0;
+  // A release that ends a press used to type a key (Shift+A, Ctrl+C): that
+  // press was not keying. It comes when the key is typed; the real release
+  // of the line then brings no edge of its own.
+  bool typed = false;
+  friend bool operator==(const LineEdge&, const LineEdge&) = default;
+};
+
 // Console input: keys already mapped to the program's KeyCodes.
 class Keyboard {
  public:
@@ -68,6 +88,12 @@ class Keyboard {
   virtual std::uint16_t shift_state() = 0;   // bit 0 RShift, 1 LShift, 2 Ctrl, 3 Alt
   // True once for each Ctrl-Break (or Ctrl-C, or SIGINT) since the last call.
   virtual bool take_break() = 0;
+  // Whether the modifier keys come as timed edges (take_line_edge); a
+  // keyboard without them is sampled through shift_state.
+  virtual bool has_line_edges() { return false; }
+  // The oldest edge not yet taken; false when there is none. Edges are kept
+  // however long the program is busy elsewhere (a bounded number of them).
+  virtual bool take_line_edge(LineEdge&) { return false; }
 };
 
 // The speaker. Every change carries the FineTime it belongs to, so that a

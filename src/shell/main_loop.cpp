@@ -16,6 +16,7 @@
 #include "screen/video.h"
 #include "shell/help.h"
 #include "shell/idle.h"
+#include "shell/keying.h"
 #include "shell/modes.h"
 #include "shell/startup.h"
 #include "shell/status_line.h"
@@ -39,6 +40,9 @@ constexpr const char* TABLE_TOPICS[TABLE_PAGES] = {"hc", "hd", "hh", "ha", "hr"}
 
 std::uint16_t again[AGAIN_BUFFER_SIZE] = {};
 bool replay = false;
+// The queued keys are a hot key's menu path: its command leaves the
+// AgainBuffer as it was.
+bool hot_key_replay = false;
 bool menu_is_active = false;
 int copy_state = -1;
 int last_sent = -1;
@@ -100,7 +104,7 @@ bool note_deadlines() {
     note(at);
   else if (sending_has_work())
     note(held_back ? held_back_until : now);
-  if (decoder_next_deadline(at)) note(at);
+  if (decoder_next_deadline(now, at)) note(at);
   if (keying_line_needs_polling()) note(now + LINE_SAMPLE_UNITS);
   return due;
 }
@@ -170,8 +174,23 @@ void redraw_top_row_for_lesson() {
   draw_top_row();
 }
 
+// A character the decoder gave (a positive code; a blank is a word space).
+void take_decoded(int decoded) {
+  if (decoded <= 0) return;
+  random_mix();
+  if (decoded != ' ') sender_stop();
+  const int expected = char_under_cursor();
+  const bool judged = descriptor(DESC_KEYING) == 'm' && decoded != ' ' && expected != ' ';
+  const bool passed = judged && note_judgement(expected, decoded);
+  if (descriptor(DESC_KEYING) == 'f' || fold_upper(decoded) == fold_upper(expected))
+    type_char(decoded);
+  else if (decoded != ' ')
+    error_buzz();
+  if (passed) offer_next_lesson();
+}
+
 void one_pass() {
-  replay = false;
+  set_replay_flag(false);
   update_legend();
   refresh_screen();
   if (note_deadlines() && passes_without_wait < MAX_PASSES_WITHOUT_WAIT) {
@@ -181,8 +200,11 @@ void one_pass() {
     idle();
   }
 
-  sender_step();
-  if (descriptor(DESC_KEYING) == 'm' && char_under_cursor() == ' ') {
+  const bool sending_blank = sender_step() != 0 && last_sent == ' ';
+  // A word space the free-running step has just started for the blank
+  // under the cursor runs to its end: stopped here, words would be apart
+  // by no more than letters are.
+  if (descriptor(DESC_KEYING) == 'm' && char_under_cursor() == ' ' && !sending_blank) {
     sender_stop();
     next_word_and_check();
     // Without this the free-running step would move on past the first
@@ -190,24 +212,8 @@ void one_pass() {
     last_sent = -1;
   }
 
-  if (keying_line_active())
-    key_down();
-  else
-    key_up();
-
-  const int decoded = decoder_poll();
-  if (decoded > 0) {
-    random_mix();
-    if (decoded != ' ') sender_stop();
-    const int expected = char_under_cursor();
-    const bool judged = descriptor(DESC_KEYING) == 'm' && decoded != ' ' && expected != ' ';
-    const bool passed = judged && note_judgement(expected, decoded);
-    if (descriptor(DESC_KEYING) == 'f' || fold_upper(decoded) == fold_upper(expected))
-      type_char(decoded);
-    else if (decoded != ' ')
-      error_buzz();
-    if (passed) offer_next_lesson();
-  }
+  feed_keying(fine_time_now(), take_decoded);
+  take_decoded(decoder_poll(fine_time_now()));
 
   const char sending = descriptor(DESC_SENDING);
   if (sending == 'n') {
@@ -229,6 +235,7 @@ void open_menus() {
   // While the menus wait for keys the help reader indexes the help file.
   if (help_available()) set_idle_work(help_index_step);
   run_menu(menu_bar());
+  skip_keying();
   set_idle_work(nullptr);
   redraw_top_row_for_lesson();
   menu_is_active = false;
@@ -245,6 +252,7 @@ void open_menus() {
 
 void replay_again_buffer() {
   replay = true;
+  hot_key_replay = false;
   for (int i = 0; i < AGAIN_BUFFER_SIZE && again[i] != 0; ++i)
     if (append_key(again[i]) == 0) break;
 }
@@ -283,7 +291,11 @@ void typed_character(KeyCode key) {
 
 std::uint16_t* again_buffer() { return again; }
 bool replay_flag() { return replay; }
-void set_replay_flag(bool on) { replay = on; }
+void set_replay_flag(bool on) {
+  replay = on;
+  if (!on) hot_key_replay = false;
+}
+bool replaying_hot_key() { return replay && hot_key_replay; }
 bool menu_active() { return menu_is_active; }
 int practice_copy_state() { return copy_state; }
 int last_sent_char() { return last_sent; }
@@ -341,7 +353,7 @@ void update_menu_availability() {
     set_menu_item_available("ck", port, com_port_base(port) != 0);
   }
   refresh_learning_menu_texts();
-  if (peek_key() == 0) replay = false;
+  if (peek_key() == 0) set_replay_flag(false);
 }
 
 void end_of_screen_action() {
@@ -433,6 +445,7 @@ void handle_key(KeyCode key) {
       sender_stop();
       decoder_reset();
       show_general_help();
+      skip_keying();
       copy_state = -1;
       return;
     case KEY_F1 + 1:  // F2: Again
@@ -486,6 +499,7 @@ void main_loop_turn() {
   if (diagnostic_key(key)) return;
   if (const char* keys = hot_key_sequence(key)) {
     stuff_keys(keys);
+    hot_key_replay = true;
     return;
   }
   handle_key(key);

@@ -2,6 +2,8 @@
 
 #include "settings/look_and_feel.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -314,6 +316,11 @@ OptionKeyword find_option_keyword(std::string_view command) {
 
 int execute_option_command(const char* command) {
   const std::string_view text = command ? command : "";
+  // A hot key is a shortcut, not a menu choice: it leaves F2 where the
+  // last choice left it, trimmed by the command or not.
+  const bool hot_key = replaying_hot_key();
+  std::array<std::uint16_t, AGAIN_BUFFER_SIZE> kept{};
+  if (hot_key) std::copy(again_buffer(), again_buffer() + AGAIN_BUFFER_SIZE, kept.begin());
   if (replay_flag()) {
     set_replay_flag(false);
   } else {
@@ -329,7 +336,9 @@ int execute_option_command(const char* command) {
   const std::size_t length = std::strlen(entry->keyword);
   const Command c{text.data() + length,
                   length < text.size() ? to_lower(static_cast<unsigned char>(text[length])) : 0};
-  return entry->perform(c);
+  const int levels = entry->perform(c);
+  if (hot_key) std::copy(kept.begin(), kept.end(), again_buffer());
+  return levels;
 }
 
 int query_option_command(const char* path) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace kesmo {
 
 // --- settings of how marks go out and where keying comes from ---
@@ -45,6 +47,14 @@ void set_note_divisor(int index, std::uint16_t divisor);
 
 // The chosen keying line is active now. No debouncing.
 bool keying_line_active();
+// The LINE_* of the chosen source when it is a modifier key, else 0.
+std::uint16_t keying_line();
+// The chosen line comes as timed edges (take_line_edge); otherwise it is
+// sampled with keying_line_active.
+bool keying_line_has_edges();
+// The oldest edge of any modifier key not yet taken, with the time it
+// happened; false when none waits.
+bool take_line_edge(platform::LineEdge& edge);
 // The chosen line cannot wake a wait when it changes, so the main loop must
 // sample it every millisecond.
 bool keying_line_needs_polling();

@@ -43,7 +43,7 @@ void SimMachine::reset() {
   wait_hook_ = nullptr;
   exit_hook_ = nullptr;
   console_.clear();
-  shift_ = 0;
+  edges_.clear();
   break_ = false;
   ports_ = {};
   ports_[2].present = ports_[3].present = false;  // COM1 and COM2, as on most PCs

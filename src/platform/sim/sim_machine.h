@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/line_edges.h"
 #include "platform/platform.h"
 
 namespace kesmo::sim {
@@ -65,10 +66,18 @@ class SimMachine final : public platform::Clock,
   void set_wait_hook(std::function<void()> hook) { wait_hook_ = std::move(hook); }
   std::uint64_t waits() const { return waits_; }
 
-  void queue_key(std::uint16_t code) { console_.push_back(code); }
+  // A key typed while a modifier is held was typed with it (Shift+A): that
+  // press is not keying.
+  void queue_key(std::uint16_t code) {
+    console_.push_back(code);
+    edges_.typed(now_);
+  }
   std::size_t keys_waiting() const { return console_.size(); }
-  void hold(std::uint16_t shift_bits) { shift_ |= shift_bits; }
-  void release(std::uint16_t shift_bits) { shift_ &= static_cast<std::uint16_t>(~shift_bits); }
+  // Modifier keys, with an edge at the time they change.
+  void hold(std::uint16_t shift_bits) { edges_.set_level(edges_.level() | shift_bits, now_); }
+  void release(std::uint16_t shift_bits) {
+    edges_.set_level(edges_.level() & static_cast<std::uint16_t>(~shift_bits), now_);
+  }
   void press_break() { break_ = true; }
   void set_carrier(int port, bool on) { ports_.at(port - 1).carrier = on; }
   void set_port_present(int port, bool present) { ports_.at(port - 1).present = present; }
@@ -124,8 +133,10 @@ class SimMachine final : public platform::Clock,
   void flush() override;
 
   std::uint16_t read_key() override;
-  std::uint16_t shift_state() override { return shift_; }
+  std::uint16_t shift_state() override { return edges_.level(); }
   bool take_break() override;
+  bool has_line_edges() override { return true; }
+  bool take_line_edge(platform::LineEdge& edge) override { return edges_.take(edge); }
 
   void tone_on(FineTime at, std::uint16_t divisor) override;
   void tone_off(FineTime at) override;
@@ -166,7 +177,7 @@ class SimMachine final : public platform::Clock,
   std::function<void(int)> exit_hook_;
 
   std::deque<std::uint16_t> console_;
-  std::uint16_t shift_ = 0;
+  platform::LineEdgeQueue edges_;
   bool break_ = false;
   std::array<Port, 4> ports_{};
   std::uint32_t free_memory_ = 600'000;
