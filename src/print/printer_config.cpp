@@ -141,8 +141,9 @@ void read_file(bool& ok, std::FILE* in, Loaded& out) {
 
 // Every macro must end inside the pool. The runs are laid out afresh in the
 // order they start, each slot with a run of its own, so that deleting one
-// later can never disturb another (a hand-made file may share runs or
-// leave words unused; one written here comes out exactly as it was).
+// later can never disturb another (a hand-made file may share runs, leave
+// words unused or hold empty macros; one written here comes out exactly as
+// it was).
 bool rebuild_pool(Loaded& file) {
   std::vector<int> codes;
   for (int c = 0; c < MACRO_CODES; ++c)
@@ -155,6 +156,9 @@ bool rebuild_pool(Loaded& file) {
     const int start = file.index[c];
     const int k = run_length(file.pool, file.count, start);
     if (k == 0 || count + k > PRINTER_POOL_SIZE) return false;
+    // A bare 0 is an empty macro, which is no macro (the editor never
+    // stores one): kept, it could stand last and be refused on reading.
+    if (k == 1) continue;
     slots[c] = static_cast<std::uint16_t>(count);
     std::copy(file.pool.begin() + start, file.pool.begin() + start + k, words.begin() + count);
     count += k;
@@ -336,7 +340,7 @@ bool printer_config_load(const char* name, bool search_path) {
     // Names are case-sensitive here: a file named in small letters along
     // PATH must still be found.
     const std::string as_given = with_extension(given);
-    if (!in && as_given != wanted && break_state(-1) == 0) in = open_along_path(as_given.c_str(), "rb");
+    if (!in && as_given != wanted && read_break_state() == 0) in = open_along_path(as_given.c_str(), "rb");
   } else {
     in = guarded_open(wanted.c_str(), "rb");
   }
@@ -349,7 +353,7 @@ bool printer_config_load(const char* name, bool search_path) {
   Loaded file;
   read_file(ok, in, file);
   if (ok) ok = rebuild_pool(file);
-  const bool applied = ok && break_state(-1) == 0;
+  const bool applied = ok && read_break_state() == 0;
   if (applied) {
     settings.end_of_line = file.settings.end_of_line;
     settings.new_page = file.settings.new_page;
@@ -369,7 +373,7 @@ bool printer_config_load(const char* name, bool search_path) {
   }
   std::fclose(in);
   please_wait_close(0, std::move(wait));
-  if (!applied && break_state(-1) == 0) press_esc_popup(-1, BAD_FILE);
+  if (!applied && read_break_state() == 0) press_esc_popup(-1, BAD_FILE);
   return applied;
 }
 
@@ -390,7 +394,7 @@ bool printer_config_save(const char* name) {
   }
   if (saved && default_file) changed = false;
   please_wait_close(0, std::move(wait));
-  if (!saved && break_state(-1) == 0) press_esc_popup(-1, WRITE_ERROR);
+  if (!saved && read_break_state() == 0) press_esc_popup(-1, WRITE_ERROR);
   return saved;
 }
 

@@ -199,6 +199,23 @@ TEST_F(Lines, OnlyWhatTheSettingsAskFor) {
   EXPECT_EQ(static_cast<int>(s[0].value), normal_border());
 }
 
+// The border item is a saved setting (the colour editor's F5/F6): a mark
+// flashes the border, and the end of the mark brings back that item's
+// colour without replacing the item.
+TEST_F(Lines, TheChosenBorderItemOutlastsTheMarks) {
+  set_colour_map_entry(5, 0x10);
+  set_border_item(5);
+  refresh_screen();
+  signals();
+  element_on(1);
+  element_off();
+  EXPECT_EQ(set_border_item(-1), 5);
+  const auto s = signals(Kind::Border);
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(static_cast<int>(s[0].value), flash_colour());
+  EXPECT_EQ(static_cast<int>(s[1].value), 1);
+}
+
 TEST_F(Lines, DtrOfTheChosenPort) {
   tone_setting('n');
   flashing_setting('n');

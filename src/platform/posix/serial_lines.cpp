@@ -164,14 +164,18 @@ void PosixSerialLines::watch_carrier(Port& p) {
       active = !active;
       note_edge(active, platform::monotonic_fine_time());
     }
-    if (ops_.wait_change(p.fd, TIOCM_CD) != 0) {
+    // The paddle's contacts (DSR, CTS) wake the program too.
+    if (ops_.wait_change(p.fd, TIOCM_CD | TIOCM_DSR | TIOCM_CTS) != 0) {
       if (errno == EINTR) continue;
-      break;  // the driver cannot wait: the line is sampled from now on
+      break;  // the driver cannot wait: the lines are sampled from now on
     }
     // The edge's time is when the driver woke us: as near to it as a
     // thread gets.
     const FineTime at = platform::monotonic_fine_time();
-    if (carrier() == active) continue;  // gone and back before we looked
+    if (carrier() == active) {  // another line, or gone and back before we looked
+      wake_();
+      continue;
+    }
     active = !active;
     note_edge(active, at);
   }
@@ -207,12 +211,16 @@ bool PosixSerialLines::present(int port) {
   return p && p->fd >= 0;
 }
 
-bool PosixSerialLines::carrier_detect(int port) {
+int PosixSerialLines::status_bits(int port) {
   const Port* p = port_at(port);
-  if (!p || p->fd < 0) return false;
+  if (!p || p->fd < 0) return 0;
   int bits = 0;
-  return ops_.get(p->fd, &bits) == 0 && (bits & TIOCM_CD) != 0;  // an unplugged adapter reads inactive
+  return ops_.get(p->fd, &bits) == 0 ? bits : 0;  // an unplugged adapter reads inactive
 }
+
+bool PosixSerialLines::carrier_detect(int port) { return (status_bits(port) & TIOCM_CD) != 0; }
+bool PosixSerialLines::data_set_ready(int port) { return (status_bits(port) & TIOCM_DSR) != 0; }
+bool PosixSerialLines::clear_to_send(int port) { return (status_bits(port) & TIOCM_CTS) != 0; }
 
 bool PosixSerialLines::needs_polling(int port) {
   const Port* p = port_at(port);

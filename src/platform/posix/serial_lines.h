@@ -73,6 +73,8 @@ class PosixSerialLines final : public platform::SerialLines {
 
   bool present(int port) override;
   bool carrier_detect(int port) override;
+  bool data_set_ready(int port) override;
+  bool clear_to_send(int port) override;
   void set_dtr(FineTime at, int port, bool on) override;
   void set_rts(FineTime at, int port, bool on);
   // Sampling is needed only where the driver cannot wait for a change.
@@ -112,6 +114,8 @@ class PosixSerialLines final : public platform::SerialLines {
   void queue_change(FineTime at, int port, int bits, bool on);
   void apply_changes();
   void watch_carrier(Port& p);
+  // The modem-status bits of an open port, 0 for an absent one or a failed read.
+  int status_bits(int port);
 
   const LineOps& ops_;
   void (*wake_)();
