@@ -89,6 +89,33 @@ TEST_F(PrintOutputTest, TheScreenGoesToPrnLineByLine) {
   EXPECT_EQ(test::row(24).find("Printing..."), std::string::npos);
 }
 
+// Print the screen from the menus, on sheets short enough that the next
+// one is asked for: that pop-up brings the menus back, and the rows printed
+// after it are still the text screen's.
+TEST_F(PrintOutputTest, AScreenPrintedFromTheMenusNeverHoldsThem) {
+  printer_settings().stop_at_page_end = 'y';
+  printer_settings().page_depth = 10;
+  for (int r = 0; r < 24; ++r) write_at(0, r, ("ROW " + std::to_string(r)).c_str());
+  for (KeyCode key : {KeyCode('u'), KeyCode('p'), KeyCode('p')}) test::sim().queue_key(key);
+  int sheets = 0, escapes = 0;
+  test::sim().set_wait_hook([&] {
+    if (test::sim().keys_waiting() || key_queued()) return;
+    if (test::on_screen("Please ready the next sheet.")) {
+      ++sheets;
+      test::sim().queue_key(KEY_ESC);
+    } else if (!print_job_open() && ++escapes < 10) {
+      test::sim().queue_key(KEY_ESC);
+    }
+  });
+  run_menu(menu_bar());
+  test::sim().set_wait_hook(nullptr);
+  EXPECT_GE(sheets, 2);
+  const std::string out = printed();
+  for (int r = 0; r < 24; ++r) EXPECT_NE(out.find("ROW " + std::to_string(r) + " "), std::string::npos) << r;
+  for (const char* menu_text : {"Quit", "Utilities", "Print the screen", "\xBA", "\xCD"})
+    EXPECT_EQ(out.find(menu_text), std::string::npos) << menu_text << "\n" << out;
+}
+
 TEST_F(PrintOutputTest, LineEndsFollowTheSetting) {
   struct Case {
     char setting;
