@@ -329,8 +329,13 @@ bool print_begin(const char* name, PrintRoutine header_routine, PrintRoutine foo
 int print_end() {
   int result = 1;
   if (out.open()) {
-    print_line_end();
-    print_page_break();
+    // A page that ended exactly full has been put out already: another
+    // line end would start a sheet with its header alone.
+    if (!page_start_pending || page == 0) {
+      print_line_end();
+      print_page_break();
+    }
+    page_start_pending = false;
     out.flush();
     if (out.error()) result = 0;
     if (end_byte != 0) {

@@ -146,6 +146,33 @@ TEST_F(PrintOutputTest, PagesBreakWithFormFeedsOrLineFeeds) {
   EXPECT_EQ(printed(), "H\r\na\r\nb\r\nc\r\n\r\nH\r\nd\r\n\r\n\r\n\r\n");
 }
 
+// The last page ends exactly full: the job ends with it, and no sheet
+// holds a header alone. A job with nothing in it still prints its header.
+TEST_F(PrintOutputTest, NoSheetHoldsOnlyItsHeader) {
+  printer_settings().page_depth = 5;
+  for (const char new_page : {'f', 'l'}) {
+    SCOPED_TRACE(new_page);
+    test::sim().reset();
+    printer_settings().new_page = new_page;
+    print_lines({"a", "b", "c", "d", "e", "f"});
+    ASSERT_EQ(print_end(), 1);
+    const std::string feed = new_page == 'f' ? "\f" : "\r\n";
+    EXPECT_EQ(printed(), "H\r\na\r\nb\r\nc\r\n" + feed + "H\r\nd\r\ne\r\nf\r\n" + feed);
+  }
+  test::sim().reset();
+  printer_settings().new_page = 'f';
+  print_lines({});
+  ASSERT_EQ(print_end(), 1);
+  EXPECT_EQ(printed(), "H\r\n\r\n\r\n\f");
+
+  // A work file too, its end byte after the last sheet.
+  test::sim().reset();
+  printer_settings().destination = 'f';
+  print_lines({"a", "b", "c", "d", "e", "f"});
+  ASSERT_EQ(print_end(), 1);
+  EXPECT_EQ(read_file("LINES.PRN"), "H\r\na\r\nb\r\nc\r\n\fH\r\nd\r\ne\r\nf\r\n\f\x1A");
+}
+
 TEST_F(PrintOutputTest, AnEndlessPageStillBreaksAfter9997Lines) {
   printer_settings().page_depth = PAGE_DEPTH_ENDLESS;
   for (char new_page : {'l', 'f'}) {
