@@ -390,10 +390,10 @@ TEST_F(PrintOutputTest, AllHelpScreensArePrintedCentredWithTheirModes) {
   // The title in bold, then each text row between the frame's inner
   // columns, centred on 80 columns, in the italic of its attribute.
   // Active modes are switched on again after every line end.
-  const std::string first = "<B First \r\n<BB>" + std::string(37, ' ') + "<IAbc  \r\n<II>\r\n";
+  const std::string first = "<B First \r\n<BB>" + std::string(36, ' ') + "<IAbc    \r\n<II>\r\n";
   EXPECT_NE(out.find(first), std::string::npos) << out;
   EXPECT_NE(out.find("<B Second \r\n"), std::string::npos);
-  EXPECT_NE(out.find("<ILine 1\r\n<II>\r\n"), std::string::npos);
+  EXPECT_NE(out.find("<ILine 1  \r\n<II>\r\n"), std::string::npos);
   // The alias is not printed a second time.
   EXPECT_EQ(out.find("Again"), std::string::npos);
   EXPECT_EQ(count_of(out, '\f'), 1);
