@@ -66,6 +66,10 @@ inline constexpr std::uint16_t LINE_RIGHT_SHIFT = 1;
 inline constexpr std::uint16_t LINE_LEFT_SHIFT = 2;
 inline constexpr std::uint16_t LINE_CTRL = 4;
 inline constexpr std::uint16_t LINE_ALT = 8;
+// Beyond the PC's word: the two Ctrl keys apart (LINE_CTRL is held while
+// either is), for a paddle on them.
+inline constexpr std::uint16_t LINE_LEFT_CTRL = 0x100;
+inline constexpr std::uint16_t LINE_RIGHT_CTRL = 0x200;
 
 // One change of a keying line, stamped with the moment it happened (not the
 // moment the program got to see it).
@@ -119,6 +123,10 @@ class SerialLines {
   // True when a carrier-detect change cannot wake Clock::wait, so that the
   // caller must sample it (every 1 ms) while it is the keying line.
   virtual bool needs_polling(int port) = 0;
+  // The inputs a paddle is wired to (DSR the dit, CTS the dah); as carrier
+  // detect, they must be sampled.
+  virtual bool data_set_ready(int) { return false; }
+  virtual bool clear_to_send(int) { return false; }
 };
 
 class Cassette {

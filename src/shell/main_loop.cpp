@@ -360,6 +360,7 @@ void update_menu_availability() {
   for (char port : {'1', '2'}) {
     set_menu_item_available("chc", port, com_port_base(port) != 0);
     set_menu_item_available("ck", port, com_port_base(port) != 0);
+    set_menu_item_available("cp", port, com_port_base(port) != 0);
   }
   refresh_learning_menu_texts();
   if (peek_key() == 0) set_replay_flag(false);

@@ -30,6 +30,7 @@
 #include "shell/startup.h"
 #include "shell/status_line.h"
 #include "signal/lines.h"
+#include "signal/paddles.h"
 #include "signal/tone.h"
 #include "text/screen_text.h"
 #include "text/settings_changed.h"
@@ -126,6 +127,21 @@ int dah_note(Command) {
 int make_tone(Command c) {
   tone_setting(c.argument);
   legend_changed();
+  return trimmed(CLOSE);
+}
+
+int keyer_mode(Command c) {
+  keyer_mode_setting(c.argument);
+  return trimmed(CLOSE_ALL);
+}
+
+int paddle_contacts(Command c) {
+  paddle_source_setting(c.argument);
+  return trimmed(CLOSE_ALL);
+}
+
+int paddle_swap(Command c) {
+  paddle_swap_setting(c.argument);
   return trimmed(CLOSE);
 }
 
@@ -277,6 +293,7 @@ constexpr Entry COMMANDS[] = {
     {"ct", nothing},           {"cl", look_and_feel},             {"hh", histogram},
     {"hd", dit_dah_table},     {"hc", code_table},          {"hs", general_help},
     {"q", nothing},            {"chst", timing},
+    {"cy", keyer_mode},        {"cp", paddle_contacts},     {"cw", paddle_swap},
 };
 
 const Entry* find_entry(std::string_view command) {
@@ -350,6 +367,9 @@ int query_option_command(const char* path) {
   if (keyword == "chf") return flashing_setting(-1);
   if (keyword == "chtm") return tone_setting(-1);
   if (keyword == "ck") return keying_source_setting(-1);
+  if (keyword == "cy") return keyer_mode_setting(-1);
+  if (keyword == "cp") return paddle_source_setting(-1);
+  if (keyword == "cw") return paddle_swap_setting(-1);
   if (keyword == "chm") return cassette_motor_setting(-1);
   if (keyword == "s") return to_lower(static_cast<unsigned char>(TextSource));
   if (keyword == "m") return MODE_LETTERS[current_mode_index()];

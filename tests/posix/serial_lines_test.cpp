@@ -89,6 +89,16 @@ TEST_F(SerialLinesTest, CarrierDetectAndDtrFollowTheModemBits) {
   d.bits |= TIOCM_CD;
   EXPECT_TRUE(lines.carrier_detect(2));
   EXPECT_FALSE(lines.carrier_detect(1));  // COM1 absent
+  // A paddle's contacts: DSR and CTS, each read on its own.
+  EXPECT_FALSE(lines.data_set_ready(2) || lines.clear_to_send(2));
+  d.bits |= TIOCM_DSR;
+  EXPECT_TRUE(lines.data_set_ready(2));
+  EXPECT_FALSE(lines.clear_to_send(2));
+  d.bits ^= TIOCM_DSR | TIOCM_CTS;
+  EXPECT_FALSE(lines.data_set_ready(2));
+  EXPECT_TRUE(lines.clear_to_send(2));
+  EXPECT_FALSE(lines.clear_to_send(1));
+  d.bits &= ~TIOCM_CTS;
 
   d.bits |= TIOCM_RTS | TIOCM_ST;  // other lines are left alone
   lines.set_dtr(0, 2, true);

@@ -95,12 +95,16 @@ bool PosixSerialLines::present(int port) {
   return p && p->fd >= 0;
 }
 
-bool PosixSerialLines::carrier_detect(int port) {
+int PosixSerialLines::status_bits(int port) {
   const Port* p = port_at(port);
-  if (!p || p->fd < 0) return false;
+  if (!p || p->fd < 0) return 0;
   int bits = 0;
-  return ops_.get(p->fd, &bits) == 0 && (bits & TIOCM_CD) != 0;  // an unplugged adapter reads inactive
+  return ops_.get(p->fd, &bits) == 0 ? bits : 0;  // an unplugged adapter reads inactive
 }
+
+bool PosixSerialLines::carrier_detect(int port) { return (status_bits(port) & TIOCM_CD) != 0; }
+bool PosixSerialLines::data_set_ready(int port) { return (status_bits(port) & TIOCM_DSR) != 0; }
+bool PosixSerialLines::clear_to_send(int port) { return (status_bits(port) & TIOCM_CTS) != 0; }
 
 void PosixSerialLines::set_dtr(FineTime, int port, bool on) {
   const Port* p = port_at(port);

@@ -44,6 +44,8 @@ class PosixSerialLines final : public platform::SerialLines {
 
   bool present(int port) override;
   bool carrier_detect(int port) override;
+  bool data_set_ready(int port) override;
+  bool clear_to_send(int port) override;
   void set_dtr(FineTime at, int port, bool on) override;
   // Carrier changes cannot wake a wait: a present port must be sampled.
   bool needs_polling(int port) override { return present(port); }
@@ -56,6 +58,8 @@ class PosixSerialLines final : public platform::SerialLines {
   static constexpr int PORTS = 2;
 
   Port* port_at(int port);
+  // The modem-status bits of an open port, 0 for an absent one or a failed read.
+  int status_bits(int port);
 
   const LineOps& ops_;
   std::array<Port, PORTS> ports_{};

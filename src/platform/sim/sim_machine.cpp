@@ -44,6 +44,7 @@ void SimMachine::reset() {
   exit_hook_ = nullptr;
   console_.clear();
   edges_.clear();
+  held_ = 0;
   break_ = false;
   ports_ = {};
   ports_[2].present = ports_[3].present = false;  // COM1 and COM2, as on most PCs
@@ -64,6 +65,7 @@ void SimMachine::reset() {
   shell_runs_.clear();
   console_text_.clear();
   data_directories_.clear();
+  config_directory_.clear();
 }
 
 void SimMachine::wait(std::uint32_t) {

@@ -73,13 +73,15 @@ class SimMachine final : public platform::Clock,
     edges_.typed(now_);
   }
   std::size_t keys_waiting() const { return console_.size(); }
-  // Modifier keys, with an edge at the time they change.
-  void hold(std::uint16_t shift_bits) { edges_.set_level(edges_.level() | shift_bits, now_); }
-  void release(std::uint16_t shift_bits) {
-    edges_.set_level(edges_.level() & static_cast<std::uint16_t>(~shift_bits), now_);
-  }
+  // Modifier keys, with an edge at the time they change. Left and Right
+  // Ctrl (LINE_LEFT_CTRL, LINE_RIGHT_CTRL) also hold the Ctrl bit, as the
+  // PC's keyboard does.
+  void hold(std::uint16_t shift_bits) { set_held(held_ | shift_bits); }
+  void release(std::uint16_t shift_bits) { set_held(held_ & static_cast<std::uint16_t>(~shift_bits)); }
   void press_break() { break_ = true; }
   void set_carrier(int port, bool on) { ports_.at(port - 1).carrier = on; }
+  void set_dsr(int port, bool on) { ports_.at(port - 1).dsr = on; }
+  void set_cts(int port, bool on) { ports_.at(port - 1).cts = on; }
   void set_port_present(int port, bool present) { ports_.at(port - 1).present = present; }
   bool dtr(int port) const { return ports_.at(port - 1).dtr; }
   void set_free_memory(std::uint32_t bytes) { free_memory_ = bytes; }
@@ -87,6 +89,8 @@ class SimMachine final : public platform::Clock,
   void set_shell_status(int status) { shell_status_ = status; }
   // The simulated machine has no installed files unless a test gives some.
   void set_data_directories(std::vector<std::string> directories) { data_directories_ = std::move(directories); }
+  // The settings folder; the current one ("") unless a test names another.
+  void set_config_directory(std::string folder) { config_directory_ = std::move(folder); }
 
   // --- read by the test ---
   // The screen as the display shows it.
@@ -146,6 +150,8 @@ class SimMachine final : public platform::Clock,
   bool carrier_detect(int port) override;
   void set_dtr(FineTime at, int port, bool on) override;
   bool needs_polling(int) override { return false; }
+  bool data_set_ready(int port) override { return present(port) && ports_[port - 1].dsr; }
+  bool clear_to_send(int port) override { return present(port) && ports_[port - 1].cts; }
 
   bool available() override { return false; }  // no cassette
   void motor(bool) override {}
@@ -162,11 +168,14 @@ class SimMachine final : public platform::Clock,
   void console_write(std::string_view text) override { console_text_.append(text); }
   [[noreturn]] void exit(int code) override;
   std::vector<std::string> data_directories() override { return data_directories_; }
+  std::string config_directory() override { return config_directory_; }
 
  private:
   struct Port {
     bool present = true;
     bool carrier = false;
+    bool dsr = false;
+    bool cts = false;
     bool dtr = false;
   };
 
@@ -178,6 +187,12 @@ class SimMachine final : public platform::Clock,
 
   std::deque<std::uint16_t> console_;
   platform::LineEdgeQueue edges_;
+  std::uint16_t held_ = 0;  // as held by the script; the level adds the Ctrl bit
+  void set_held(std::uint16_t held) {
+    held_ = held;
+    const bool either_ctrl = held & (platform::LINE_LEFT_CTRL | platform::LINE_RIGHT_CTRL);
+    edges_.set_level(either_ctrl ? held | platform::LINE_CTRL : held, now_);
+  }
   bool break_ = false;
   std::array<Port, 4> ports_{};
   std::uint32_t free_memory_ = 600'000;
@@ -199,6 +214,7 @@ class SimMachine final : public platform::Clock,
   std::vector<ShellRun> shell_runs_;
   std::string console_text_;
   std::vector<std::string> data_directories_;
+  std::string config_directory_;
 };
 
 
