@@ -248,16 +248,23 @@ bool text_area_blank() {
 // A mode that works on the practice text never starts on a blank area: the
 // end of the screen would come at once, and Copy test would open the Mode
 // menu again and again. The area is filled as the end of the screen would
-// fill it, with code groups when the file gives nothing.
+// fill it; a file that gives nothing says so once, and the Mode menu waits.
 void fill_blank_area_for_mode() {
   if (!mode_needs_text() || !text_area_blank()) return;
   sender_stop();
-  const int source = TextSource;
-  // A file that is used up starts over at its beginning on the next load.
-  if ((source == 'n' || source == 'r') && load_text(static_cast<char>(source)) != 0 && source == 'n')
-    load_text('n');
-  if (text_area_blank()) load_code_groups();
   last_sent = -1;
+  const int source = TextSource;
+  if (source != 'n' && source != 'r') {
+    load_code_groups();
+    return;
+  }
+  // A file that is used up starts over at its beginning on the next load.
+  const bool loaded = load_text(static_cast<char>(source)) == 0 || (source == 'n' && load_text('n') == 0);
+  if (loaded && !text_area_blank()) return;
+  update_legend();  // the message stands over the legend of the mode chosen
+  tweet_down_up();
+  press_esc_popup(-1, loaded ? NOTHING_LOADABLE : NO_FILE);
+  stuff_keys(OPEN_MODE_MENU);
 }
 
 void open_menus() {
@@ -323,12 +330,6 @@ void typed_character(KeyCode key) {
   }
 }
 
-
-bool text_area_blank() {
-  for (std::uint8_t c : screen_text())
-    if (c != ' ') return false;
-  return true;
-}
 }  // namespace
 
 std::uint16_t* again_buffer() { return again; }
