@@ -18,6 +18,7 @@
 #include "shell/idle.h"
 #include "shell/keying.h"
 #include "shell/modes.h"
+#include "shell/paddle_keying.h"
 #include "shell/startup.h"
 #include "shell/status_line.h"
 #include "signal/diagnostics.h"
@@ -105,7 +106,8 @@ bool note_deadlines() {
   else if (sending_has_work())
     note(held_back ? held_back_until : now);
   if (decoder_next_deadline(now, at)) note(at);
-  if (keying_line_needs_polling()) note(now + LINE_SAMPLE_UNITS);
+  if (paddles_next_deadline(at)) note(at);
+  if (paddles_in_use() ? paddles_need_polling() : keying_line_needs_polling()) note(now + LINE_SAMPLE_UNITS);
   return due;
 }
 

@@ -67,4 +67,5 @@ if ! tr -d '\r' <KESMO.PRN | grep -qx 'CQ *'; then
   tr -d '\r' <KESMO.PRN 2>/dev/null
   exit 1
 fi
+tr -d "\r" <KESMO.PRN | sed -n 4,6p
 echo "CQ keyed with the paddle and read onto the screen"

@@ -154,7 +154,9 @@ TEST(KeyMap, ModifierKeysGiveTimedEdgesAndATypedPressIsReleasedAtOnce) {
   const std::vector<LineEdge> expected = {
       {platform::LINE_RIGHT_SHIFT, true, 1000, false}, {platform::LINE_RIGHT_SHIFT, false, 2000, false},
       {platform::LINE_RIGHT_SHIFT, true, 3000, false}, {platform::LINE_CTRL, true, 3100, false},
+      {platform::LINE_LEFT_CTRL, true, 3100, false},  // the Left Ctrl key on its own too
       {platform::LINE_RIGHT_SHIFT, false, 3500, true}, {platform::LINE_CTRL, false, 3500, true},
+      {platform::LINE_LEFT_CTRL, false, 3500, true},
       {platform::LINE_RIGHT_SHIFT, true, 5000, false}, {platform::LINE_RIGHT_SHIFT, false, 5500, false},
   };
   EXPECT_EQ(got, expected);
