@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -286,11 +287,14 @@ std::FILE* open_along(const char* name, Open open) {
   opened_path = name ? name : "";
   open_failure = {opened_path, ENOENT};
   if (!name) return nullptr;
-  // Only the first failure that is not "no such file" is kept: that file
-  // is there but cannot be read.
+  // Only the first failure of a file that is there is kept: it cannot be
+  // read. (A folder along PATH that may not be searched hides no file.)
   const auto note_failure = [](const std::string& tried) {
-    if (open_failure.error == ENOENT && errno != ENOENT && errno != ENOTDIR && errno != 0)
-      open_failure = {tried, errno};
+    const int error = errno;
+    struct stat info {};
+    if (open_failure.error == ENOENT && error != ENOENT && error != ENOTDIR && error != 0 &&
+        ::stat(tried.c_str(), &info) == 0)
+      open_failure = {tried, error};
   };
   errno = 0;
   if (std::FILE* stream = open(name)) return stream;
