@@ -87,7 +87,7 @@ ConfigurationRecord current_configuration() {
   r.mode = MODE_LETTERS[current_mode_index()];
   r.keying_source = static_cast<char>(keying_source_setting(-1));
   r.text_source = TextSource;
-  r.words_per_minute = set_speed(-1);
+  r.words_per_minute = current_speed();
   r.file_to_load = FileToLoad;
   for (int i = 0; TIMING_LETTERS[i] != 0; ++i) r.timing_counts[i] = timing_count(TIMING_LETTERS[i]);
   for (int m = 0; m < MODE_COUNT; ++m) {

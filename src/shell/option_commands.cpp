@@ -88,7 +88,7 @@ int speed_from_keying(Command) {
 }
 
 int words_per_minute(Command) {
-  int speed = set_speed(-1);
+  int speed = current_speed();
   if (!number_entry(1, 50, SPEED_TITLE, speed)) return STAY;
   set_speed(static_cast<std::int16_t>(speed));
   legend_changed();
@@ -96,13 +96,13 @@ int words_per_minute(Command) {
 }
 
 int faster(Command) {
-  set_speed(static_cast<std::int16_t>(set_speed(-1) + 1));
+  set_speed(static_cast<std::int16_t>(current_speed() + 1));
   legend_changed();
   return trimmed(CLOSE);
 }
 
 int slower(Command) {
-  const int speed = set_speed(-1);
+  const int speed = current_speed();
   if (speed > 1) set_speed(static_cast<std::int16_t>(speed - 1));
   legend_changed();
   return trimmed(CLOSE);

@@ -60,7 +60,7 @@ Snapshot snapshot() {
   s["mode"] = std::string(1, MODE_LETTERS[current_mode_index()]);
   s["keying source"] = std::string(1, static_cast<char>(keying_source_setting(-1)));
   s["text source"] = std::string(1, TextSource);
-  s["speed"] = std::to_string(set_speed(-1));
+  s["speed"] = std::to_string(current_speed());
   std::string timing;
   for (int i = 0; TIMING_LETTERS[i] != 0; ++i) timing += std::to_string(timing_count(TIMING_LETTERS[i])) + " ";
   s["timing"] = timing;
@@ -526,7 +526,7 @@ TEST_F(ConfigFile, ValuesTheFileCannotHoldAreSavedAsTheirDefaults) {
   // And every such file still loads.
   restart();
   ASSERT_EQ(load_configuration(), ConfigLoad::Loaded);
-  EXPECT_EQ(set_speed(-1), 22);
+  EXPECT_EQ(current_speed(), 22);
   EXPECT_EQ(FileToLoad, "KESMO.HLP");
 
   // DEL is no control byte to the line reader: what loads is saved back.

@@ -48,6 +48,8 @@ class SimMachine final : public platform::Clock,
  public:
   static constexpr FineTime DEFAULT_START = 1'073'741'824u;
   static constexpr std::uint32_t DEFAULT_PASS = 100;
+  // As the real speaker and serial lines: a change may come 10 ms late.
+  static constexpr std::uint32_t DEFAULT_LATENESS_ALLOWED = 11'932;
 
   SimMachine();
 
@@ -61,6 +63,7 @@ class SimMachine final : public platform::Clock,
   void advance(std::uint32_t units) { now_ += units; }
   void set_pass(std::uint32_t units) { pass_ = units; }
   std::uint32_t pass() const { return pass_; }
+  void set_lateness_allowed(std::uint32_t units) { lateness_allowed_ = units; }
   // Called at the end of every wait of the program (after the clock moved):
   // the script driver and tests act on the program from here.
   void set_wait_hook(std::function<void()> hook) { wait_hook_ = std::move(hook); }
@@ -131,7 +134,7 @@ class SimMachine final : public platform::Clock,
   void write_cells(std::uint16_t first, std::span<const std::uint16_t> cells) override;
   void set_cursor_position(std::uint8_t column, std::uint8_t row) override;
   void set_cursor_shape(std::uint16_t shape) override;
-  void set_border(std::uint8_t colour) override;
+  void set_border(FineTime at, std::uint8_t colour) override;
   void set_blink(bool blinking) override;
   void reset_mode() override;
   void flush() override;
@@ -145,6 +148,8 @@ class SimMachine final : public platform::Clock,
   void tone_on(FineTime at, std::uint16_t divisor) override;
   void tone_off(FineTime at) override;
   void sweep(FineTime at, std::span<const std::uint32_t> half_cycles) override;
+  // The speaker's and the serial lines' alike.
+  std::uint32_t lateness_allowed() override { return lateness_allowed_; }
 
   bool present(int port) override;
   bool carrier_detect(int port) override;
@@ -181,6 +186,7 @@ class SimMachine final : public platform::Clock,
 
   FineTime now_ = DEFAULT_START;
   std::uint32_t pass_ = DEFAULT_PASS;
+  std::uint32_t lateness_allowed_ = DEFAULT_LATENESS_ALLOWED;
   std::uint64_t waits_ = 0;
   std::function<void()> wait_hook_;
   std::function<void(int)> exit_hook_;
