@@ -155,7 +155,9 @@ bool index_directive(int letter, std::uint16_t& completed) {
       if (topic.key == 0 || !topic.titled) return false;
       read_rest_of_line(ok, file, nullptr, 0);
       HelpTextSize size = help_render_text(-1, pending.graphic, 0, 0, 0, 0);
-      const int title_floor = static_cast<int>(topic.title.size()) - 2;
+      // The frame draws the title between two joints: the whole title
+      // needs the window as wide as the title plus its four columns.
+      const int title_floor = static_cast<int>(topic.title.size());
       if (size.width < title_floor) size.width = title_floor;
       // Even a long title must leave the window room on the screen.
       const int widest = screen_right() - screen_left() - 3;

@@ -8,6 +8,7 @@
 #include "learn/learning.h"
 #include "learn/learning_tables.h"
 #include "menus/menu_system.h"
+#include "menus/popups.h"
 #include "morse/decoder.h"
 #include "morse/sender.h"
 #include "morse/tables.h"
@@ -36,6 +37,8 @@ constexpr std::uint32_t WRONG_ANSWER_PAUSE = 350'000;
 // A keying line that cannot wake the program is sampled every millisecond.
 constexpr std::uint32_t LINE_SAMPLE_UNITS = FINE_UNITS_PER_SECOND / 1000;
 constexpr const char* OPEN_MODE_MENU = "\x1b" "m";
+constexpr const char* NOTHING_LOADABLE = " Nothing in the file to load! ";
+constexpr const char* NO_FILE = " I can't find that file! ";
 constexpr const char* TABLE_TITLE = " ESC continues or SPACE_BAR for next table ";
 constexpr const char* TABLE_TOPICS[TABLE_PAGES] = {"hc", "hd", "hh", "ha", "hr"};
 
@@ -289,6 +292,12 @@ void typed_character(KeyCode key) {
   }
 }
 
+
+bool text_area_blank() {
+  for (std::uint8_t c : screen_text())
+    if (c != ' ') return false;
+  return true;
+}
 }  // namespace
 
 std::uint16_t* again_buffer() { return again; }
@@ -370,8 +379,16 @@ void end_of_screen_action() {
       const int source = TextSource;
       if (source == 'n' || source == 'r') {
         sender_stop();
-        if (load_text(static_cast<char>(source)) != 0 && source == 'n') {
+        const bool loaded = load_text(static_cast<char>(source)) == 0;
+        if (!loaded && source == 'n') {
           tweet_down_up();
+          stuff_keys(OPEN_MODE_MENU);
+        } else if (source == 'r' && (!loaded || text_area_blank())) {
+          // Random loads never come to an end of the file: one that brings
+          // nothing (no file, or none of the loadable characters in it)
+          // would bring nothing again at once, for ever.
+          tweet_down_up();
+          press_esc_popup(-1, loaded ? NOTHING_LOADABLE : NO_FILE);
           stuff_keys(OPEN_MODE_MENU);
         }
       } else {
