@@ -53,7 +53,8 @@ std::string accuracy_row(char c, const CharacterCounts& n, bool with_bar) {
     bar.append(static_cast<std::size_t>(BAR - filled), static_cast<char>(LIGHT_SHADE));
   }
   char text[128];
-  std::snprintf(text, sizeof text, " %c  %s %3d%% of %-5u %s", c, bar.c_str(), percent,
+  const std::string shown = with_bar ? " " + bar + " " : "";
+  std::snprintf(text, sizeof text, " %c %s%3d%% of %-5u %s", c, shown.c_str(), percent,
                 static_cast<unsigned>(n.right + n.wrong), confusions_text(n).c_str());
   return text;
 }

@@ -126,6 +126,15 @@ const char* const keying_source_items[] = {" Right shift ", " Left shift ", " Co
 signed char keying_source_letters[] = {'r', 'l', 'c', 'a', '1', '2', 'p'};
 MenuRecord keying_source_menu{.letters = keying_source_letters, .items = keying_source_items};
 
+const char* const keyer_items[] = {" Straight key, no keyer ", " Iambic A ", " Iambic B ", nullptr};
+signed char keyer_letters[] = {'s', 'a', 'b'};
+MenuRecord keyer_menu{.letters = keyer_letters, .items = keyer_items};
+
+const char* const paddle_items[] = {" Left Ctrl dit, Right Ctrl dah ", " Left Shift dit, Right Shift dah ",
+                                    " COM1 DSR dit, CTS dah ", " COM2 DSR dit, CTS dah ", nullptr};
+signed char paddle_letters[] = {'c', 's', '1', '2'};
+MenuRecord paddle_menu{.letters = paddle_letters, .items = paddle_items};
+
 const char* const loadable_items[] = {" Reset to all known ", " All alphabetics ",
                                       " Edit               ( Alt E ) ", nullptr};
 signed char loadable_letters[] = {'r', 'a', 'e'};
@@ -180,14 +189,17 @@ MenuRecord learning_menu{.letters = learning_letters, .items = learning_items, .
 const char* const configure_items[] = {" Modes ",
                                        " How KP sends ",
                                        " Keying key KP copies from ",
+                                       " keYer for paddles ",
+                                       " Paddle contacts ",
+                                       " sWap dit and dah paddles ",
                                        " File to load screen from   ( F5 ) ",
                                        " Change loadable characters ",
                                        " Look and feel ",
                                        " learNing ",
                                        nullptr};
-signed char configure_letters[] = {'m', 'h', 'k', 'f', 'c', 'l', 'n'};
-MenuRecord* configure_subs[] = {&modes_menu,    &how_sends_menu, &keying_source_menu, nullptr,
-                                &loadable_menu, &look_menu,      &learning_menu};
+signed char configure_letters[] = {'m', 'h', 'k', 'y', 'p', 'w', 'f', 'c', 'l', 'n'};
+MenuRecord* configure_subs[] = {&modes_menu, &how_sends_menu, &keying_source_menu, &keyer_menu, &paddle_menu,
+                                &yes_no,     nullptr,         &loadable_menu,      &look_menu,  &learning_menu};
 MenuRecord configure_menu{.letters = configure_letters,
                           .items = configure_items,
                           .submenus = configure_subs};

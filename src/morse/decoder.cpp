@@ -221,7 +221,9 @@ bool queue_has_work() {
 
 void decoder_to_start() { state = {}; }
 
-void key_up(FineTime t) {
+void key_up(FineTime t) { key_up_as(t, 0); }
+
+void key_up_as(FineTime t, char element) {
   if (state.key_state == UP) return;
   start_from_speed();
   // After a reset the edge only sets the state: the time since the last
@@ -231,7 +233,7 @@ void key_up(FineTime t) {
     // Learnt from first: a mark between two groups is judged with itself
     // among them.
     record_mark(length);
-    queue_symbol(length < state.threshold_a ? '.' : '-');
+    queue_symbol(element == '.' || element == '-' ? element : length < state.threshold_a ? '.' : '-');
     state.character_in_progress = true;
   }
   state.last_edge = t;

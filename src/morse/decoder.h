@@ -25,6 +25,10 @@ using DurationRing = std::array<std::uint32_t, DECODER_RING_SIZE>;
 // sidetone), so what it decodes depends on the edges alone.
 void key_down(FineTime at);
 void key_up(FineTime at);
+// As key_up, for a mark whose kind is known (a keyer's element, '.' or '-'):
+// it is recorded as any mark and queued as what it was, not guessed from
+// its length. Any other `element` classifies as key_up does.
+void key_up_as(FineTime at, char element);
 
 // Forgets the key state: the next edge only sets it, recording and
 // classifying nothing. Rings, thresholds and queue are kept.

@@ -8,7 +8,7 @@ void LineEdgeQueue::push(const LineEdge& edge) {
 }
 
 void LineEdgeQueue::set_level(std::uint16_t held, FineTime at) {
-  for (std::uint16_t bit = 1; bit <= LINE_ALT; bit = static_cast<std::uint16_t>(bit << 1)) {
+  for (std::uint16_t bit = 1; bit <= LINE_RIGHT_CTRL; bit = static_cast<std::uint16_t>(bit << 1)) {
     const bool was = level_ & bit, is = held & bit;
     if (was == is) continue;
     if (!is && (typed_ & bit))
@@ -20,7 +20,7 @@ void LineEdgeQueue::set_level(std::uint16_t held, FineTime at) {
 }
 
 void LineEdgeQueue::typed(FineTime at) {
-  for (std::uint16_t bit = 1; bit <= LINE_ALT; bit = static_cast<std::uint16_t>(bit << 1)) {
+  for (std::uint16_t bit = 1; bit <= LINE_RIGHT_CTRL; bit = static_cast<std::uint16_t>(bit << 1)) {
     if (!(level_ & bit) || (typed_ & bit)) continue;
     typed_ = static_cast<std::uint16_t>(typed_ | bit);
     push({bit, false, at, true});

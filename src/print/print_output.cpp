@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "dos/break_state.h"
@@ -185,16 +187,10 @@ void end_line_raw() {
 
 std::time_t now() { return clock_source ? clock_source() : std::time(nullptr); }
 
-// The index entry of a topic already indexed, or -1.
-int indexed_entry(std::uint16_t key) {
-  for (int i = 0; i < help_topic_count(); ++i)
-    if (help_topic(i)->key == key) return i;
-  return -1;
-}
-
-void print_help_screen(std::uint16_t key) {
-  const int entry = indexed_entry(key);
-  if (entry < 0) return;
+void print_help_screen(int entry) {
+  const HelpTopic* topic = help_topic(entry);
+  if (!topic) return;
+  const std::optional<std::string> title = topic->titled ? std::optional<std::string>(topic->title) : std::nullopt;
   const int shown = help_display(entry);
   if (shown == 0) return;
   const std::optional<HelpWindowRect> window = help_window_rect();
@@ -213,9 +209,9 @@ void print_help_screen(std::uint16_t key) {
   refresh_screen();
 
   const std::uint32_t remembered = print_set_modes(0xFFFFFFFFu);
-  if (const char* title = help_title(key)) {
+  if (title) {
     print_set_modes(help_print_modes(HELP_TITLE_MASK));
-    print_text(title);
+    print_text(title->c_str());
     print_line_end();
   }
   for (int row = window->top + 1; row <= window->bottom - 1; ++row) {
@@ -452,12 +448,16 @@ bool print_all_help(const char* name) {
   if (!print_begin(name, print_page_header, nullptr, 1)) return false;
   show_printing();
   print_line_end();
-  std::uint16_t key = help_first();
+  // Topic by topic in the index, not key by key: two topics may share a
+  // key (one name twice, or two names with one CRC), and a walk by key
+  // would go round between them for ever.
+  int entry = help_first() != 0 ? 0 : -1;
   const int flags = set_box_flags(-1);
   set_box_flags(flags & ~(BOX_EXPLODE | BOX_TWEET | BOX_SHADOW));
-  while (key != 0 && !error_pending() && !peek_key()) {
-    print_help_screen(key);
-    key = help_next(key);
+  while (entry >= 0 && !error_pending() && !peek_key()) {
+    print_help_screen(entry);
+    if (entry + 1 >= help_topic_count()) help_index_until(HELP_WHOLE_FILE);
+    entry = entry + 1 < help_topic_count() ? entry + 1 : -1;
   }
   set_box_flags(flags);
   for (int i = 0; i < 3 && !peek_key(); ++i) tweet_down_up();

@@ -2,6 +2,8 @@
 
 #include "morse/decoder.h"
 #include "morse/sender.h"
+#include "shell/paddle_keying.h"
+#include "signal/fine_time.h"
 #include "signal/lines.h"
 #include "signal/tone.h"
 
@@ -34,6 +36,11 @@ void drain_decoder(FineTime at, void (*decoded)(int)) {
 }  // namespace
 
 void feed_keying(FineTime now, void (*decoded)(int)) {
+  // With a keyer chosen the paddles key instead of the keying line.
+  if (paddles_in_use()) {
+    feed_paddles(now, decoded);
+    return;
+  }
   const std::uint16_t line = keying_line();
   platform::LineEdge edge;
   while (take_line_edge(edge)) {
@@ -68,6 +75,7 @@ void skip_keying() {
     state.held = static_cast<std::uint16_t>(edge.active ? state.held | edge.line : state.held & ~edge.line);
   state.sampled_down = keying_line_active();
   decoder_reset();
+  if (paddles_in_use()) skip_paddles(fine_time_now());
 }
 
 void keying_to_start() { state = {}; }

@@ -18,6 +18,7 @@
 #include "shell/idle.h"
 #include "shell/keying.h"
 #include "shell/modes.h"
+#include "shell/paddle_keying.h"
 #include "shell/startup.h"
 #include "shell/status_line.h"
 #include "signal/diagnostics.h"
@@ -40,6 +41,9 @@ constexpr const char* TABLE_TOPICS[TABLE_PAGES] = {"hc", "hd", "hh", "ha", "hr"}
 
 std::uint16_t again[AGAIN_BUFFER_SIZE] = {};
 bool replay = false;
+// The queued keys are a hot key's menu path: its command leaves the
+// AgainBuffer as it was.
+bool hot_key_replay = false;
 bool menu_is_active = false;
 int copy_state = -1;
 int last_sent = -1;
@@ -102,7 +106,8 @@ bool note_deadlines() {
   else if (sending_has_work())
     note(held_back ? held_back_until : now);
   if (decoder_next_deadline(now, at)) note(at);
-  if (keying_line_needs_polling()) note(now + LINE_SAMPLE_UNITS);
+  if (paddles_next_deadline(at)) note(at);
+  if (paddles_in_use() ? paddles_need_polling() : keying_line_needs_polling()) note(now + LINE_SAMPLE_UNITS);
   return due;
 }
 
@@ -187,7 +192,7 @@ void take_decoded(int decoded) {
 }
 
 void one_pass() {
-  replay = false;
+  set_replay_flag(false);
   update_legend();
   refresh_screen();
   if (note_deadlines() && passes_without_wait < MAX_PASSES_WITHOUT_WAIT) {
@@ -197,8 +202,11 @@ void one_pass() {
     idle();
   }
 
-  sender_step();
-  if (descriptor(DESC_KEYING) == 'm' && char_under_cursor() == ' ') {
+  const bool sending_blank = sender_step() != 0 && last_sent == ' ';
+  // A word space the free-running step has just started for the blank
+  // under the cursor runs to its end: stopped here, words would be apart
+  // by no more than letters are.
+  if (descriptor(DESC_KEYING) == 'm' && char_under_cursor() == ' ' && !sending_blank) {
     sender_stop();
     next_word_and_check();
     // Without this the free-running step would move on past the first
@@ -246,6 +254,7 @@ void open_menus() {
 
 void replay_again_buffer() {
   replay = true;
+  hot_key_replay = false;
   for (int i = 0; i < AGAIN_BUFFER_SIZE && again[i] != 0; ++i)
     if (append_key(again[i]) == 0) break;
 }
@@ -284,7 +293,11 @@ void typed_character(KeyCode key) {
 
 std::uint16_t* again_buffer() { return again; }
 bool replay_flag() { return replay; }
-void set_replay_flag(bool on) { replay = on; }
+void set_replay_flag(bool on) {
+  replay = on;
+  if (!on) hot_key_replay = false;
+}
+bool replaying_hot_key() { return replay && hot_key_replay; }
 bool menu_active() { return menu_is_active; }
 int practice_copy_state() { return copy_state; }
 int last_sent_char() { return last_sent; }
@@ -340,9 +353,10 @@ void update_menu_availability() {
   for (char port : {'1', '2'}) {
     set_menu_item_available("chc", port, com_port_base(port) != 0);
     set_menu_item_available("ck", port, com_port_base(port) != 0);
+    set_menu_item_available("cp", port, com_port_base(port) != 0);
   }
   refresh_learning_menu_texts();
-  if (peek_key() == 0) replay = false;
+  if (peek_key() == 0) set_replay_flag(false);
 }
 
 void end_of_screen_action() {
@@ -488,6 +502,7 @@ void main_loop_turn() {
   if (diagnostic_key(key)) return;
   if (const char* keys = hot_key_sequence(key)) {
     stuff_keys(keys);
+    hot_key_replay = true;
     return;
   }
   handle_key(key);

@@ -21,6 +21,7 @@
 #include "settings/colour_editor.h"
 #include "settings/colours.h"
 #include "settings/config_file.h"
+#include "settings/keying_file.h"
 #include "shell/help.h"
 #include "shell/main_loop.h"
 #include "shell/modes.h"
@@ -96,6 +97,8 @@ int save_data_file(const char*) { return 1; }
 void quit_saving() {
   print_end();
   bool saved = save_data_file(data_file.c_str()) == 1;
+  // Before KESMO.CFG's save, which clears SettingsChanged.
+  saved = save_keying_settings() && saved;
   saved = save_configuration(config_file.c_str()) && saved;
   saved = printer_config_save(nullptr) && saved;
   saved = save_learning_settings() && saved;
@@ -134,6 +137,7 @@ int kesmo_main(int argc, char** argv) {
   data_file = make_data_file_name(argc > 1 ? argv[1] : nullptr);
   load_configuration();  // sets the name it is saved to, calls load_data_file
   printer_config_load(nullptr, true);
+  load_keying_settings();
   load_learning_files();
   refresh_screen();
   run_main_loop();

@@ -45,7 +45,7 @@ void build_legend() {
   legend.clear();
   legend_colour_items.clear();
   std::string speed;
-  string_printf(speed, "%dwpm", set_speed(-1));
+  string_printf(speed, "%dwpm", current_speed());
   const struct {
     const char* label;
     std::string word;

@@ -81,6 +81,10 @@ bool cassette_data_in();
 void element_on(int kind);
 void element_off();
 
+// How late the hooks may be called and still have every change come out at
+// its stamp: the least that the outputs in use allow (fine-time units).
+std::uint32_t signal_lateness_allowed();
+
 // Back to the state at program start (for tests).
 void lines_to_start();
 

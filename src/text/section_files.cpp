@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "dos/break_state.h"
 #include "dos/guarded_open.h"
@@ -167,9 +169,22 @@ int read_letter(bool& ok, std::FILE* in, const char* letters) {
   return static_cast<int>(code);
 }
 
+std::string followed_links(const char* name) {
+  std::string file = name ? name : "";
+  // As many links as the system itself would follow; a loop ends there.
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(file, error))) break;
+    const std::filesystem::path link = std::filesystem::read_symlink(file, error);
+    if (error) break;
+    file = link.is_absolute() ? link.string() : (std::filesystem::path(file).parent_path() / link).string();
+  }
+  return file;
+}
+
 std::FILE* create_temp_file(const char* target) {
   if (!target) return nullptr;
-  const std::string temp = temp_path_for(target);
+  const std::string temp = temp_path_for(followed_links(target).c_str());
   // A fresh file, never one a stale name points to.
   ::unlink(temp.c_str());
   return guarded_open(temp.c_str(), "wbx");
@@ -183,16 +198,17 @@ bool commit_temp_file(std::FILE* out, const char* target, bool commit) {
       (read_break_state() & BREAK_ABORT))
     commit = false;
 
-  const std::string temp = temp_path_for(target ? target : "");
+  const std::string file = followed_links(target ? target : "");
+  const std::string temp = temp_path_for(file.c_str());
   if (std::fclose(out) != 0) {
     ::unlink(temp.c_str());
     return false;
   }
   if (!commit) return false;
 
-  if (!keep_backup(target, backup_name(target))) return false;
-  const bool placed = std::rename(temp.c_str(), target) == 0;
-  if (placed) sync_directory(directory_prefix(target));
+  if (!keep_backup(file.c_str(), backup_name(file.c_str()))) return false;
+  const bool placed = std::rename(temp.c_str(), file.c_str()) == 0;
+  if (placed) sync_directory(directory_prefix(file.c_str()));
   return placed;
 }
 
@@ -221,10 +237,13 @@ std::vector<std::string> file_search_directories() {
   return directories;
 }
 
-std::FILE* open_along_path(const char* name, const char* mode) {
+namespace {
+
+template <typename Open>
+std::FILE* open_along(const char* name, Open open) {
   opened_path = name ? name : "";
   if (!name) return nullptr;
-  if (std::FILE* stream = guarded_open(name, mode)) return stream;
+  if (std::FILE* stream = open(name)) return stream;
 
   const char* slash = std::strrchr(name, '/');
   const std::string base = slash ? slash + 1 : name;
@@ -234,13 +253,21 @@ std::FILE* open_along_path(const char* name, const char* mode) {
     std::string candidate = directory;
     if (!candidate.empty() && candidate.back() != '/') candidate += '/';
     candidate += base;
-    if (std::FILE* stream = guarded_open(candidate.c_str(), mode)) {
+    if (std::FILE* stream = open(candidate.c_str())) {
       opened_path = candidate;
       return stream;
     }
   }
   return nullptr;
 }
+
+}  // namespace
+
+std::FILE* open_along_path(const char* name, const char* mode) {
+  return open_along(name, [mode](const char* file) { return guarded_open(file, mode); });
+}
+
+std::FILE* open_plain_along_path(const char* name) { return open_along(name, guarded_open_plain); }
 
 const std::string& last_opened_path() { return opened_path; }
 

@@ -114,7 +114,8 @@ void set_text_source_defaults() {
 
 bool open_text_file(const char* name) {
   if (text_file) return true;
-  text_file = open_along_path(name, "rb");
+  // Only a plain file: a pipe or a device would never end, or never open.
+  text_file = open_plain_along_path(name);
   range = 0;
   if (!text_file) return false;
   struct stat info {};

@@ -70,6 +70,10 @@ std::map<std::string, std::pair<std::string, char>> expected_leaves() {
   add("chmy", "chm");
   add("chmn", "chm");
   for (const char* p : {"ckr", "ckl", "ckc", "cka", "ck1", "ck2", "ckp"}) add(p, "ck");
+  for (const char* p : {"cys", "cya", "cyb"}) add(p, "cy");
+  for (const char* p : {"cpc", "cps", "cp1", "cp2"}) add(p, "cp");
+  add("cwy", "cw");
+  add("cwn", "cw");
   add("cf", "cf");
   add("ccr", "ccr");
   add("cca", "cca");

@@ -345,6 +345,30 @@ TEST_F(PrintOutputTest, AllHelpScreensArePrintedCentredWithTheirModes) {
   EXPECT_EQ(count_of(out, '\f'), 1);
 }
 
+// Two topics under one key (a name given twice here; two names with one
+// CRC are the same): each is printed once, and printing goes on to the
+// rest of the file.
+TEST_F(PrintOutputTest, TopicsSharingAKeyArePrintedOnceEach) {
+  write_file("PRINT.HLP", "@n first\n@da First \n@t\nAbc\n@end\n"
+                          "@n first\n@db Twice \n@t\nDef\n@end\n"
+                          "@n second\n@ds Second \n@t\nGhi\n@end\n");
+  ASSERT_TRUE(help_open("PRINT.HLP"));
+  int waits = 0;
+  test::sim().set_wait_hook([&] {
+    if (++waits == 20'000) test::sim().queue_key(KEY_ESC);  // it used to print for ever
+  });
+  ASSERT_TRUE(print_all_help("HELP.KPD"));
+  test::sim().set_wait_hook(nullptr);
+  help_close();
+  const std::string out = printed();
+  EXPECT_LT(waits, 20'000);
+  for (const char* title : {" First ", " Twice ", " Second "}) {
+    const std::size_t at = out.find(title);
+    EXPECT_NE(at, std::string::npos) << title;
+    EXPECT_EQ(out.find(title, at + 1), std::string::npos) << title;
+  }
+}
+
 TEST_F(PrintOutputTest, AHelpScreenDoesNotStartNearTheFootOfAPage) {
   write_help(0, 12);
   ASSERT_TRUE(help_open("PRINT.HLP"));

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace kesmo::sdl {
 namespace {
 
@@ -152,7 +154,9 @@ TEST(KeyMap, ModifierKeysGiveTimedEdgesAndATypedPressIsReleasedAtOnce) {
   const std::vector<LineEdge> expected = {
       {platform::LINE_RIGHT_SHIFT, true, 1000, false}, {platform::LINE_RIGHT_SHIFT, false, 2000, false},
       {platform::LINE_RIGHT_SHIFT, true, 3000, false}, {platform::LINE_CTRL, true, 3100, false},
+      {platform::LINE_LEFT_CTRL, true, 3100, false},  // the Left Ctrl key on its own too
       {platform::LINE_RIGHT_SHIFT, false, 3500, true}, {platform::LINE_CTRL, false, 3500, true},
+      {platform::LINE_LEFT_CTRL, false, 3500, true},
       {platform::LINE_RIGHT_SHIFT, true, 5000, false}, {platform::LINE_RIGHT_SHIFT, false, 5500, false},
   };
   EXPECT_EQ(got, expected);
@@ -171,13 +175,15 @@ TEST(KeyMap, ShiftStateBitsFollowEachModifierKey) {
   EXPECT_TRUE(keys.key_up(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, 0));
   EXPECT_EQ(keys.shift_state(), 0);
 
-  // Either Ctrl or Alt key holds its bit; both must be let go.
+  // Either Ctrl or Alt key holds its bit; both must be let go. The two
+  // Ctrl keys also have bits of their own (a paddle's two sides).
   keys.key_down(SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL, false);
+  EXPECT_EQ(keys.shift_state(), SHIFT_CTRL | platform::LINE_LEFT_CTRL);
   keys.key_down(SDL_SCANCODE_RCTRL, SDLK_RCTRL, KMOD_CTRL, false);
-  EXPECT_FALSE(keys.key_up(SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_RCTRL));
-  EXPECT_EQ(keys.shift_state(), SHIFT_CTRL);
+  EXPECT_TRUE(keys.key_up(SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_RCTRL));
+  EXPECT_EQ(keys.shift_state(), SHIFT_CTRL | platform::LINE_RIGHT_CTRL);
   keys.key_down(SDL_SCANCODE_RALT, SDLK_RALT, KMOD_RALT, false);
-  EXPECT_EQ(keys.shift_state(), SHIFT_CTRL | SHIFT_ALT);
+  EXPECT_EQ(keys.shift_state(), SHIFT_CTRL | SHIFT_ALT | platform::LINE_RIGHT_CTRL);
   EXPECT_FALSE(keys.has_key());
 
   // Losing the focus lets go of everything.

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/cp437.h"
+#include "platform/platform.h"
 
 namespace kesmo::sdl {
 namespace {
@@ -70,6 +71,13 @@ KeyPress grey_key(SDL_Scancode sc, bool ctrl, bool alt) {
 // other is down leaves Ctrl held.
 constexpr std::array<SDL_Scancode, 6> MODIFIER_KEYS = {SDL_SCANCODE_RSHIFT, SDL_SCANCODE_LSHIFT, SDL_SCANCODE_LCTRL,
                                                       SDL_SCANCODE_RCTRL,  SDL_SCANCODE_LALT,   SDL_SCANCODE_RALT};
+
+// The Ctrl keys apart, beside the shared Ctrl bit: a paddle's two sides.
+std::uint16_t side_bit(SDL_Scancode sc) {
+  if (sc == SDL_SCANCODE_LCTRL) return platform::LINE_LEFT_CTRL;
+  if (sc == SDL_SCANCODE_RCTRL) return platform::LINE_RIGHT_CTRL;
+  return 0;
+}
 
 std::uint8_t held_key(SDL_Scancode sc) {
   for (std::size_t i = 0; i < MODIFIER_KEYS.size(); ++i)
@@ -221,7 +229,7 @@ bool KeyTranslator::key_up(SDL_Scancode scancode, SDL_Keycode, std::uint16_t, Fi
 bool KeyTranslator::update_shift(FineTime at) {
   std::uint16_t word = 0;
   for (SDL_Scancode sc : MODIFIER_KEYS)
-    if (held_ & held_key(sc)) word |= shift_bit(sc);
+    if (held_ & held_key(sc)) word |= shift_bit(sc) | side_bit(sc);
   const bool changed = word != shift_;
   shift_ = word;
   edges_.set_level(word, at);

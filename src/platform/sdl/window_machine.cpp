@@ -90,7 +90,7 @@ class WindowMachine final : public platform::Clock, public platform::Display, pu
     staged_.set_cursor_shape(shape);
     staged_dirty_ = true;
   }
-  void set_border(std::uint8_t colour) override {
+  void set_border(FineTime, std::uint8_t colour) override {
     staged_border_ = colour & 0x0F;
     staged_dirty_ = true;
   }
