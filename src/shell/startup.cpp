@@ -104,6 +104,8 @@ void quit_saving() {
   saved = save_configuration(config_file.c_str()) && saved;
   saved = printer_config_save(nullptr) && saved;
   saved = save_learning_settings() && saved;
+  end_training_session(false);
+  saved = save_learning_counts() && saved;
   leave(saved ? 0 : 1);
 }
 
