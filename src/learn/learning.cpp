@@ -26,6 +26,7 @@
 #include "signal/lines.h"
 #include "signal/tone.h"
 #include "text/settings_changed.h"
+#include "text/section_files.h"
 #include "text/text_sources.h"
 
 namespace kesmo {
@@ -74,8 +75,9 @@ std::uint32_t random_below_32(std::uint32_t n) {
   return n > 0xFFFF ? random_below(0xFFFF) : random_below(static_cast<std::uint16_t>(n));
 }
 
+// Says which file and why, as every failed save does.
 void report_counts_not_saved() {
-  press_esc_popup(-1, (" Could not save the counts: " + counts_path() + " ").c_str());
+  press_esc_popup_text(failure_text("Could not save", last_save_failure(), POPUP_TEXT_LIMIT));
 }
 
 }  // namespace
