@@ -31,10 +31,12 @@ t new-session -d -s fresh -x 80 -y 25 "$work/run.sh"
 # The build comes first: up to 20 minutes on a busy machine.
 shown=no
 for _ in $(seq 2400); do
-  if t capture-pane -p -t fresh | grep -qF "Welcome to Kesmo"; then
+  screen=$(t capture-pane -p -t fresh)
+  if echo "$screen" | grep -qF "Welcome to Kesmo"; then
     shown=yes
     break
   fi
+  echo "$screen" | grep -q "you'll need the file" && break
   [ -e "$work/rc" ] && break
   sleep 0.5
 done
