@@ -45,7 +45,7 @@ constexpr const char* CANNOT_COPY = " Cannot copy. ";
 constexpr const char* CANNOT_RENAME = " Cannot rename. ";
 constexpr const char* CANNOT_SHELL = " I'm sorry, Dave.  I can't do that. ";
 
-bool pending() { return break_state(-1) != 0; }
+bool pending() { return read_break_state() != 0; }
 
 void refuse(const char* message) {
   tweet_down_up();
@@ -254,7 +254,7 @@ int copy_command() {
   // An abort has been answered in its own box already. A break is answered
   // here, whatever closing the box did with it: the user learns that the
   // partial copy is gone.
-  if (break_state(-1) & static_cast<std::uint16_t>(~BREAK_REQUESTED)) return NOT_DONE;
+  if (read_break_state() & static_cast<std::uint16_t>(~BREAK_REQUESTED)) return NOT_DONE;
   if (result == 1) return DONE;
   if (result == -1) {
     break_state(BREAK_CLEAR | BREAK_REQUESTED);

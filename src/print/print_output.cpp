@@ -102,7 +102,7 @@ int bottom_margin = 0;
 std::array<bool, MACRO_CODES> expanding{};
 std::time_t (*clock_source)() = nullptr;
 
-bool error_pending() { return break_state(-1) != 0; }
+bool error_pending() { return read_break_state() != 0; }
 
 std::uint32_t mode_bit(int n) { return n == 0 ? 0u : 1u << n; }
 
@@ -203,7 +203,7 @@ void print_help_screen(std::uint16_t key) {
     help_close_display();
     return;
   }
-  const CursorState cursor = set_cursor_state(-1);
+  const CursorState cursor = cursor_state();
   hide_cursor();
   const int first = window->left + 2, last = window->right - 2;
   const int width = last - first + 1;

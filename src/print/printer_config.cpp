@@ -336,7 +336,7 @@ bool printer_config_load(const char* name, bool search_path) {
     // Names are case-sensitive here: a file named in small letters along
     // PATH must still be found.
     const std::string as_given = with_extension(given);
-    if (!in && as_given != wanted && break_state(-1) == 0) in = open_along_path(as_given.c_str(), "rb");
+    if (!in && as_given != wanted && read_break_state() == 0) in = open_along_path(as_given.c_str(), "rb");
   } else {
     in = guarded_open(wanted.c_str(), "rb");
   }
@@ -349,7 +349,7 @@ bool printer_config_load(const char* name, bool search_path) {
   Loaded file;
   read_file(ok, in, file);
   if (ok) ok = rebuild_pool(file);
-  const bool applied = ok && break_state(-1) == 0;
+  const bool applied = ok && read_break_state() == 0;
   if (applied) {
     settings.end_of_line = file.settings.end_of_line;
     settings.new_page = file.settings.new_page;
@@ -369,7 +369,7 @@ bool printer_config_load(const char* name, bool search_path) {
   }
   std::fclose(in);
   please_wait_close(0, std::move(wait));
-  if (!applied && break_state(-1) == 0) press_esc_popup(-1, BAD_FILE);
+  if (!applied && read_break_state() == 0) press_esc_popup(-1, BAD_FILE);
   return applied;
 }
 
@@ -390,7 +390,7 @@ bool printer_config_save(const char* name) {
   }
   if (saved && default_file) changed = false;
   please_wait_close(0, std::move(wait));
-  if (!saved && break_state(-1) == 0) press_esc_popup(-1, WRITE_ERROR);
+  if (!saved && read_break_state() == 0) press_esc_popup(-1, WRITE_ERROR);
   return saved;
 }
 

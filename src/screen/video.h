@@ -120,6 +120,8 @@ bool cursor_detached();
 void set_underline_cursor();
 void set_block_cursor();
 bool cursor_is_block();
+// The cursor state in force: position, detached, visible and shape.
+CursorState cursor_state();
 // -1 only queries. Otherwise attaches, moves WritePosition and cursor to the
 // packed position, then takes detached, visible and shape from the state.
 // Answers the state in force after the call.

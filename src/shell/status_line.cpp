@@ -71,7 +71,7 @@ void build_legend() {
 // the colour its writes use.
 class KeepCursorAndColour {
  public:
-  KeepCursorAndColour() : cursor_(set_cursor_state(-1)), item_(current_colour_item()) {}
+  KeepCursorAndColour() : cursor_(cursor_state()), item_(current_colour_item()) {}
   ~KeepCursorAndColour() {
     set_colour_item(item_);
     set_cursor_state(cursor_);

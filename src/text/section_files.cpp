@@ -66,7 +66,7 @@ bool keep_backup(const char* target, const std::string& backup) {
 
 int read_byte(bool& ok, std::FILE* in) {
   if (!ok) return -1;
-  if (!in || (break_state(-1) & BREAK_ABORT)) {
+  if (!in || (read_break_state() & BREAK_ABORT)) {
     ok = false;
     return -1;
   }
@@ -180,7 +180,7 @@ bool commit_temp_file(std::FILE* out, const char* target, bool commit) {
   if (!target) commit = false;
   std::fputc(SECTION_END_MARKER, out);
   if (std::fflush(out) != 0 || std::ferror(out) || ::fsync(fileno(out)) != 0 ||
-      (break_state(-1) & BREAK_ABORT))
+      (read_break_state() & BREAK_ABORT))
     commit = false;
 
   const std::string temp = temp_path_for(target ? target : "");

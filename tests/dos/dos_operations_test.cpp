@@ -279,7 +279,7 @@ TEST_F(DosOperations, ABreakStopsALongCopyAndRemovesThePartialTarget) {
   // No file of the name remains, not even the one that was there before.
   EXPECT_FALSE(fs::exists("copy.bin"));
   EXPECT_EQ(fs::file_size("long.bin"), bytes.size());
-  EXPECT_EQ(break_state(-1), 0);  // answered by the message
+  EXPECT_EQ(read_break_state(), 0);  // answered by the message
 }
 
 TEST_F(DosOperations, ACopyLooksAtTheMachineAfterEachBlock) {

@@ -169,13 +169,13 @@ TEST_F(TablesTest, ClosingPutsBackScreenColourAndCursor) {
   put_string("under the table");
   show_cursor();
   set_position(5, 5);
-  const CursorState before = set_cursor_state(-1);
+  const CursorState before = cursor_state();
   show_table(TABLE_CODES, F10_TITLE);
   EXPECT_TRUE(cursor_hidden());
   EXPECT_NE(text_at(40, 12, 15), "under the table");
   close_table();
   EXPECT_FALSE(table_is_open());
-  EXPECT_EQ(set_cursor_state(-1), before);
+  EXPECT_EQ(cursor_state(), before);
   EXPECT_EQ(current_colour_item(), 3);
   EXPECT_EQ(text_at(40, 12, 15), "under the table");
   close_table();  // nothing open: nothing happens

@@ -5,7 +5,9 @@
 
 namespace kesmo::posix {
 
-class PosixProcess final : public platform::Process {
+// A back end whose screen must step aside before console text derives and
+// overrides console_write.
+class PosixProcess : public platform::Process {
  public:
   // Straight to standard output (the screen layers are not running yet).
   void console_write(std::string_view text) override;

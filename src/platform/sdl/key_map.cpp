@@ -26,16 +26,16 @@ struct Navigation {
 
 bool navigation(SDL_Scancode sc, Navigation& nav) {
   switch (sc) {
-    case SDL_SCANCODE_HOME: nav = {199, 247}; return true;
-    case SDL_SCANCODE_UP: nav = {200, 0}; return true;
-    case SDL_SCANCODE_PAGEUP: nav = {201, 260}; return true;
-    case SDL_SCANCODE_LEFT: nav = {203, 243}; return true;
-    case SDL_SCANCODE_RIGHT: nav = {205, 244}; return true;
-    case SDL_SCANCODE_END: nav = {207, 245}; return true;
-    case SDL_SCANCODE_DOWN: nav = {208, 0}; return true;
-    case SDL_SCANCODE_PAGEDOWN: nav = {209, 246}; return true;
-    case SDL_SCANCODE_INSERT: nav = {210, 0}; return true;
-    case SDL_SCANCODE_DELETE: nav = {127, 0}; return true;
+    case SDL_SCANCODE_HOME: nav = {KEY_HOME, KEY_CTRL_HOME}; return true;
+    case SDL_SCANCODE_UP: nav = {KEY_UP, KEY_NONE}; return true;
+    case SDL_SCANCODE_PAGEUP: nav = {KEY_PGUP, KEY_CTRL_PGUP}; return true;
+    case SDL_SCANCODE_LEFT: nav = {KEY_LEFT, KEY_CTRL_LEFT}; return true;
+    case SDL_SCANCODE_RIGHT: nav = {KEY_RIGHT, KEY_CTRL_RIGHT}; return true;
+    case SDL_SCANCODE_END: nav = {KEY_END, KEY_CTRL_END}; return true;
+    case SDL_SCANCODE_DOWN: nav = {KEY_DOWN, KEY_NONE}; return true;
+    case SDL_SCANCODE_PAGEDOWN: nav = {KEY_PGDN, KEY_CTRL_PGDN}; return true;
+    case SDL_SCANCODE_INSERT: nav = {KEY_INS, KEY_NONE}; return true;
+    case SDL_SCANCODE_DELETE: nav = {KEY_DELETE, KEY_NONE}; return true;
     default: return false;
   }
 }
@@ -115,22 +115,20 @@ KeyPress map_key(SDL_Scancode sc, SDL_Keycode sym, std::uint16_t mod) {
   if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) {
     // The letter the layout puts on the key, for Ctrl and Alt as for typing.
     const int letter = sym >= 'a' && sym <= 'z' ? sym - 'a' : sc - SDL_SCANCODE_A;
-    if (alt) return code(static_cast<std::uint16_t>(128 + LETTER_SCAN[letter]));
+    if (alt) return code(alt_scan_code(LETTER_SCAN[letter]));
     if (ctrl) return code(static_cast<std::uint16_t>(letter + 1));
     return TEXT;
   }
   if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_0) {
     const int digit = sc == SDL_SCANCODE_0 ? 0 : sc - SDL_SCANCODE_1 + 1;
-    if (alt) return code(static_cast<std::uint16_t>(247 + (digit == 0 ? 10 : digit)));
-    if (ctrl) return digit == 2 ? code(128) : digit == 6 ? code(30) : NONE;
+    if (alt) return code(static_cast<KeyCode>(KEY_ALT_1 + (digit == 0 ? 9 : digit - 1)));
+    if (ctrl) return digit == 2 ? code(KEY_CTRL_2) : digit == 6 ? code(KEY_CTRL_6) : NONE;
     return TEXT;
   }
   if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10) {
-    const auto i = static_cast<std::uint16_t>(sc - SDL_SCANCODE_F1);
-    if (alt) return code(232 + i);
-    if (ctrl) return code(222 + i);
-    if (shift) return code(212 + i);
-    return code(187 + i);
+    using enum FunctionKeyFamily;
+    const int n = sc - SDL_SCANCODE_F1 + 1;
+    return code(function_key(alt ? Alt : ctrl ? Ctrl : shift ? Shift : Plain, n));
   }
   SDL_Scancode grey = SDL_SCANCODE_UNKNOWN;
   int digit = -1;
@@ -143,16 +141,16 @@ KeyPress map_key(SDL_Scancode sc, SDL_Keycode sym, std::uint16_t mod) {
 
   switch (sc) {
     case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER: return alt ? NONE : code(ctrl ? 10 : 13);
-    case SDL_SCANCODE_ESCAPE: return alt ? NONE : code(27);
-    case SDL_SCANCODE_BACKSPACE: return alt ? NONE : code(ctrl ? 127 : 8);
-    case SDL_SCANCODE_TAB: return alt || ctrl ? NONE : code(shift ? 143 : 9);
-    case SDL_SCANCODE_SPACE: return alt || ctrl ? code(32) : TEXT;
-    case SDL_SCANCODE_MINUS: return alt ? code(258) : ctrl ? code(31) : TEXT;
-    case SDL_SCANCODE_EQUALS: return alt ? code(259) : ctrl ? NONE : TEXT;
-    case SDL_SCANCODE_LEFTBRACKET: return alt ? NONE : ctrl ? code(27) : TEXT;
-    case SDL_SCANCODE_BACKSLASH: return alt ? NONE : ctrl ? code(28) : TEXT;
-    case SDL_SCANCODE_RIGHTBRACKET: return alt ? NONE : ctrl ? code(29) : TEXT;
+    case SDL_SCANCODE_KP_ENTER: return alt ? NONE : code(ctrl ? KEY_CTRL_ENTER : KEY_ENTER);
+    case SDL_SCANCODE_ESCAPE: return alt ? NONE : code(KEY_ESC);
+    case SDL_SCANCODE_BACKSPACE: return alt ? NONE : code(ctrl ? KEY_DELETE : KEY_BACKSPACE);
+    case SDL_SCANCODE_TAB: return alt || ctrl ? NONE : code(shift ? KEY_SHIFT_TAB : KEY_TAB);
+    case SDL_SCANCODE_SPACE: return alt || ctrl ? code(' ') : TEXT;
+    case SDL_SCANCODE_MINUS: return alt ? code(KEY_ALT_MINUS) : ctrl ? code(KEY_CTRL_MINUS) : TEXT;
+    case SDL_SCANCODE_EQUALS: return alt ? code(KEY_ALT_EQUALS) : ctrl ? NONE : TEXT;
+    case SDL_SCANCODE_LEFTBRACKET: return alt ? NONE : ctrl ? code(KEY_ESC) : TEXT;
+    case SDL_SCANCODE_BACKSLASH: return alt ? NONE : ctrl ? code(KEY_CTRL_BACKSLASH) : TEXT;
+    case SDL_SCANCODE_RIGHTBRACKET: return alt ? NONE : ctrl ? code(KEY_CTRL_RIGHT_BRACKET) : TEXT;
     case SDL_SCANCODE_SEMICOLON:
     case SDL_SCANCODE_APOSTROPHE:
     case SDL_SCANCODE_GRAVE:

@@ -14,12 +14,9 @@
 #include <deque>
 #include <string_view>
 
-namespace kesmo::sdl {
+#include "platform/key_codes.h"
 
-inline constexpr std::uint16_t SHIFT_RIGHT = 1;
-inline constexpr std::uint16_t SHIFT_LEFT = 2;
-inline constexpr std::uint16_t SHIFT_CTRL = 4;
-inline constexpr std::uint16_t SHIFT_ALT = 8;
+namespace kesmo::sdl {
 
 // The shift-state bit a key holds down, 0 for other keys.
 std::uint16_t shift_bit(SDL_Scancode scancode);

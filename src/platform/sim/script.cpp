@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/cp437.h"
+#include "platform/key_codes.h"
 
 namespace kesmo::sim {
 namespace {
@@ -17,26 +18,30 @@ std::string lower(std::string s) {
 const std::map<std::string, std::uint16_t>& named_keys() {
   static const std::map<std::string, std::uint16_t> keys = [] {
     std::map<std::string, std::uint16_t> k = {
-        {"esc", 27},       {"enter", 13},     {"tab", 9},          {"btab", 143},
-        {"backspace", 8},  {"space", 32},     {"home", 199},       {"end", 207},
-        {"pgup", 201},     {"pgdn", 209},     {"up", 200},         {"down", 208},
-        {"left", 203},     {"right", 205},    {"ins", 210},        {"del", 127},
-        {"ctrl-left", 243}, {"ctrl-right", 244}, {"ctrl-end", 245}, {"ctrl-pgdn", 246},
-        {"ctrl-home", 247}, {"ctrl-pgup", 260}, {"ctrl-2", 128},
+        {"esc", KEY_ESC},           {"enter", KEY_ENTER},         {"tab", KEY_TAB},
+        {"btab", KEY_SHIFT_TAB},    {"backspace", KEY_BACKSPACE}, {"space", ' '},
+        {"home", KEY_HOME},         {"end", KEY_END},             {"pgup", KEY_PGUP},
+        {"pgdn", KEY_PGDN},         {"up", KEY_UP},               {"down", KEY_DOWN},
+        {"left", KEY_LEFT},         {"right", KEY_RIGHT},         {"ins", KEY_INS},
+        {"del", KEY_DELETE},        {"ctrl-left", KEY_CTRL_LEFT}, {"ctrl-right", KEY_CTRL_RIGHT},
+        {"ctrl-end", KEY_CTRL_END}, {"ctrl-pgdn", KEY_CTRL_PGDN}, {"ctrl-home", KEY_CTRL_HOME},
+        {"ctrl-pgup", KEY_CTRL_PGUP}, {"ctrl-2", KEY_CTRL_2},
     };
     for (int i = 1; i <= 10; ++i) {
+      using enum FunctionKeyFamily;
       const std::string f = "f" + std::to_string(i);
-      k[f] = static_cast<std::uint16_t>(186 + i);
-      k["shift-" + f] = static_cast<std::uint16_t>(211 + i);
-      k["ctrl-" + f] = static_cast<std::uint16_t>(221 + i);
-      k["alt-" + f] = static_cast<std::uint16_t>(231 + i);
+      k[f] = function_key(Plain, i);
+      k["shift-" + f] = function_key(Shift, i);
+      k["ctrl-" + f] = function_key(Ctrl, i);
+      k["alt-" + f] = function_key(Alt, i);
     }
     // Alt+letters follow the PC's scan codes, row by row of the keyboard.
     const char* rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-    const int first[] = {144, 158, 172};
+    const int first_scan[] = {16, 30, 44};
     for (int r = 0; r < 3; ++r)
-      for (int i = 0; rows[r][i]; ++i) k[std::string("alt-") + rows[r][i]] = static_cast<std::uint16_t>(first[r] + i);
-    for (int d = 1; d <= 10; ++d) k["alt-" + std::to_string(d % 10)] = static_cast<std::uint16_t>(247 + d);
+      for (int i = 0; rows[r][i]; ++i)
+        k[std::string("alt-") + rows[r][i]] = alt_scan_code(static_cast<std::uint8_t>(first_scan[r] + i));
+    for (int d = 1; d <= 10; ++d) k["alt-" + std::to_string(d % 10)] = static_cast<KeyCode>(KEY_ALT_1 + d - 1);
     for (char c = 'a'; c <= 'z'; ++c) k[std::string("ctrl-") + c] = static_cast<std::uint16_t>(c - 'a' + 1);
     return k;
   }();
