@@ -26,6 +26,7 @@
 #include "shell/status_line.h"
 #include "signal/fine_time.h"
 #include "signal/tone.h"
+#include "text/section_files.h"
 #include "text/settings_changed.h"
 
 namespace kesmo {
@@ -307,6 +308,7 @@ bool print_begin(const char* name, PrintRoutine header_routine, PrintRoutine foo
   end_byte = WORK_FILE_END;
   if (printer_settings().destination == 'f') {
     const std::string work_file = print_work_file_name(name);
+    make_folder_for(work_file);
     out.file = guarded_open(work_file.c_str(), "wb");
   } else {
     end_byte = 0;
@@ -430,7 +432,14 @@ void print_page_header() {
 
 void set_print_clock(std::time_t (*source)()) { clock_source = source; }
 
-std::string print_work_file_name(const char* name) { return name_without_extension(name ? name : "") + ".PRN"; }
+std::string print_work_file_name(const char* name) {
+  const std::string file = name_without_extension(name ? name : "") + ".PRN";
+  // A bare name is one of Kesmo's own files, kept in the user's data folder
+  // whatever the current folder is.
+  if (file.find('/') != std::string::npos) return file;
+  const std::string folder = platform::process().state_directory();
+  return folder.empty() ? file : folder + "/" + file;
+}
 
 bool print_screen() {
   if (!print_begin(data_file_name().c_str(), print_page_header, nullptr, 1)) return false;

@@ -76,8 +76,10 @@ std::string make_data_file_name(const char* argument) {
   const std::size_t base = given.find_last_of("\\/");
   const bool has_extension = given.find('.', base == std::string::npos ? 0 : base + 1) != std::string::npos;
   if (!has_extension) given += std::string(".") + DATA_FILE_EXTENSION;
+  // Only the file's own name: upper-casing the folders would name others.
   std::string upper = given;
-  for (char& c : upper) c = static_cast<char>(to_upper(static_cast<unsigned char>(c)));
+  for (std::size_t i = base == std::string::npos ? 0 : base + 1; i < upper.size(); ++i)
+    upper[i] = static_cast<char>(to_upper(static_cast<unsigned char>(upper[i])));
   // Upper case must not make a file the user named unreachable.
   if (!exists(upper) && exists(given)) return given;
   return upper;

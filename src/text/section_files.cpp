@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "dos/break_state.h"
 #include "dos/guarded_open.h"
@@ -204,7 +205,9 @@ std::string backup_name(const char* target) {
   return name + ".BAK";
 }
 
-std::vector<std::string> file_search_directories() {
+namespace {
+
+std::vector<std::string> path_directories() {
   std::vector<std::string> directories;
   const char* path = std::getenv("PATH");
   if (path && *path) {
@@ -217,29 +220,103 @@ std::vector<std::string> file_search_directories() {
       start = end + 1;
     }
   }
+  return directories;
+}
+
+void add_data_directories(std::vector<std::string>& directories) {
   for (std::string& directory : platform::process().data_directories()) directories.push_back(std::move(directory));
+}
+
+std::string base_name(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+std::string joined(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+// Each name as given, then each directory with each name's base name, in
+// order; the first that opens wins.
+std::FILE* open_first(const std::vector<std::string>& names, const char* mode,
+                      const std::vector<std::string>& directories) {
+  opened_path = names.empty() ? "" : names.front();
+  for (const std::string& name : names) {
+    if (std::FILE* stream = guarded_open(name.c_str(), mode)) {
+      opened_path = name;
+      return stream;
+    }
+  }
+  for (const std::string& directory : directories) {
+    for (const std::string& name : names) {
+      const std::string base = base_name(name);
+      if (base.empty()) continue;
+      const std::string candidate = joined(directory, base);
+      if (std::FILE* stream = guarded_open(candidate.c_str(), mode)) {
+        opened_path = candidate;
+        return stream;
+      }
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<std::string> file_search_directories() {
+  std::vector<std::string> directories = path_directories();
+  add_data_directories(directories);
   return directories;
 }
 
 std::FILE* open_along_path(const char* name, const char* mode) {
-  opened_path = name ? name : "";
-  if (!name) return nullptr;
-  if (std::FILE* stream = guarded_open(name, mode)) return stream;
-
-  const char* slash = std::strrchr(name, '/');
-  const std::string base = slash ? slash + 1 : name;
-  if (base.empty()) return nullptr;
-
-  for (const std::string& directory : file_search_directories()) {
-    std::string candidate = directory;
-    if (!candidate.empty() && candidate.back() != '/') candidate += '/';
-    candidate += base;
-    if (std::FILE* stream = guarded_open(candidate.c_str(), mode)) {
-      opened_path = candidate;
-      return stream;
-    }
+  if (!name) {
+    opened_path.clear();
+    return nullptr;
   }
-  return nullptr;
+  return open_first({name}, mode, file_search_directories());
+}
+
+std::vector<std::string> settings_search_directories() {
+  std::vector<std::string> directories = path_directories();
+  const std::string config = platform::process().config_directory();
+  if (!config.empty()) directories.push_back(config);
+  add_data_directories(directories);
+  return directories;
+}
+
+std::FILE* open_settings_file(const std::vector<std::string>& names, const char* mode) {
+  return open_first(names, mode, settings_search_directories());
+}
+
+std::string settings_save_name(const std::string& name, const std::string& found_at) {
+  namespace fs = std::filesystem;
+  if (!found_at.empty()) {
+    std::error_code error;
+    const fs::path where = fs::absolute(found_at, error).lexically_normal();
+    if (error) return found_at;
+    bool shipped = false;
+    for (const std::string& directory : platform::process().data_directories()) {
+      fs::path data = fs::absolute(directory, error).lexically_normal();
+      if (!data.has_filename()) data = data.parent_path();  // a trailing "/"
+      if (where.parent_path() == data) shipped = true;
+    }
+    if (!shipped) return where.string();
+  }
+  return joined(platform::process().config_directory(), base_name(name));
+}
+
+bool make_folder_for(const std::string& file) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(file).parent_path();
+  if (folder.empty()) return true;
+  std::error_code error;
+  if (fs::is_directory(folder, error)) return true;
+  if (!fs::create_directories(folder, error) && !fs::is_directory(folder, error)) return false;
+  // A folder made for the user's own files is the user's alone.
+  fs::permissions(folder, fs::perms::owner_all, error);
+  return true;
 }
 
 const std::string& last_opened_path() { return opened_path; }

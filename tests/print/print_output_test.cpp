@@ -64,6 +64,21 @@ TEST(PrintWorkFile, TakesTheDataFileNameWithPrn) {
   EXPECT_EQ(print_work_file_name("KESMO.KPD"), "KESMO.PRN");
   EXPECT_EQ(print_work_file_name("lessons/week.1/DRILL"), "lessons/week.1/DRILL.PRN");
   EXPECT_EQ(print_work_file_name("a.b.c"), "a.b.PRN");
+  // A bare name is kept in the user's data folder; a named folder wins.
+  test::sim().set_user_home({"/home/op", "", "/data"});
+  EXPECT_EQ(print_work_file_name("KESMO.KPD"), "/data/kesmo/KESMO.PRN");
+  EXPECT_EQ(print_work_file_name("lessons/DRILL"), "lessons/DRILL.PRN");
+  test::sim().set_user_home({});
+}
+
+TEST_F(PrintOutputTest, TheWorkFileGoesToTheDataFolderMadeForIt) {
+  test::sim().set_user_home({(dir.path() / "home").string(), "", ""});
+  printer_settings().destination = 'f';
+  write_at(0, 0, "TOP ROW");
+  ASSERT_TRUE(print_screen());
+  test::sim().set_user_home({});
+  EXPECT_NE(test::read_file(dir / "home/.local/share/kesmo/KESMO.PRN").find("TOP ROW"), std::string::npos);
+  EXPECT_FALSE(fs::exists("KESMO.PRN"));
 }
 
 TEST_F(PrintOutputTest, TheScreenGoesToPrnLineByLine) {

@@ -13,6 +13,10 @@ class PosixProcess : public platform::Process {
   void console_write(std::string_view text) override;
   // restore_all, then the ordinary exit with the code.
   [[noreturn]] void exit(int code) override;
+  // ~/.config/kesmo and ~/.local/share/kesmo, or where XDG_CONFIG_HOME and
+  // XDG_DATA_HOME say; the home is HOME, else the user's entry in passwd.
+  std::string config_directory() override;
+  std::string state_directory() override;
 };
 
 class PosixMemory final : public platform::Memory {

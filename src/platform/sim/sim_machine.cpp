@@ -64,6 +64,7 @@ void SimMachine::reset() {
   shell_runs_.clear();
   console_text_.clear();
   data_directories_.clear();
+  user_home_ = {};
 }
 
 void SimMachine::wait(std::uint32_t) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/user_folders.h"
 
 namespace kesmo::sim {
 
@@ -78,6 +79,10 @@ class SimMachine final : public platform::Clock,
   void set_shell_status(int status) { shell_status_ = status; }
   // The simulated machine has no installed files unless a test gives some.
   void set_data_directories(std::vector<std::string> directories) { data_directories_ = std::move(directories); }
+  // Nor a home: its own folders are the current one until a test or a
+  // script gives it HOME or the XDG folders (never the real ones).
+  void set_user_home(platform::UserHome home) { user_home_ = std::move(home); }
+  platform::UserHome& user_home() { return user_home_; }
 
   // --- read by the test ---
   // The screen as the display shows it.
@@ -151,6 +156,8 @@ class SimMachine final : public platform::Clock,
   void console_write(std::string_view text) override { console_text_.append(text); }
   [[noreturn]] void exit(int code) override;
   std::vector<std::string> data_directories() override { return data_directories_; }
+  std::string config_directory() override { return platform::kesmo_config_folder(user_home_); }
+  std::string state_directory() override { return platform::kesmo_state_folder(user_home_); }
 
  private:
   struct Port {
@@ -188,6 +195,7 @@ class SimMachine final : public platform::Clock,
   std::vector<ShellRun> shell_runs_;
   std::string console_text_;
   std::vector<std::string> data_directories_;
+  platform::UserHome user_home_;
 };
 
 
