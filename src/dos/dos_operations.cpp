@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -29,6 +30,7 @@
 #include "shell/idle.h"
 #include "shell/option_commands.h"
 #include "signal/tone.h"
+#include "text/section_files.h"
 
 namespace kesmo {
 namespace {
@@ -111,6 +113,21 @@ bool rename_keeping_others(const char* from, const char* to) {
   return !error;
 }
 
+// A fresh file beside `target`, so that the finished copy can be renamed
+// over it. Its name is returned in `temp`.
+std::FILE* open_copy_temp(const std::string& target, std::string& temp) {
+  const std::string folder = fs::path(target).parent_path().string();
+  const std::string prefix = (folder.empty() ? std::string() : folder + "/") + ".kesmo-copy-";
+  static unsigned serial = 0;
+  for (int tries = 0; tries < 100; ++tries) {
+    temp = prefix + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+    if (std::FILE* out = guarded_open(temp.c_str(), "wbx")) return out;
+    if (errno != EEXIST || pending()) break;
+  }
+  temp.clear();
+  return nullptr;
+}
+
 }  // namespace
 
 int dos_command(const char* letters, const char* program) {
@@ -173,22 +190,25 @@ int copy_file(const char* from, const char* to, std::size_t buffer_size) {
   break_state(0);
   std::FILE* source = guarded_open(from, "rb");
   if (!source) return 0;
-  // Opening the target empties it: it must not be the source under
-  // another name.
   if (same_file(from, to)) {
     std::fclose(source);
     return 0;
   }
-  std::FILE* target = guarded_open(to, "wb");
+  // A plain file (or none yet) is written beside itself and replaced only
+  // when the whole copy is on the disk: a failed or killed copy leaves it
+  // as it was. A device or pipe is written to directly: there is nothing
+  // in it to lose.
+  const std::string final_name = followed_links(to);
+  struct stat old {};
+  const bool old_exists = stat(final_name.c_str(), &old) == 0;
+  const bool in_place = old_exists && !S_ISREG(old.st_mode);
+  std::string temp;
+  std::FILE* target = in_place ? guarded_open(final_name.c_str(), "wb") : open_copy_temp(final_name, temp);
   if (!target) {
     std::fclose(source);
     return 0;
   }
-  // Only the plain file this copy wrote is ever deleted again: never a
-  // device or a pipe that happened to be named, nor a file that has taken
-  // the name since.
-  struct stat written {};
-  const bool plain_target = fstat(fileno(target), &written) == 0 && S_ISREG(written.st_mode);
+  if (old_exists && !in_place) fchmod(fileno(target), old.st_mode & 07777);
 
   int result = -1;
   for (;;) {
@@ -204,9 +224,10 @@ int copy_file(const char* from, const char* to, std::size_t buffer_size) {
         result = pending() ? -1 : 0;
         break;
       }
+      const bool target_written = std::fflush(target) == 0 && (in_place || ::fsync(fileno(target)) == 0);
       const bool target_closed = std::fclose(target) == 0;
       target = nullptr;
-      result = pending() ? -1 : target_closed ? 1 : 0;
+      result = pending() ? -1 : target_written && target_closed ? 1 : 0;
       break;
     }
     const std::size_t put = std::fwrite(buffer.bytes.get(), 1, got, target);
@@ -221,12 +242,9 @@ int copy_file(const char* from, const char* to, std::size_t buffer_size) {
   }
   if (source) std::fclose(source);
   if (target) std::fclose(target);
-  struct stat now {};
-  if (result != 1 && plain_target && stat(to, &now) == 0 && now.st_dev == written.st_dev &&
-      now.st_ino == written.st_ino) {
-    std::error_code ignored;
-    fs::remove(to, ignored);
-  }
+  if (in_place) return result;
+  if (result == 1 && std::rename(temp.c_str(), final_name.c_str()) != 0) result = 0;
+  if (result != 1) ::unlink(temp.c_str());
   return result;
 }
 

@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "dos/break_state.h"
@@ -26,7 +28,6 @@
 #include "shell/status_line.h"
 #include "signal/fine_time.h"
 #include "signal/tone.h"
-#include "text/section_files.h"
 #include "text/settings_changed.h"
 
 namespace kesmo {
@@ -186,16 +187,10 @@ void end_line_raw() {
 
 std::time_t now() { return clock_source ? clock_source() : std::time(nullptr); }
 
-// The index entry of a topic already indexed, or -1.
-int indexed_entry(std::uint16_t key) {
-  for (int i = 0; i < help_topic_count(); ++i)
-    if (help_topic(i)->key == key) return i;
-  return -1;
-}
-
-void print_help_screen(std::uint16_t key) {
-  const int entry = indexed_entry(key);
-  if (entry < 0) return;
+void print_help_screen(int entry) {
+  const HelpTopic* topic = help_topic(entry);
+  if (!topic) return;
+  const std::optional<std::string> title = topic->titled ? std::optional<std::string>(topic->title) : std::nullopt;
   const int shown = help_display(entry);
   if (shown == 0) return;
   const std::optional<HelpWindowRect> window = help_window_rect();
@@ -214,9 +209,9 @@ void print_help_screen(std::uint16_t key) {
   refresh_screen();
 
   const std::uint32_t remembered = print_set_modes(0xFFFFFFFFu);
-  if (const char* title = help_title(key)) {
+  if (title) {
     print_set_modes(help_print_modes(HELP_TITLE_MASK));
-    print_text(title);
+    print_text(title->c_str());
     print_line_end();
   }
   for (int row = window->top + 1; row <= window->bottom - 1; ++row) {
@@ -308,7 +303,6 @@ bool print_begin(const char* name, PrintRoutine header_routine, PrintRoutine foo
   end_byte = WORK_FILE_END;
   if (printer_settings().destination == 'f') {
     const std::string work_file = print_work_file_name(name);
-    make_folder_for(work_file);
     out.file = guarded_open(work_file.c_str(), "wb");
   } else {
     end_byte = 0;
@@ -432,14 +426,7 @@ void print_page_header() {
 
 void set_print_clock(std::time_t (*source)()) { clock_source = source; }
 
-std::string print_work_file_name(const char* name) {
-  const std::string file = name_without_extension(name ? name : "") + ".PRN";
-  // A bare name is one of Kesmo's own files, kept in the user's data folder
-  // whatever the current folder is.
-  if (file.find('/') != std::string::npos) return file;
-  const std::string folder = platform::process().state_directory();
-  return folder.empty() ? file : folder + "/" + file;
-}
+std::string print_work_file_name(const char* name) { return name_without_extension(name ? name : "") + ".PRN"; }
 
 bool print_screen() {
   if (!print_begin(data_file_name().c_str(), print_page_header, nullptr, 1)) return false;
@@ -461,12 +448,16 @@ bool print_all_help(const char* name) {
   if (!print_begin(name, print_page_header, nullptr, 1)) return false;
   show_printing();
   print_line_end();
-  std::uint16_t key = help_first();
+  // Topic by topic in the index, not key by key: two topics may share a
+  // key (one name twice, or two names with one CRC), and a walk by key
+  // would go round between them for ever.
+  int entry = help_first() != 0 ? 0 : -1;
   const int flags = set_box_flags(-1);
   set_box_flags(flags & ~(BOX_EXPLODE | BOX_TWEET | BOX_SHADOW));
-  while (key != 0 && !error_pending() && !peek_key()) {
-    print_help_screen(key);
-    key = help_next(key);
+  while (entry >= 0 && !error_pending() && !peek_key()) {
+    print_help_screen(entry);
+    if (entry + 1 >= help_topic_count()) help_index_until(HELP_WHOLE_FILE);
+    entry = entry + 1 < help_topic_count() ? entry + 1 : -1;
   }
   set_box_flags(flags);
   for (int i = 0; i < 3 && !peek_key(); ++i) tweet_down_up();

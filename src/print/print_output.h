@@ -50,8 +50,7 @@ std::string page_header_text(int page, const std::tm& when);
 // Where the header takes the time from: the C library's clock when null.
 void set_print_clock(std::time_t (*now)());
 
-// NAME.KPD -> NAME.PRN, in the user's data folder (Process::
-// state_directory) when the name has no folder of its own.
+// NAME.KPD -> NAME.PRN.
 std::string print_work_file_name(const char* name);
 
 // The three commands: true unless the job could not be opened or a write

@@ -145,8 +145,9 @@ void read_file(bool& ok, std::FILE* in, Loaded& out) {
 
 // Every macro must end inside the pool. The runs are laid out afresh in the
 // order they start, each slot with a run of its own, so that deleting one
-// later can never disturb another (a hand-made file may share runs or
-// leave words unused; one written here comes out exactly as it was).
+// later can never disturb another (a hand-made file may share runs, leave
+// words unused or hold empty macros; one written here comes out exactly as
+// it was).
 bool rebuild_pool(Loaded& file) {
   std::vector<int> codes;
   for (int c = 0; c < MACRO_CODES; ++c)
@@ -159,6 +160,9 @@ bool rebuild_pool(Loaded& file) {
     const int start = file.index[c];
     const int k = run_length(file.pool, file.count, start);
     if (k == 0 || count + k > PRINTER_POOL_SIZE) return false;
+    // A bare 0 is an empty macro, which is no macro (the editor never
+    // stores one): kept, it could stand last and be refused on reading.
+    if (k == 1) continue;
     slots[c] = static_cast<std::uint16_t>(count);
     std::copy(file.pool.begin() + start, file.pool.begin() + start + k, words.begin() + count);
     count += k;

@@ -62,6 +62,9 @@ struct VideoState {
   bool blinking = true;
   int border_colour = -1;
   int border_item = -1;
+  // The moment the next border change belongs to, when one was given.
+  bool border_time_set = false;
+  FineTime border_time = 0;
   char SnowSetting = 'a';
   bool FastRefresh = true;
   bool detected_fast_refresh = true;
@@ -127,10 +130,13 @@ bool send_blink() {
 }
 
 bool send_border() {
+  const bool stamped = video.border_time_set;
+  video.border_time_set = false;
   if (video.border_colour < 0 || video.border_colour == video.sent_border) return false;
   video.sent_border = video.border_colour;
   if (!video.ColourAdapter) return false;
-  platform::display().set_border(static_cast<std::uint8_t>(video.border_colour));
+  const FineTime at = stamped ? video.border_time : platform::clock().now();
+  platform::display().set_border(at, static_cast<std::uint8_t>(video.border_colour));
   return true;
 }
 
@@ -429,6 +435,11 @@ int set_border_item(int item) {
 int set_border_colour(int colour) {
   if (colour >= 0) video.border_colour = colour & 0x0F;
   return video.border_colour;
+}
+
+void set_border_time(FineTime at) {
+  video.border_time_set = true;
+  video.border_time = at;
 }
 
 int set_intensity_setting(int letter) {

@@ -6,6 +6,8 @@
 #include <system_error>
 
 #include "help/help_file.h"
+#include "learn/learning.h"
+#include "learn/learning_files.h"
 #include "menus/menu_system.h"
 #include "morse/decoder.h"
 #include "morse/sender.h"
@@ -19,6 +21,7 @@
 #include "settings/colour_editor.h"
 #include "settings/colours.h"
 #include "settings/config_file.h"
+#include "settings/keying_file.h"
 #include "shell/help.h"
 #include "shell/main_loop.h"
 #include "shell/modes.h"
@@ -51,10 +54,14 @@ void connect_text_sources() {
   hooks.show_message = show_message;
   hooks.restore_legend = restore_legend;
   hooks.select_practice_colour = select_practice_colour;
+  hooks.pick_code_group_character = code_group_character;
   set_text_source_hooks(hooks);
 }
 
 [[noreturn]] void leave(int code) {
+  // The counts are the learner's record, not settings: kept on both exits.
+  end_training_session(false);
+  save_learning_counts();
   close_text_file();
   decoder_reset();
   sender_stop();
@@ -92,8 +99,11 @@ int save_data_file(const char*) { return 1; }
 void quit_saving() {
   print_end();
   bool saved = save_data_file(data_file.c_str()) == 1;
+  // Before KESMO.CFG's save, which clears SettingsChanged.
+  saved = save_keying_settings() && saved;
   saved = save_configuration(config_file.c_str()) && saved;
   saved = printer_config_save(nullptr) && saved;
+  saved = save_learning_settings() && saved;
   leave(saved ? 0 : 1);
 }
 
@@ -129,6 +139,8 @@ int kesmo_main(int argc, char** argv) {
   data_file = make_data_file_name(argc > 1 ? argv[1] : nullptr);
   load_configuration();  // sets the name it is saved to, calls load_data_file
   printer_config_load(nullptr, true);
+  load_keying_settings();
+  load_learning_files();
   refresh_screen();
   run_main_loop();
 }

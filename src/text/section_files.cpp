@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 
 #include "dos/break_state.h"
 #include "dos/guarded_open.h"
@@ -168,9 +169,22 @@ int read_letter(bool& ok, std::FILE* in, const char* letters) {
   return static_cast<int>(code);
 }
 
+std::string followed_links(const char* name) {
+  std::string file = name ? name : "";
+  // As many links as the system itself would follow; a loop ends there.
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(file, error))) break;
+    const std::filesystem::path link = std::filesystem::read_symlink(file, error);
+    if (error) break;
+    file = link.is_absolute() ? link.string() : (std::filesystem::path(file).parent_path() / link).string();
+  }
+  return file;
+}
+
 std::FILE* create_temp_file(const char* target) {
   if (!target) return nullptr;
-  const std::string temp = temp_path_for(target);
+  const std::string temp = temp_path_for(followed_links(target).c_str());
   // A fresh file, never one a stale name points to.
   ::unlink(temp.c_str());
   return guarded_open(temp.c_str(), "wbx");
@@ -184,16 +198,17 @@ bool commit_temp_file(std::FILE* out, const char* target, bool commit) {
       (read_break_state() & BREAK_ABORT))
     commit = false;
 
-  const std::string temp = temp_path_for(target ? target : "");
+  const std::string file = followed_links(target ? target : "");
+  const std::string temp = temp_path_for(file.c_str());
   if (std::fclose(out) != 0) {
     ::unlink(temp.c_str());
     return false;
   }
   if (!commit) return false;
 
-  if (!keep_backup(target, backup_name(target))) return false;
-  const bool placed = std::rename(temp.c_str(), target) == 0;
-  if (placed) sync_directory(directory_prefix(target));
+  if (!keep_backup(file.c_str(), backup_name(file.c_str()))) return false;
+  const bool placed = std::rename(temp.c_str(), file.c_str()) == 0;
+  if (placed) sync_directory(directory_prefix(file.c_str()));
   return placed;
 }
 
@@ -239,11 +254,11 @@ std::string joined(const std::string& directory, const std::string& name) {
 
 // Each name as given, then each directory with each name's base name, in
 // order; the first that opens wins.
-std::FILE* open_first(const std::vector<std::string>& names, const char* mode,
-                      const std::vector<std::string>& directories) {
+template <typename Open>
+std::FILE* open_first(const std::vector<std::string>& names, const std::vector<std::string>& directories, Open open) {
   opened_path = names.empty() ? "" : names.front();
   for (const std::string& name : names) {
-    if (std::FILE* stream = guarded_open(name.c_str(), mode)) {
+    if (std::FILE* stream = open(name.c_str())) {
       opened_path = name;
       return stream;
     }
@@ -253,7 +268,7 @@ std::FILE* open_first(const std::vector<std::string>& names, const char* mode,
       const std::string base = base_name(name);
       if (base.empty()) continue;
       const std::string candidate = joined(directory, base);
-      if (std::FILE* stream = guarded_open(candidate.c_str(), mode)) {
+      if (std::FILE* stream = open(candidate.c_str())) {
         opened_path = candidate;
         return stream;
       }
@@ -275,7 +290,15 @@ std::FILE* open_along_path(const char* name, const char* mode) {
     opened_path.clear();
     return nullptr;
   }
-  return open_first({name}, mode, file_search_directories());
+  return open_first({name}, file_search_directories(), [mode](const char* file) { return guarded_open(file, mode); });
+}
+
+std::FILE* open_plain_along_path(const char* name) {
+  if (!name) {
+    opened_path.clear();
+    return nullptr;
+  }
+  return open_first({name}, file_search_directories(), guarded_open_plain);
 }
 
 std::vector<std::string> settings_search_directories() {
@@ -287,7 +310,8 @@ std::vector<std::string> settings_search_directories() {
 }
 
 std::FILE* open_settings_file(const std::vector<std::string>& names, const char* mode) {
-  return open_first(names, mode, settings_search_directories());
+  return open_first(names, settings_search_directories(),
+                    [mode](const char* file) { return guarded_open(file, mode); });
 }
 
 std::string settings_save_name(const std::string& name, const std::string& found_at) {

@@ -63,8 +63,9 @@ int read_letter(bool& ok, std::FILE* in, const char* letters);
 
 inline constexpr const char* TEMP_FILE_NAME = "TEMP.$$$";
 
-// Opens "TEMP.$$$" in the target's own directory for writing raw bytes, so
-// that the final rename never has to cross file systems. Null on failure.
+// Opens "TEMP.$$$" in the target's own directory (the directory of the file
+// a link leads to) for writing raw bytes, so that the final rename never
+// has to cross file systems. Null on failure.
 std::FILE* create_temp_file(const char* target);
 
 // Ends the file with the end marker, flushes it to disk and closes it, and
@@ -73,6 +74,11 @@ std::FILE* create_temp_file(const char* target);
 // place. A failed close deletes the temporary file; otherwise a failed
 // save leaves it as written.
 bool commit_temp_file(std::FILE* out, const char* target, bool commit);
+
+// The file a name stands for once symbolic links are followed (a link to
+// a link too); the name itself when it is no link. A save replaces that
+// file and leaves the link a link.
+std::string followed_links(const char* name);
 
 // The target's name with its extension replaced by ".BAK".
 std::string backup_name(const char* target);
@@ -83,6 +89,8 @@ std::string backup_name(const char* target);
 // order, then in the installed and the build tree's data directories.
 // Null when none opens.
 std::FILE* open_along_path(const char* name, const char* mode);
+// The same for reading plain files only (guarded_open_plain).
+std::FILE* open_plain_along_path(const char* name);
 
 // Where open_along_path looks after the name as given: the directories of
 // PATH in order, then the installed and the build tree's data directories.

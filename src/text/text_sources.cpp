@@ -114,7 +114,8 @@ void set_text_source_defaults() {
 
 bool open_text_file(const char* name) {
   if (text_file) return true;
-  text_file = open_along_path(name, "rb");
+  // Only a plain file: a pipe or a device would never end, or never open.
+  text_file = open_plain_along_path(name);
   range = 0;
   if (!text_file) return false;
   struct stat info {};
@@ -184,7 +185,10 @@ void load_code_groups() {
     set_position(area.left, row);
     for (int g = 0; g < groups; ++g) {
       put_char(' ');
-      for (int i = 0; i < GROUP_LENGTH; ++i) put_char(static_cast<unsigned char>(set[random_below(count)]));
+      for (int i = 0; i < GROUP_LENGTH; ++i)
+        put_char(static_cast<unsigned char>(hooks.pick_code_group_character
+                                                ? hooks.pick_code_group_character(set)
+                                                : set[random_below(count)]));
     }
     for (int column = groups * (GROUP_LENGTH + 1); column < area.width; ++column) put_char(' ');
   }

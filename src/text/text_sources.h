@@ -78,6 +78,9 @@ struct TextSourceHooks {
   void (*restore_legend)() = nullptr;
   // select_text_colour, invisible when the current mode hides the text.
   void (*select_practice_colour)() = nullptr;
+  // One character of a code group, drawn from the set (never empty); when
+  // empty, every character of the set is equally likely.
+  char (*pick_code_group_character)(std::string_view set) = nullptr;
 };
 void set_text_source_hooks(const TextSourceHooks& hooks);
 

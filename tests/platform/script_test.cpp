@@ -135,5 +135,31 @@ TEST(ScriptDriver, RunsCommandsAtTheirVirtualTimes) {
   m.reset();
 }
 
+// The paddle lines: each Ctrl key on its own (with the shared Ctrl bit
+// while either is held), and DSR and CTS of a port.
+TEST(ScriptDriver, PaddleLines) {
+  SimMachine& m = test::sim();
+  m.reset();
+  std::vector<ScriptCommand> commands;
+  std::string error;
+  ASSERT_TRUE(parse_script("hold lctrl\nhold rctrl\nrelease lctrl\ndsr 1 on\ncts 2 on\n", commands, error)) << error;
+  std::vector<std::uint16_t> seen;
+  std::vector<std::pair<bool, bool>> lines;
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    // One command at a time, as the driver runs them between waits.
+    ScriptDriver one(m, {commands[i]}, nullptr);
+    one.start();
+    seen.push_back(platform::keyboard().shift_state());
+    lines.push_back({platform::serial().data_set_ready(1), platform::serial().clear_to_send(2)});
+  }
+  const std::vector<std::uint16_t> expected = {0x104, 0x304, 0x204, 0x204, 0x204};
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(lines.back(), (std::pair<bool, bool>{true, true}));
+  EXPECT_EQ(lines[3], (std::pair<bool, bool>{true, false}));
+  EXPECT_FALSE(m.clear_to_send(1));
+  m.reset();
+  EXPECT_FALSE(m.data_set_ready(1));
+}
+
 }  // namespace
 }  // namespace kesmo::sim

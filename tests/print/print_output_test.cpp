@@ -64,21 +64,6 @@ TEST(PrintWorkFile, TakesTheDataFileNameWithPrn) {
   EXPECT_EQ(print_work_file_name("KESMO.KPD"), "KESMO.PRN");
   EXPECT_EQ(print_work_file_name("lessons/week.1/DRILL"), "lessons/week.1/DRILL.PRN");
   EXPECT_EQ(print_work_file_name("a.b.c"), "a.b.PRN");
-  // A bare name is kept in the user's data folder; a named folder wins.
-  test::sim().set_user_home({"/home/op", "", "/data"});
-  EXPECT_EQ(print_work_file_name("KESMO.KPD"), "/data/kesmo/KESMO.PRN");
-  EXPECT_EQ(print_work_file_name("lessons/DRILL"), "lessons/DRILL.PRN");
-  test::sim().set_user_home({});
-}
-
-TEST_F(PrintOutputTest, TheWorkFileGoesToTheDataFolderMadeForIt) {
-  test::sim().set_user_home({(dir.path() / "home").string(), "", ""});
-  printer_settings().destination = 'f';
-  write_at(0, 0, "TOP ROW");
-  ASSERT_TRUE(print_screen());
-  test::sim().set_user_home({});
-  EXPECT_NE(test::read_file(dir / "home/.local/share/kesmo/KESMO.PRN").find("TOP ROW"), std::string::npos);
-  EXPECT_FALSE(fs::exists("KESMO.PRN"));
 }
 
 TEST_F(PrintOutputTest, TheScreenGoesToPrnLineByLine) {
@@ -358,6 +343,30 @@ TEST_F(PrintOutputTest, AllHelpScreensArePrintedCentredWithTheirModes) {
   // The alias is not printed a second time.
   EXPECT_EQ(out.find("Again"), std::string::npos);
   EXPECT_EQ(count_of(out, '\f'), 1);
+}
+
+// Two topics under one key (a name given twice here; two names with one
+// CRC are the same): each is printed once, and printing goes on to the
+// rest of the file.
+TEST_F(PrintOutputTest, TopicsSharingAKeyArePrintedOnceEach) {
+  write_file("PRINT.HLP", "@n first\n@da First \n@t\nAbc\n@end\n"
+                          "@n first\n@db Twice \n@t\nDef\n@end\n"
+                          "@n second\n@ds Second \n@t\nGhi\n@end\n");
+  ASSERT_TRUE(help_open("PRINT.HLP"));
+  int waits = 0;
+  test::sim().set_wait_hook([&] {
+    if (++waits == 20'000) test::sim().queue_key(KEY_ESC);  // it used to print for ever
+  });
+  ASSERT_TRUE(print_all_help("HELP.KPD"));
+  test::sim().set_wait_hook(nullptr);
+  help_close();
+  const std::string out = printed();
+  EXPECT_LT(waits, 20'000);
+  for (const char* title : {" First ", " Twice ", " Second "}) {
+    const std::size_t at = out.find(title);
+    EXPECT_NE(at, std::string::npos) << title;
+    EXPECT_EQ(out.find(title, at + 1), std::string::npos) << title;
+  }
 }
 
 TEST_F(PrintOutputTest, AHelpScreenDoesNotStartNearTheFootOfAPage) {

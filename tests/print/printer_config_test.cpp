@@ -229,6 +229,26 @@ TEST_F(PrinterConfigTest, AHandMadeFileWithSharedRunsLoadsIntoRunsOfTheirOwn) {
   EXPECT_EQ(printer_macro_pool().size(), 3u);
 }
 
+// An empty macro (a slot at a bare 0) is no macro: what loads saves as a
+// file that loads again, wherever the empty run stood.
+TEST_F(PrinterConfigTest, AnEmptyMacroLoadsAsNoneAndSavesAFileThatLoads) {
+  const struct {
+    std::map<int, int> slots;
+    std::vector<int> macro_321;
+  } layouts[] = {{{{321, 1}, {322, 3}}, {65}}, {{{322, 2}, {321, 1}}, {65}}, {{{322, 3}}, {}}};
+  for (const auto& layout : layouts) {
+    write_file("EMPTY.PCF", pcf("98 102 112 110 66", "5\r\n0 65 0 0 0\r\n" + index_lines(layout.slots)));
+    ASSERT_TRUE(printer_config_load("EMPTY.PCF", false));
+    EXPECT_TRUE(macro_of(322).empty());
+    EXPECT_EQ(printer_macro_start(322), 0);
+    ASSERT_TRUE(printer_config_save("again.pcf"));
+    reset_printer_config();
+    ASSERT_TRUE(printer_config_load("again.pcf", false)) << read_file("AGAIN.pcf");
+    EXPECT_TRUE(macro_of(322).empty());
+    EXPECT_EQ(macro_of(321), layout.macro_321);
+  }
+}
+
 TEST_F(PrinterConfigTest, AMissingFileShowsNothing) {
   KeyFeeder feeder({});
   EXPECT_FALSE(printer_config_load(nullptr, true));

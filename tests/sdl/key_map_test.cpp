@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace kesmo::sdl {
 namespace {
 
@@ -129,6 +131,38 @@ TEST(KeyMap, KeysAsThePcGaveThem) {
   }
 }
 
+// The modifier keys as keying lines: an edge at each event's time; a key
+// typed with one held makes that press no keying (a release at once, none
+// when the key really goes up).
+TEST(KeyMap, ModifierKeysGiveTimedEdgesAndATypedPressIsReleasedAtOnce) {
+  using platform::LineEdge;
+  KeyTranslator keys;
+  keys.key_down(SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, KMOD_RSHIFT, false, 1000);
+  keys.key_down(SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, KMOD_RSHIFT, true, 1500);  // auto-repeat: nothing
+  keys.key_up(SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, 0, 2000);
+  keys.key_down(SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, KMOD_RSHIFT, false, 3000);
+  keys.key_down(SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_RSHIFT | KMOD_LCTRL, false, 3100);
+  keys.key_down(SDL_SCANCODE_A, 'a', KMOD_RSHIFT | KMOD_LCTRL, false, 3500);  // Shift+Ctrl+A
+  keys.key_down(SDL_SCANCODE_A, 'a', KMOD_RSHIFT | KMOD_LCTRL, true, 3600);
+  keys.key_up(SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_RSHIFT, 3800);
+  keys.key_up(SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, 0, 4000);
+  keys.key_down(SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, KMOD_RSHIFT, false, 5000);
+  keys.key_down(SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK, KMOD_RSHIFT, false, 5100);  // types nothing
+  keys.key_up(SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, 0, 5500);
+  std::vector<LineEdge> got;
+  for (LineEdge e; keys.take_edge(e);) got.push_back(e);
+  const std::vector<LineEdge> expected = {
+      {platform::LINE_RIGHT_SHIFT, true, 1000, false}, {platform::LINE_RIGHT_SHIFT, false, 2000, false},
+      {platform::LINE_RIGHT_SHIFT, true, 3000, false}, {platform::LINE_CTRL, true, 3100, false},
+      {platform::LINE_LEFT_CTRL, true, 3100, false},  // the Left Ctrl key on its own too
+      {platform::LINE_RIGHT_SHIFT, false, 3500, true}, {platform::LINE_CTRL, false, 3500, true},
+      {platform::LINE_LEFT_CTRL, false, 3500, true},
+      {platform::LINE_RIGHT_SHIFT, true, 5000, false}, {platform::LINE_RIGHT_SHIFT, false, 5500, false},
+  };
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(keys.shift_state(), 0);
+}
+
 TEST(KeyMap, ShiftStateBitsFollowEachModifierKey) {
   KeyTranslator keys;
   EXPECT_TRUE(keys.key_down(SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, KMOD_RSHIFT, false));
@@ -141,13 +175,15 @@ TEST(KeyMap, ShiftStateBitsFollowEachModifierKey) {
   EXPECT_TRUE(keys.key_up(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, 0));
   EXPECT_EQ(keys.shift_state(), 0);
 
-  // Either Ctrl or Alt key holds its bit; both must be let go.
+  // Either Ctrl or Alt key holds its bit; both must be let go. The two
+  // Ctrl keys also have bits of their own (a paddle's two sides).
   keys.key_down(SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL, false);
+  EXPECT_EQ(keys.shift_state(), SHIFT_CTRL | platform::LINE_LEFT_CTRL);
   keys.key_down(SDL_SCANCODE_RCTRL, SDLK_RCTRL, KMOD_CTRL, false);
-  EXPECT_FALSE(keys.key_up(SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_RCTRL));
-  EXPECT_EQ(keys.shift_state(), SHIFT_CTRL);
+  EXPECT_TRUE(keys.key_up(SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_RCTRL));
+  EXPECT_EQ(keys.shift_state(), SHIFT_CTRL | platform::LINE_RIGHT_CTRL);
   keys.key_down(SDL_SCANCODE_RALT, SDLK_RALT, KMOD_RALT, false);
-  EXPECT_EQ(keys.shift_state(), SHIFT_CTRL | SHIFT_ALT);
+  EXPECT_EQ(keys.shift_state(), SHIFT_CTRL | SHIFT_ALT | platform::LINE_RIGHT_CTRL);
   EXPECT_FALSE(keys.has_key());
 
   // Losing the focus lets go of everything.

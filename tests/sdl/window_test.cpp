@@ -302,17 +302,20 @@ TEST_F(WindowTest, KeysArriveAsKeyCodesAndShiftBits) {
       {{"keyup Shift_L"}, {"shift 0"}},
       {{"keydown Shift_R", "keydown Shift_L"}, {"shift 1", "shift 3"}},
       {{"keyup Shift_R", "keyup Shift_L"}, {"shift 2", "shift 0"}},
-      {{"keydown Control_L"}, {"shift 4"}},
+      // Each Ctrl key: the Ctrl bit and a bit of its own (0x100 left, 0x200 right).
+      {{"keydown Control_L"}, {"shift 260"}},
+      {{"keyup Control_L"}, {"shift 0"}},
+      {{"keydown Control_R", "keydown Control_L", "keyup Control_R"}, {"shift 516", "shift 772", "shift 260"}},
       {{"keyup Control_L"}, {"shift 0"}},
       {{"keydown Alt_L", "key x", "keyup Alt_L"}, {"shift 8", "key 173", "shift 0"}},
-      {{"keydown Control_L", "key Left", "key 2", "keyup Control_L"}, {"shift 4", "key 243", "key 128", "shift 0"}},
+      {{"keydown Control_L", "key Left", "key 2", "keyup Control_L"}, {"shift 260", "key 243", "key 128", "shift 0"}},
       {{"key F1", "key F10", "key Delete", "key Home", "key Prior"}, {"key 187", "key 196", "key 127", "key 199", "key 201"}},
       {{"keydown Shift_L", "key F1", "keyup Shift_L"}, {"shift 2", "key 212", "shift 0"}},
       {{"keydown Shift_L", "key Tab", "keyup Shift_L"}, {"shift 2", "key 143", "shift 0"}},
       {{"key Return", "key Escape", "key BackSpace", "key KP_Home"}, {"key 13", "key 27", "key 8", "key 199"}},
       {{"key a", "key 7", "key space", "key comma"}, {"key 97", "key 55", "key 32", "key 44"}},
       {{"keydown Shift_L", "key a", "keyup Shift_L"}, {"shift 2", "key 65", "shift 0"}},
-      {{"keydown Control_L", "key Pause", "keyup Control_L"}, {"shift 4", "break", "shift 0"}},
+      {{"keydown Control_L", "key Pause", "keyup Control_L"}, {"shift 260", "break", "shift 0"}},
   };
   for (const Step& step : steps) {
     xte(step.keys);

@@ -60,7 +60,7 @@ Snapshot snapshot() {
   s["mode"] = std::string(1, MODE_LETTERS[current_mode_index()]);
   s["keying source"] = std::string(1, static_cast<char>(keying_source_setting(-1)));
   s["text source"] = std::string(1, TextSource);
-  s["speed"] = std::to_string(set_speed(-1));
+  s["speed"] = std::to_string(current_speed());
   std::string timing;
   for (int i = 0; TIMING_LETTERS[i] != 0; ++i) timing += std::to_string(timing_count(TIMING_LETTERS[i])) + " ";
   s["timing"] = timing;
@@ -475,8 +475,6 @@ TEST_F(ConfigFile, AFailedSaveLeavesTheOldFileAsItWas) {
          setrlimit(RLIMIT_FSIZE, &limit);
          std::signal(SIGXFSZ, SIG_DFL);
        }},
-      // Abort chosen in the critical-error box.
-      {"abort", [] { break_state(BREAK_ABORT); }, [] { break_state(0); }},
   };
   for (const Failure& failure : failures) {
     set_speed(41);
@@ -491,6 +489,44 @@ TEST_F(ConfigFile, AFailedSaveLeavesTheOldFileAsItWas) {
     fs::remove("TEMP.$$$", ignored);
   }
   EXPECT_FALSE(fs::exists("KESMO.BAK"));
+}
+
+// A break or abort left over from an earlier pop-up or operation: the save
+// starts afresh. (An abort while the file is written fails the commit; the
+// safe-save tests show that.)
+TEST_F(ConfigFile, ABreakTakenEarlierNeverCostsTheSave) {
+  const std::string old_file = saved_bytes();
+  for (std::uint16_t left_over : {BREAK_SEEN, BREAK_REQUESTED, BREAK_ABORT, std::uint16_t(BREAK_SEEN | BREAK_ABORT)}) {
+    set_speed(set_speed(-1) == 41 ? 42 : 41);
+    mark_settings_changed();
+    break_state(left_over);
+    EXPECT_TRUE(save_configuration(CONFIG_FILE)) << left_over;
+    EXPECT_NE(read_file(CONFIG_FILE), old_file) << left_over;
+    EXPECT_EQ(read_file("KESMO.BAK").empty(), false) << left_over;
+    EXPECT_FALSE(settings_changed()) << left_over;
+  }
+}
+
+// Tweet is the sound switch, which reading or setting the tone while it is
+// on turns back on.
+TEST_F(ConfigFile, TweetNoIsSavedAndLoadedWhateverTheTone) {
+  for (const char tone : {'y', 'n'}) {
+    for (const char tweet : {'n', 'y'}) {
+      restart();
+      tone_setting(tone);
+      look_and_feel_command(tweet == 'y' ? "ty" : "tn");  // Look and feel, Tweet
+      const std::string file = saved_bytes();
+      const std::size_t line = file.find("Look and feel:\r\n");
+      ASSERT_NE(line, std::string::npos);
+      EXPECT_EQ(file.substr(line + 16, 4), tweet == 'y' ? "121 " : "110 ") << tone << tweet;
+
+      restart();
+      ASSERT_EQ(load_configuration(), ConfigLoad::Loaded);
+      EXPECT_EQ(sound_switch(-1), tweet) << tone << tweet;
+      EXPECT_EQ(look_and_feel_setting(LF_TWEET), tweet) << tone << tweet;
+      EXPECT_EQ(tone_setting(-1), tone);
+    }
+  }
 }
 
 TEST_F(ConfigFile, PortsAndMotorAreAppliedOnlyWhenTheMachineHasThem) {
@@ -546,8 +582,17 @@ TEST_F(ConfigFile, ValuesTheFileCannotHoldAreSavedAsTheirDefaults) {
   // And every such file still loads.
   restart();
   ASSERT_EQ(load_configuration(), ConfigLoad::Loaded);
-  EXPECT_EQ(set_speed(-1), 22);
+  EXPECT_EQ(current_speed(), 22);
   EXPECT_EQ(FileToLoad, "KESMO.HLP");
+
+  // DEL is no control byte to the line reader: what loads is saved back.
+  FileToLoad = "odd\x7Fname.txt";
+  EXPECT_NE(saved_bytes().find(" 22 odd\x7Fname.txt\r\n"), std::string::npos);
+  restart();
+  ASSERT_EQ(load_configuration(), ConfigLoad::Loaded);
+  EXPECT_EQ(FileToLoad, "odd\x7Fname.txt");
+  set_speed(23);  // an unrelated change
+  EXPECT_NE(saved_bytes().find(" 23 odd\x7Fname.txt\r\n"), std::string::npos);
 }
 
 }  // namespace

@@ -125,8 +125,8 @@ TEST(ConsoleShift, LinuxShiftByteToThePcWord) {
   // 5 ShiftR, 6 CtrlL, 7 CtrlR.
   struct Case { std::uint8_t console; std::uint16_t pc; };
   for (const Case& c : {Case{0x00, 0}, Case{0x01, 3}, Case{0x20, 1}, Case{0x10, 2},
-                        Case{0x21, 1}, Case{0x30, 3}, Case{0x04, 4}, Case{0x40, 4},
-                        Case{0x80, 4}, Case{0x08, 8}, Case{0x02, 8}, Case{0x2C, 13}})
+                        Case{0x21, 1}, Case{0x30, 3}, Case{0x04, 4}, Case{0x40, 0x104},
+                        Case{0x80, 0x204}, Case{0xC0, 0x304}, Case{0x08, 8}, Case{0x02, 8}, Case{0x2C, 13}})
     EXPECT_EQ(pc_shift_state(c.console), c.pc) << int(c.console);
 }
 

@@ -301,6 +301,29 @@ TEST_F(SafeSave, TheTemporaryFileGoesBesideTheTarget) {
   EXPECT_EQ(test::read_file(dir / "sub/opprint.BAK"), "old");
 }
 
+// Settings kept in a repository of dotfiles: KESMO.CFG is a link (here a
+// relative link to a link). The save replaces the file at the end of the
+// links, with its backup beside it, and the links stay links.
+TEST_F(SafeSave, SavingThroughALinkReplacesTheFileItLeadsTo) {
+  test::write_file("dotfiles/kesmo/KESMO.CFG", "old");
+  fs::create_symlink("kesmo/KESMO.CFG", "dotfiles/current.cfg");
+  fs::create_symlink("dotfiles/current.cfg", "KESMO.CFG");
+  ASSERT_TRUE(save("KESMO.CFG", "new"));
+  EXPECT_TRUE(fs::is_symlink("KESMO.CFG"));
+  EXPECT_TRUE(fs::is_symlink("dotfiles/current.cfg"));
+  EXPECT_EQ(test::read_file("dotfiles/kesmo/KESMO.CFG"), "new\x1A");
+  EXPECT_EQ(test::read_file("dotfiles/kesmo/KESMO.BAK"), "old");
+  EXPECT_FALSE(fs::exists(fs::symlink_status("KESMO.BAK")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status("dotfiles/kesmo/TEMP.$$$")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(TEMP_FILE_NAME)));
+
+  // A link to a file not yet there: the first save makes it.
+  fs::create_symlink("dotfiles/kesmo/opprint.pcf", "opprint.pcf");
+  ASSERT_TRUE(save("opprint.pcf", "first"));
+  EXPECT_TRUE(fs::is_symlink("opprint.pcf"));
+  EXPECT_EQ(test::read_file("opprint.pcf"), "first\x1A");
+}
+
 TEST_F(SafeSave, FailedSavesLeaveTheOldFileIntact) {
   test::write_file("sub/KESMO.CFG", "old");
 

@@ -1,5 +1,10 @@
 #include "text/text_sources.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +19,8 @@
 
 namespace kesmo {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr std::uint8_t VISIBLE = 0x0F;
 constexpr std::uint8_t INVISIBLE = 0x30;
@@ -164,6 +171,34 @@ TEST_F(TextSources, AFileThatDoesNotOpenFailsUntilAnotherIsChosen) {
   EXPECT_TRUE(open_text_file("missing.txt"));
   EXPECT_EQ(load_text('n'), 0);
   EXPECT_EQ(row(1), padded("NOW HERE"));
+}
+
+// Practice text comes from plain files only. A named pipe is refused at
+// once, whether or not something holds it open for writing (without a
+// writer the open itself used to wait for good), and so is a device that
+// never ends.
+TEST_F(TextSources, OnlyAPlainFileOpens) {
+  ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+  const int writer = ::open("pipe", O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  ASSERT_FALSE(open_text_file("pipe"));
+  ::close(writer);
+  ASSERT_FALSE(open_text_file("pipe"));
+  EXPECT_EQ(random_range(), 0);
+  FileToLoad = "pipe";
+  EXPECT_EQ(load_text('n'), 1);
+
+  fs::create_symlink("/dev/zero", "zeros");
+  EXPECT_FALSE(open_text_file("zeros"));
+  EXPECT_FALSE(text_file_open());
+
+  // A link to a plain file is a plain file.
+  test::write_file("lesson.txt", "ABC\r\n");
+  fs::create_symlink("lesson.txt", "linked.txt");
+  ASSERT_TRUE(open_text_file("linked.txt"));
+  FileToLoad = "linked.txt";
+  EXPECT_EQ(load_text('n'), 0);
+  EXPECT_EQ(row(1), padded("ABC"));
 }
 
 TEST_F(TextSources, AnEmptyFileFails) {

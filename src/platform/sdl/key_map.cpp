@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/cp437.h"
+#include "platform/platform.h"
 
 namespace kesmo::sdl {
 namespace {
@@ -70,6 +71,13 @@ KeyPress grey_key(SDL_Scancode sc, bool ctrl, bool alt) {
 // other is down leaves Ctrl held.
 constexpr std::array<SDL_Scancode, 6> MODIFIER_KEYS = {SDL_SCANCODE_RSHIFT, SDL_SCANCODE_LSHIFT, SDL_SCANCODE_LCTRL,
                                                       SDL_SCANCODE_RCTRL,  SDL_SCANCODE_LALT,   SDL_SCANCODE_RALT};
+
+// The Ctrl keys apart, beside the shared Ctrl bit: a paddle's two sides.
+std::uint16_t side_bit(SDL_Scancode sc) {
+  if (sc == SDL_SCANCODE_LCTRL) return platform::LINE_LEFT_CTRL;
+  if (sc == SDL_SCANCODE_RCTRL) return platform::LINE_RIGHT_CTRL;
+  return 0;
+}
 
 std::uint8_t held_key(SDL_Scancode sc) {
   for (std::size_t i = 0; i < MODIFIER_KEYS.size(); ++i)
@@ -169,15 +177,17 @@ KeyPress map_key(SDL_Scancode sc, SDL_Keycode sym, std::uint16_t mod) {
   }
 }
 
-bool KeyTranslator::key_down(SDL_Scancode scancode, SDL_Keycode sym, std::uint16_t mod, bool repeat) {
+bool KeyTranslator::key_down(SDL_Scancode scancode, SDL_Keycode sym, std::uint16_t mod, bool repeat, FineTime at) {
   suppress_text_ = false;
   if (const std::uint16_t bit = shift_bit(scancode)) {
     if (repeat) return false;
     if (bit == SHIFT_ALT && !(shift_ & SHIFT_ALT)) alt_number_ = -1;
     held_ |= held_key(scancode);
-    return update_shift();
+    return update_shift(at);
   }
   const KeyPress press = map_key(scancode, sym, mod);
+  // The modifiers held for this key were pressed to type it, not to key.
+  if (press.kind != Kind::None) edges_.typed(at);
   switch (press.kind) {
     case Kind::None: alt_number_ = -1; return false;
     case Kind::Text: return false;
@@ -199,11 +209,11 @@ bool KeyTranslator::key_down(SDL_Scancode scancode, SDL_Keycode sym, std::uint16
   return false;
 }
 
-bool KeyTranslator::key_up(SDL_Scancode scancode, SDL_Keycode, std::uint16_t) {
+bool KeyTranslator::key_up(SDL_Scancode scancode, SDL_Keycode, std::uint16_t, FineTime at) {
   const std::uint16_t bit = shift_bit(scancode);
   if (!bit) return false;
   held_ &= static_cast<std::uint8_t>(~held_key(scancode));
-  bool changed = update_shift();
+  bool changed = update_shift(at);
   if (bit == SHIFT_ALT && !(shift_ & SHIFT_ALT) && alt_number_ >= 0) {
     // The character typed as a number on the keypad arrives when Alt is let go.
     const auto c = static_cast<std::uint16_t>(alt_number_ & 0xFF);
@@ -216,12 +226,13 @@ bool KeyTranslator::key_up(SDL_Scancode scancode, SDL_Keycode, std::uint16_t) {
   return changed;
 }
 
-bool KeyTranslator::update_shift() {
+bool KeyTranslator::update_shift(FineTime at) {
   std::uint16_t word = 0;
   for (SDL_Scancode sc : MODIFIER_KEYS)
-    if (held_ & held_key(sc)) word |= shift_bit(sc);
+    if (held_ & held_key(sc)) word |= shift_bit(sc) | side_bit(sc);
   const bool changed = word != shift_;
   shift_ = word;
+  edges_.set_level(word, at);
   return changed;
 }
 
@@ -237,11 +248,11 @@ bool KeyTranslator::text(std::string_view utf8) {
   return any;
 }
 
-bool KeyTranslator::focus_lost() {
+bool KeyTranslator::focus_lost(FineTime at) {
   held_ = 0;
   alt_number_ = -1;
   suppress_text_ = false;
-  return update_shift();
+  return update_shift(at);
 }
 
 std::uint16_t KeyTranslator::take_key() {

@@ -38,6 +38,16 @@ constexpr std::int64_t NEVER = std::numeric_limits<std::int64_t>::max();
 
 std::int64_t now_ns() { return static_cast<std::int64_t>(platform::monotonic_ns()); }
 
+// When an event happened. SDL stamps each in milliseconds as it takes it
+// from the display server; the wait takes events from SDL at once, so only
+// one that was left waiting in SDL's queue is dated back.
+FineTime event_time(Uint32 stamp) {
+  const FineTime now = platform::monotonic_fine_time();
+  const Uint32 lag_ms = SDL_GetTicks() - stamp;
+  if (lag_ms < 2 || lag_ms > 60'000) return now;
+  return now - platform::fine_time_from_ns(static_cast<std::uint64_t>(lag_ms) * 1'000'000u);
+}
+
 class WindowMachine final : public platform::Clock, public platform::Display, public platform::Keyboard {
  public:
   explicit WindowMachine(const Font& font) : devices(shell_hooks()), font_(font), raster_(font_) {}
@@ -80,7 +90,7 @@ class WindowMachine final : public platform::Clock, public platform::Display, pu
     staged_.set_cursor_shape(shape);
     staged_dirty_ = true;
   }
-  void set_border(std::uint8_t colour) override {
+  void set_border(FineTime, std::uint8_t colour) override {
     staged_border_ = colour & 0x0F;
     staged_dirty_ = true;
   }
@@ -102,6 +112,8 @@ class WindowMachine final : public platform::Clock, public platform::Display, pu
     const bool from_signal = posix::take_interrupt();
     return from_keys || from_signal;
   }
+  bool has_line_edges() override { return true; }
+  bool take_line_edge(platform::LineEdge& edge) override { return keys_.take_edge(edge); }
 
  private:
   // The program's calls between two flushes, shown together at the flush.
@@ -268,8 +280,10 @@ void WindowMachine::flush() {
 bool WindowMachine::handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_KEYDOWN:
-      return keys_.key_down(e.key.keysym.scancode, e.key.keysym.sym, e.key.keysym.mod, e.key.repeat != 0);
-    case SDL_KEYUP: return keys_.key_up(e.key.keysym.scancode, e.key.keysym.sym, e.key.keysym.mod);
+      return keys_.key_down(e.key.keysym.scancode, e.key.keysym.sym, e.key.keysym.mod, e.key.repeat != 0,
+                            event_time(e.key.timestamp));
+    case SDL_KEYUP:
+      return keys_.key_up(e.key.keysym.scancode, e.key.keysym.sym, e.key.keysym.mod, event_time(e.key.timestamp));
     case SDL_TEXTINPUT: return keys_.text(e.text.text);
     case SDL_QUIT:
       // Leave every menu and dialog, then Alt+X: the program leaves the way it always does.
@@ -280,7 +294,7 @@ bool WindowMachine::handle(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
-          keys_.focus_lost();
+          keys_.focus_lost(platform::monotonic_fine_time());
           return true;
         case SDL_WINDOWEVENT_FOCUS_GAINED: return true;
         case SDL_WINDOWEVENT_SIZE_CHANGED:

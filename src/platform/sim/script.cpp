@@ -62,7 +62,8 @@ bool parse_number(const std::string& word, std::uint32_t& value) {
 }
 
 bool shift_bits(const std::string& name, std::uint32_t& bits) {
-  static const std::map<std::string, std::uint32_t> names = {{"rshift", 1}, {"lshift", 2}, {"ctrl", 4}, {"alt", 8}};
+  static const std::map<std::string, std::uint32_t> names = {
+      {"rshift", 1}, {"lshift", 2}, {"ctrl", 4}, {"alt", 8}, {"lctrl", 0x100}, {"rctrl", 0x200}};
   auto it = names.find(lower(name));
   if (it == names.end()) return false;
   bits = it->second;
@@ -136,15 +137,15 @@ bool parse_script(const std::string& source, std::vector<ScriptCommand>& command
         cmd.number = *code;
       }
     } else if (verb == "hold" || verb == "release") {
-      if (!want(1) || !shift_bits(args[0], cmd.number)) return fail("expected rshift, lshift, ctrl or alt");
+      if (!want(1) || !shift_bits(args[0], cmd.number)) return fail("expected rshift, lshift, ctrl, lctrl, rctrl or alt");
       cmd.kind = verb == "hold" ? Kind::Hold : Kind::Release;
-    } else if (verb == "dcd" || verb == "port") {
+    } else if (verb == "dcd" || verb == "dsr" || verb == "cts" || verb == "port") {
       if (!want(2) || (args[0] != "1" && args[0] != "2")) return fail("expected port 1 or 2");
       cmd.number = static_cast<std::uint32_t>(args[0][0] - '0');
       const std::string state = lower(args[1]);
-      if (verb == "dcd") {
+      if (verb != "port") {
         if (state != "on" && state != "off") return fail("expected on or off");
-        cmd.kind = Kind::Carrier;
+        cmd.kind = verb == "dcd" ? Kind::Carrier : verb == "dsr" ? Kind::Dsr : Kind::Cts;
         cmd.on = state == "on";
       } else {
         if (state != "present" && state != "absent") return fail("expected present or absent");
@@ -225,6 +226,8 @@ bool ScriptDriver::step() {
       case Kind::Hold: machine_.hold(static_cast<std::uint16_t>(cmd.number)); break;
       case Kind::Release: machine_.release(static_cast<std::uint16_t>(cmd.number)); break;
       case Kind::Carrier: machine_.set_carrier(static_cast<int>(cmd.number), cmd.on); break;
+      case Kind::Dsr: machine_.set_dsr(static_cast<int>(cmd.number), cmd.on); break;
+      case Kind::Cts: machine_.set_cts(static_cast<int>(cmd.number), cmd.on); break;
       case Kind::Port: machine_.set_port_present(static_cast<int>(cmd.number), cmd.on); break;
       case Kind::Screen: print_screen(); break;
       case Kind::Colours: print_colours(); break;
