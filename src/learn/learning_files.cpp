@@ -81,9 +81,7 @@ ToneFrequency read_tone(bool& ok, std::FILE* in) {
 
 }  // namespace
 
-std::string learning_settings_path() {
-  return joined(platform::process().config_directory(), LEARNING_SETTINGS_FILE);
-}
+std::string learning_settings_path() { return joined(platform::process().config_directory(), LEARNING_SETTINGS_FILE); }
 
 std::string counts_path() { return joined(platform::process().state_directory(), COUNTS_FILE); }
 
@@ -150,7 +148,8 @@ void write_counts(std::FILE* out) {
     const std::int64_t days = s.when / SECONDS_PER_DAY;
     const std::int64_t seconds = s.when % SECONDS_PER_DAY;
     stream_printf(out, "%ld %ld %ld %ld %ld %ld\r\n", static_cast<long>(s.mode), static_cast<long>(s.judged),
-                  static_cast<long>(s.right), static_cast<long>(s.wpm), static_cast<long>(days), static_cast<long>(seconds));
+                  static_cast<long>(s.right), static_cast<long>(s.wpm), static_cast<long>(days),
+                  static_cast<long>(seconds));
   }
 }
 

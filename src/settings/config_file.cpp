@@ -221,6 +221,10 @@ ConfigLoad load_configuration() {
       report_bad_file();
       result = ConfigLoad::Bad;
     }
+  } else if (is_unreadable(last_open_failure())) {
+    // There, but not readable: said so, and dealt with as a bad file.
+    press_esc_popup_text(failure_text("Cannot read", last_open_failure(), POPUP_TEXT_LIMIT));
+    result = ConfigLoad::Bad;
   }
   // A bad file is replaced where it was found (it is kept as KESMO.BAK), so
   // that the next start does not meet it again before the good one.

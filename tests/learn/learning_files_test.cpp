@@ -103,10 +103,10 @@ TEST_F(LearningFiles, ADamagedFileIsRefusedAndNothingOfItApplied) {
     return text.replace(at, from.size(), to);
   };
   const std::string bad_settings[] = {
-      replaced(settings, "\r\n1\r\n", "\r\n2\r\n"),    // another format
-      replaced(settings, "\r\n4\r\n", "\r\n40\r\n"),   // no such lesson
-      replaced(settings, "700", "200"),                // below 300 Hz
-      settings.substr(0, settings.size() - 6),         // cut short
+      replaced(settings, "\r\n1\r\n", "\r\n2\r\n"),   // another format
+      replaced(settings, "\r\n4\r\n", "\r\n40\r\n"),  // no such lesson
+      replaced(settings, "700", "200"),               // below 300 Hz
+      settings.substr(0, settings.size() - 6),        // cut short
   };
   for (const std::string& text : bad_settings) {
     EXPECT_FALSE(read(read_learning_settings, text)) << text;
