@@ -179,6 +179,9 @@ class Process {
   virtual void console_write(std::string_view text) = 0;
   // Puts the machine back (terminal, tone, DTR) and ends the process.
   [[noreturn]] virtual void exit(int code) = 0;
+  // Text for the terminal once exit has put the screen back, so that it
+  // stays in sight after the program is gone (a save that failed).
+  virtual void exit_message(std::string_view text) { (void)text; }
   // Where the files Kesmo ships are looked for after PATH: the installed
   // data directory and the build tree's data folder.
   virtual std::vector<std::string> data_directories();

@@ -329,8 +329,13 @@ bool print_begin(const char* name, PrintRoutine header_routine, PrintRoutine foo
 int print_end() {
   int result = 1;
   if (out.open()) {
-    print_line_end();
-    print_page_break();
+    // A page that ended exactly full has been put out already: another
+    // line end would start a sheet with its header alone.
+    if (!page_start_pending || page == 0) {
+      print_line_end();
+      print_page_break();
+    }
+    page_start_pending = false;
     out.flush();
     if (out.error()) result = 0;
     if (end_byte != 0) {
@@ -429,13 +434,18 @@ void set_print_clock(std::time_t (*source)()) { clock_source = source; }
 std::string print_work_file_name(const char* name) { return name_without_extension(name ? name : "") + ".PRN"; }
 
 bool print_screen() {
+  // The text screen as it is now, without the menus: a pop-up of the
+  // printing itself (the next sheet, a printer problem) brings the menus
+  // back while the rows are printed.
+  update_menu_display(-1);
+  std::array<std::uint8_t, 2 * PRINTED_SCREEN_COLUMNS * PRINTED_SCREEN_ROWS> cells{};
+  save_rect_cells(0, 0, PRINTED_SCREEN_COLUMNS - 1, PRINTED_SCREEN_ROWS - 1, cells);
   if (!print_begin(data_file_name().c_str(), print_page_header, nullptr, 1)) return false;
   show_printing();
   print_line_end();
-  std::array<std::uint8_t, 2 * PRINTED_SCREEN_COLUMNS> cells{};
   for (int row = 0; row < PRINTED_SCREEN_ROWS; ++row) {
-    save_rect_cells(0, row, PRINTED_SCREEN_COLUMNS - 1, row, cells);
-    for (int column = 0; column < PRINTED_SCREEN_COLUMNS; ++column) print_char(cells[2 * column]);
+    for (int column = 0; column < PRINTED_SCREEN_COLUMNS; ++column)
+      print_char(cells[2 * (row * PRINTED_SCREEN_COLUMNS + column)]);
     print_line_end();
   }
   print_line_end();

@@ -1,6 +1,7 @@
 #include "print/printer_config.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -42,6 +43,9 @@ constexpr const char* MACRO_TITLE = " Character %d macro string: ";
 constexpr const char* SAVE_TITLE = " Save to .PCF file: ";
 
 using Pool = std::array<std::uint16_t, PRINTER_POOL_SIZE>;
+
+// Why the last load found no file to read.
+FileFailure load_failure;
 using Index = std::array<std::uint16_t, MACRO_CODES>;
 
 PrinterSettings settings;
@@ -256,7 +260,8 @@ int load_command() {
   const std::string chosen = trimmed(name);
   file_name = chosen;
   if (!chosen.empty() && printer_config_load(chosen.c_str(), false)) return 10;
-  press_esc_popup(-1, NOT_FOUND);
+  // An unreadable or bad file has been reported already.
+  if (chosen.empty() || !is_unreadable(load_failure)) press_esc_popup(-1, NOT_FOUND);
   return 0;
 }
 
@@ -335,6 +340,7 @@ bool printer_config_load(const char* name, bool search_path) {
   break_state(0);
   SaveBuffer wait = please_wait_open(0);
   std::FILE* in = nullptr;
+  load_failure = {wanted, ENOENT};
   if (default_file || search_path) {
     in = open_along_path(wanted.c_str(), "rb");
     // Names are case-sensitive here: a file named in small letters along
@@ -342,10 +348,16 @@ bool printer_config_load(const char* name, bool search_path) {
     const std::string as_given = with_extension(given);
     if (!in && as_given != wanted && read_break_state() == 0) in = open_along_path(as_given.c_str(), "rb");
   } else {
+    errno = 0;
     in = guarded_open(wanted.c_str(), "rb");
+    load_failure = {wanted, errno ? errno : ENOENT};
   }
   if (!in) {
     please_wait_close(0, std::move(wait));
+    // A file that is there but cannot be read is not a missing one.
+    if (default_file || search_path) load_failure = last_open_failure();
+    if (is_unreadable(load_failure) && read_break_state() == 0)
+      press_esc_popup_text(failure_text("Cannot read", load_failure, POPUP_TEXT_LIMIT));
     return false;
   }
 
@@ -394,7 +406,9 @@ bool printer_config_save(const char* name) {
   }
   if (saved && default_file) changed = false;
   please_wait_close(0, std::move(wait));
-  if (!saved && read_break_state() == 0) press_esc_popup(-1, WRITE_ERROR);
+  // Which file, and why.
+  if (!saved && read_break_state() == 0)
+    press_esc_popup_text(failure_text(WRITE_ERROR, last_save_failure(), POPUP_TEXT_LIMIT));
   return saved;
 }
 

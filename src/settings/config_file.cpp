@@ -222,6 +222,10 @@ ConfigLoad load_configuration() {
       report_bad_file();
       result = ConfigLoad::Bad;
     }
+  } else if (is_unreadable(last_open_failure())) {
+    // There, but not readable: said so, and dealt with as a bad file.
+    press_esc_popup_text(failure_text("Cannot read", last_open_failure(), POPUP_TEXT_LIMIT));
+    result = ConfigLoad::Bad;
   }
   set_config_file_name(saved_to);
   load_data_file(data_file_name().c_str());

@@ -8,6 +8,7 @@
 #include "learn/learning.h"
 #include "learn/learning_tables.h"
 #include "menus/menu_system.h"
+#include "menus/popups.h"
 #include "morse/decoder.h"
 #include "morse/sender.h"
 #include "morse/tables.h"
@@ -36,6 +37,8 @@ constexpr std::uint32_t WRONG_ANSWER_PAUSE = 350'000;
 // A keying line that cannot wake the program is sampled every millisecond.
 constexpr std::uint32_t LINE_SAMPLE_UNITS = FINE_UNITS_PER_SECOND / 1000;
 constexpr const char* OPEN_MODE_MENU = "\x1b" "m";
+constexpr const char* NOTHING_LOADABLE = " Nothing in the file to load! ";
+constexpr const char* NO_FILE = " I can't find that file! ";
 constexpr const char* TABLE_TITLE = " ESC continues or SPACE_BAR for next table ";
 constexpr const char* TABLE_TOPICS[TABLE_PAGES] = {"hc", "hd", "hh", "ha", "hr"};
 
@@ -229,6 +232,41 @@ void one_pass() {
     free_running_step();
 }
 
+// Whether the current mode works on the practice text: it sends it, or
+// judges keying against it.
+bool mode_needs_text() { return descriptor(DESC_SENDING) != 'n' || descriptor(DESC_KEYING) == 'm'; }
+
+// Unknown without the buffer: then the area counts as holding text.
+bool text_area_blank() {
+  const auto cells = screen_text();
+  if (cells.empty()) return false;
+  for (const std::uint8_t c : cells)
+    if (c != ' ') return false;
+  return true;
+}
+
+// A mode that works on the practice text never starts on a blank area: the
+// end of the screen would come at once, and Copy test would open the Mode
+// menu again and again. The area is filled as the end of the screen would
+// fill it; a file that gives nothing says so once, and the Mode menu waits.
+void fill_blank_area_for_mode() {
+  if (!mode_needs_text() || !text_area_blank()) return;
+  sender_stop();
+  last_sent = -1;
+  const int source = TextSource;
+  if (source != 'n' && source != 'r') {
+    load_code_groups();
+    return;
+  }
+  // A file that is used up starts over at its beginning on the next load.
+  const bool loaded = load_text(static_cast<char>(source)) == 0 || (source == 'n' && load_text('n') == 0);
+  if (loaded && !text_area_blank()) return;
+  update_legend();  // the message stands over the legend of the mode chosen
+  tweet_down_up();
+  press_esc_popup(-1, loaded ? NOTHING_LOADABLE : NO_FILE);
+  stuff_keys(OPEN_MODE_MENU);
+}
+
 void open_menus() {
   sender_stop();
   decoder_reset();
@@ -264,14 +302,17 @@ void typed_character(KeyCode key) {
   if (descriptor(DESC_TYPING_PUTS) == 'y') type_char(key);
   if (descriptor(DESC_SENDING) == 'w') {
     sender_stop();
+    // A typed character from 128 up answers with its character.
+    const int answer = is_typed_character(key) ? ch : key;
     // Only an answer to a character sent is judged; keys without a
     // character of their own are not answers.
-    if (copy_state == 0 && key >= ' ' && key < 127 && note_judgement(last_sent, key)) {
-      if (fold_upper(key) == fold_upper(last_sent)) copy_state = 1;
+    const bool a_character = (answer >= ' ' && answer < 127) || is_typed_character(key);
+    if (copy_state == 0 && a_character && note_judgement(last_sent, answer)) {
+      if (fold_upper(answer) == fold_upper(last_sent)) copy_state = 1;
       offer_next_lesson();
       return;
     }
-    if (copy_state != 0 || fold_upper(key) == fold_upper(last_sent)) {
+    if (copy_state != 0 || fold_upper(answer) == fold_upper(last_sent)) {
       copy_state = 1;
     } else {
       error_buzz();
@@ -370,8 +411,16 @@ void end_of_screen_action() {
       const int source = TextSource;
       if (source == 'n' || source == 'r') {
         sender_stop();
-        if (load_text(static_cast<char>(source)) != 0 && source == 'n') {
+        const bool loaded = load_text(static_cast<char>(source)) == 0;
+        if (!loaded && source == 'n') {
           tweet_down_up();
+          stuff_keys(OPEN_MODE_MENU);
+        } else if (source == 'r' && (!loaded || text_area_blank())) {
+          // Random loads never come to an end of the file: one that brings
+          // nothing (no file, or none of the loadable characters in it)
+          // would bring nothing again at once, for ever.
+          tweet_down_up();
+          press_esc_popup(-1, loaded ? NOTHING_LOADABLE : NO_FILE);
           stuff_keys(OPEN_MODE_MENU);
         }
       } else {
@@ -492,6 +541,7 @@ void main_loop_start() {
 
 void main_loop_turn() {
   type_char(-1);
+  fill_blank_area_for_mode();
   run_until_key();
   const KeyCode key = read_key_raw();
   random_mix();

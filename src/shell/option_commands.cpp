@@ -444,7 +444,12 @@ void choose_file_to_load() {
       SettingsChanged = true;
       return;
     }
-    press_esc_popup(-1, " I can't find that file! ");
+    // A file that is there but cannot be read, or is no text, says so.
+    const FileFailure& failure = text_file_failure();
+    if (!chosen.empty() && is_unreadable(failure))
+      press_esc_popup_text(failure_text("Cannot load", failure, POPUP_TEXT_LIMIT));
+    else
+      press_esc_popup(-1, " I can't find that file! ");
   }
   // A failed try closed the file that was in use: take it up again.
   if (tried) open_text_file(FileToLoad.c_str());

@@ -19,6 +19,14 @@ namespace kesmo {
 namespace {
 
 std::string opened_path;
+FileFailure save_failure;
+FileFailure open_failure;
+
+// Records why a save of `target` failed, and answers false.
+bool save_failed(const char* target, int error) {
+  save_failure = {target ? target : "", (read_break_state() & BREAK_ABORT) ? 0 : error};
+  return false;
+}
 
 bool is_digit_byte(int c) { return c >= '0' && c <= '9'; }
 
@@ -187,29 +195,44 @@ std::FILE* create_temp_file(const char* target) {
   const std::string temp = temp_path_for(followed_links(target).c_str());
   // A fresh file, never one a stale name points to.
   ::unlink(temp.c_str());
-  return guarded_open(temp.c_str(), "wbx");
+  errno = 0;
+  std::FILE* out = guarded_open(temp.c_str(), "wbx");
+  if (!out) save_failed(target, errno);
+  return out;
 }
 
 bool commit_temp_file(std::FILE* out, const char* target, bool commit) {
   if (!out) return false;
   if (!target) commit = false;
   std::fputc(SECTION_END_MARKER, out);
-  if (std::fflush(out) != 0 || std::ferror(out) || ::fsync(fileno(out)) != 0 ||
-      (read_break_state() & BREAK_ABORT))
-    commit = false;
+  // Most write errors show at the flush; one met while writing has left
+  // errno as it was then (EIO stands in when nothing says why).
+  const bool write_error = std::ferror(out);
+  const int write_errno = errno;
+  int error = 0;
+  if (std::fflush(out) != 0)
+    error = errno;
+  else if (write_error || std::ferror(out))
+    error = write_errno ? write_errno : EIO;
+  else if (::fsync(fileno(out)) != 0)
+    error = errno;
+  if (error) commit = save_failed(target, error);
+  if (read_break_state() & BREAK_ABORT) commit = save_failed(target, 0);
 
   const std::string file = followed_links(target ? target : "");
   const std::string temp = temp_path_for(file.c_str());
   if (std::fclose(out) != 0) {
+    save_failed(target, errno);
     ::unlink(temp.c_str());
     return false;
   }
   if (!commit) return false;
 
-  if (!keep_backup(file.c_str(), backup_name(file.c_str()))) return false;
+  if (!keep_backup(file.c_str(), backup_name(file.c_str()))) return save_failed(target, errno);
   const bool placed = std::rename(temp.c_str(), file.c_str()) == 0;
-  if (placed) sync_directory(directory_prefix(file.c_str()));
-  return placed;
+  if (!placed) return save_failed(target, errno);
+  sync_directory(directory_prefix(file.c_str()));
+  return true;
 }
 
 std::string backup_name(const char* target) {
@@ -237,13 +260,41 @@ std::vector<std::string> file_search_directories() {
   return directories;
 }
 
+const FileFailure& last_save_failure() { return save_failure; }
+const FileFailure& last_open_failure() { return open_failure; }
+
+bool is_unreadable(const FileFailure& failure) { return failure.error != 0 && failure.error != ENOENT; }
+
+std::string failure_text(const char* what, const FileFailure& failure, std::size_t width) {
+  const std::string reason = failure.error == NOT_TEXT_FILE ? "not a text file"
+                             : failure.error                ? std::strerror(failure.error)
+                                                            : "stopped";
+  const std::string head = std::string(what ? what : "") + " ";
+  const std::string tail = ": " + reason;
+  std::string file = failure.file;
+  const std::size_t room = width > head.size() + tail.size() ? width - head.size() - tail.size() : 0;
+  if (file.size() > room) file = room > 3 ? "..." + file.substr(file.size() - (room - 3)) : "";
+  std::string text = head + file + tail;
+  if (text.size() > width) text.resize(width);
+  return text;
+}
+
 namespace {
 
 template <typename Open>
 std::FILE* open_along(const char* name, Open open) {
   opened_path = name ? name : "";
+  open_failure = {opened_path, ENOENT};
   if (!name) return nullptr;
+  // Only the first failure that is not "no such file" is kept: that file
+  // is there but cannot be read.
+  const auto note_failure = [](const std::string& tried) {
+    if (open_failure.error == ENOENT && errno != ENOENT && errno != ENOTDIR && errno != 0)
+      open_failure = {tried, errno};
+  };
+  errno = 0;
   if (std::FILE* stream = open(name)) return stream;
+  note_failure(name);
 
   const char* slash = std::strrchr(name, '/');
   const std::string base = slash ? slash + 1 : name;
@@ -253,10 +304,12 @@ std::FILE* open_along(const char* name, Open open) {
     std::string candidate = directory;
     if (!candidate.empty() && candidate.back() != '/') candidate += '/';
     candidate += base;
+    errno = 0;
     if (std::FILE* stream = open(candidate.c_str())) {
       opened_path = candidate;
       return stream;
     }
+    note_failure(candidate);
   }
   return nullptr;
 }

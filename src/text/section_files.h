@@ -83,6 +83,34 @@ std::string followed_links(const char* name);
 // The target's name with its extension replaced by ".BAK".
 std::string backup_name(const char* target);
 
+// --- why a file could not be written or read ---
+
+// The file a save or an open failed on, and the system's reason (an errno
+// value; 0 when a break or an abort stopped it).
+struct FileFailure {
+  std::string file;
+  int error = 0;
+};
+
+// A FileFailure's error for a file that opened but is not what was asked
+// for (an executable chosen as practice text).
+inline constexpr int NOT_TEXT_FILE = -1;
+
+// The failure of the last save that failed (create_temp_file and
+// commit_temp_file record it; the file named is the save's target).
+const FileFailure& last_save_failure();
+
+// Why the last open_along_path found nothing: ENOENT when the name exists
+// nowhere, otherwise the first other failure (a file that is there but
+// cannot be read) with the name it was tried under.
+const FileFailure& last_open_failure();
+// A failure that is more than the file missing (0, no failure, is none).
+bool is_unreadable(const FileFailure& failure);
+
+// "WHAT FILE: REASON" for a message of at most `width` characters; a long
+// name loses its start ("..." stands for it).
+std::string failure_text(const char* what, const FileFailure& failure, std::size_t width);
+
 // --- finding files ---
 
 // Opens the name as given, else its base name in each directory of PATH in

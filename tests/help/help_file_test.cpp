@@ -140,7 +140,7 @@ TEST_F(HelpFile, IndexesInBackgroundStepsInFileOrder) {
   EXPECT_EQ(help_topic(4)->title, " Gamma alias");
   EXPECT_EQ(help_topic(5)->title, " Gamma");  // an alias without a title takes its target's
   EXPECT_EQ(help_topic(5)->hot_key, 'g');
-  EXPECT_EQ(help_topic(6)->width, 31);        // the title's length (33) minus 2
+  EXPECT_EQ(help_topic(6)->width, 33);        // the title's length: the whole title shows
 
   EXPECT_EQ(help_file_colour(), 20);
   EXPECT_EQ(help_file_style(), 1);
@@ -317,7 +317,7 @@ TEST_F(HelpFile, CarriageReturnsAndTheEndMarker) {
   open("@n crlf\r\n@dc Crlf\r\n@t\r\nabcd\r\ncd\r\n@end\r\n\x1A@n after\n@da After\n@t\nx\n@end\n");
   EXPECT_EQ(find("crlf"), 0);
   EXPECT_EQ(help_topic(0)->title, " Crlf");
-  EXPECT_EQ(help_topic(0)->width, 4);
+  EXPECT_EQ(help_topic(0)->width, 5);  // the title " Crlf"
   EXPECT_EQ(help_topic(0)->height, 2);
   EXPECT_EQ(find("after"), -1);
 }

@@ -239,6 +239,15 @@ TEST_F(HelpViewer, MissingTopicsAndNoFile) {
   run("top", {}, false);
 }
 
+// A title longer than the text widens the window so that all of it
+// shows between the frame's joints.
+TEST_F(HelpViewer, AWholeLongTitleShows) {
+  help_close();
+  test::write_file("LONG.HLP", "@n beta\n@dB Beta upper hotkey\n@t\nab\n@end\n");
+  ASSERT_TRUE(help_open("LONG.HLP"));
+  run("beta", {{[] { EXPECT_TRUE(on_screen(" Beta upper hotkey")); }, {KEY_ESC}}});
+}
+
 TEST_F(HelpViewer, DisplayForPrinting) {
   sound_switch('y');
   help_index_until(HELP_WHOLE_FILE);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/sim/script.h"
+#include "platform/key_codes.h"
 #include "support/sim.h"
 
 namespace kesmo::sim {
@@ -102,7 +103,7 @@ TEST(ScriptDriver, RunsCommandsAtTheirVirtualTimes) {
 
   ASSERT_EQ(seen_keys.size(), 2u);
   EXPECT_EQ(seen_keys[0], (std::pair<FineTime, std::uint16_t>{5100, 'A'}));
-  EXPECT_EQ(seen_keys[1].second, 0x82);  // é in code page 437
+  EXPECT_EQ(seen_keys[1].second, typed_character_key(0x82));  // é in code page 437
   ASSERT_EQ(shift_changes.size(), 2u);
   EXPECT_EQ(shift_changes[0], (std::pair<FineTime, std::uint16_t>{5100, 1}));
   EXPECT_EQ(shift_changes[1], (std::pair<FineTime, std::uint16_t>{5150, 0}));

@@ -222,8 +222,17 @@ TEST_F(PrinterConfigTest, AMissingFileShowsNothing) {
 TEST_F(PrinterConfigTest, AFailedWriteIsReported) {
   int seen = 0;
   {
-    KeyFeeder feeder({test::expect_popup("Printer config file write error!", seen)});
-    EXPECT_FALSE(printer_config_save("no/such/dir/x.pcf"));
+    // Which file, and why.
+    KeyFeeder feeder({test::expect_popup("Printer config file write error! no/X.PCF: No such file or directory", seen)});
+    EXPECT_FALSE(printer_config_save("no/x.pcf"));
+  }
+  EXPECT_EQ(seen, 1);
+  // A file that is there but cannot be read is not called missing.
+  std::filesystem::create_directory("folder.pcf");
+  seen = 0;
+  {
+    KeyFeeder feeder({test::expect_popup("Cannot read folder.pcf: Is a directory", seen)});
+    EXPECT_FALSE(printer_config_load("folder.pcf", false));
   }
   EXPECT_EQ(seen, 1);
 }

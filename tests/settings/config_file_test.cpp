@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -22,6 +23,7 @@
 #include "shell/modes.h"
 #include "shell/startup.h"
 #include "signal/lines.h"
+#include "text/section_files.h"
 #include "signal/tone.h"
 #include "support/fresh_start.h"
 #include "support/sim.h"
@@ -135,14 +137,14 @@ void change_everything() {
   set_note(DIT_NOTE, "6E");
 }
 
-// Answers Esc to every wait and notes whether the bad-file pop-up stood
-// on the screen meanwhile.
+// Answers Esc to every wait and notes whether the pop-up (the bad-file
+// one unless another text is given) stood on the screen meanwhile.
 class PopupWatch {
  public:
-  PopupWatch() {
+  explicit PopupWatch(std::string text = "Bad configuration file: KESMO.CFG") : text_(std::move(text)) {
     test::sim().set_wait_hook([this] {
       for (int row = 0; row < 25; ++row)
-        if (test::sim().row_text(row).find("Bad configuration file: KESMO.CFG") != std::string::npos) seen = true;
+        if (test::sim().row_text(row).find(text_) != std::string::npos) seen = true;
       test::sim().queue_key(KEY_ESC);
     });
   }
@@ -150,6 +152,9 @@ class PopupWatch {
   PopupWatch(const PopupWatch&) = delete;
   PopupWatch& operator=(const PopupWatch&) = delete;
   bool seen = false;
+
+ private:
+  std::string text_;
 };
 
 class ConfigFile : public ::testing::Test {
@@ -366,6 +371,15 @@ TEST_F(ConfigFile, WithoutAFileTheDefaultsStayAndNothingIsShown) {
   EXPECT_EQ(config_file_name(), CONFIG_FILE);
 }
 
+TEST_F(ConfigFile, AFileThatCannotBeReadIsReportedSoNotAsMissing) {
+  const Snapshot defaults = snapshot();
+  fs::create_directory(CONFIG_FILE);  // there, but no file that can be read
+  PopupWatch popup("Cannot read KESMO.CFG: Is a directory");
+  EXPECT_EQ(load_configuration(), ConfigLoad::Bad);
+  EXPECT_TRUE(popup.seen);
+  EXPECT_EQ(snapshot(), defaults);
+}
+
 TEST_F(ConfigFile, FoundAlongPathAndSavedBackThere) {
   fs::create_directories("bin");
   fs::create_directories("etc/kesmo");
@@ -401,12 +415,13 @@ TEST_F(ConfigFile, AFailedSaveLeavesTheOldFileAsItWas) {
   struct Failure {
     const char* name;
     std::function<void()> arrange, undo;
+    int error;  // the reason the failed save records
   };
   rlimit limit{};
   getrlimit(RLIMIT_FSIZE, &limit);
   const Failure failures[] = {
       // The temporary file cannot be made: a directory has its name.
-      {"no temporary file", [] { fs::create_directory("TEMP.$$$"); }, [] { fs::remove("TEMP.$$$"); }},
+      {"no temporary file", [] { fs::create_directory("TEMP.$$$"); }, [] { fs::remove("TEMP.$$$"); }, EEXIST},
       // The disk fills up while the file is written.
       {"write error",
        [limit] {
@@ -418,7 +433,8 @@ TEST_F(ConfigFile, AFailedSaveLeavesTheOldFileAsItWas) {
        [limit] {
          setrlimit(RLIMIT_FSIZE, &limit);
          std::signal(SIGXFSZ, SIG_DFL);
-       }},
+       },
+       EFBIG},
   };
   for (const Failure& failure : failures) {
     set_speed(41);
@@ -429,6 +445,8 @@ TEST_F(ConfigFile, AFailedSaveLeavesTheOldFileAsItWas) {
     EXPECT_FALSE(saved) << failure.name;
     EXPECT_EQ(read_file(CONFIG_FILE), old_file) << failure.name;
     EXPECT_TRUE(settings_changed()) << failure.name;
+    EXPECT_EQ(last_save_failure().file, CONFIG_FILE) << failure.name;
+    EXPECT_EQ(last_save_failure().error, failure.error) << failure.name;
     std::error_code ignored;
     fs::remove("TEMP.$$$", ignored);
   }

@@ -32,8 +32,21 @@ void PosixProcess::console_write(std::string_view text) {
   }
 }
 
+void write_all(int fd, std::string_view text) {
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
 void PosixProcess::exit(int code) {
   restore_all(false);
+  write_all(STDERR_FILENO, exit_text_);
   std::exit(code);
 }
 

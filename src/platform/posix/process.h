@@ -11,9 +11,17 @@ class PosixProcess : public platform::Process {
  public:
   // Straight to standard output (the screen layers are not running yet).
   void console_write(std::string_view text) override;
-  // restore_all, then the ordinary exit with the code.
+  // restore_all, the exit messages on standard error, then the ordinary
+  // exit with the code.
   [[noreturn]] void exit(int code) override;
+  void exit_message(std::string_view text) override { exit_text_.append(text); }
+
+ private:
+  std::string exit_text_;
 };
+
+// Writes all of `text` to a file descriptor, as far as it takes it.
+void write_all(int fd, std::string_view text);
 
 class PosixMemory final : public platform::Memory {
  public:

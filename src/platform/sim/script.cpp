@@ -212,7 +212,7 @@ bool ScriptDriver::step() {
             u = (u << 6) | (static_cast<unsigned char>(t[i + k]) & 0x3F);
           i += len;
           std::uint8_t c = u < 0x80 ? static_cast<std::uint8_t>(u) : platform::unicode_to_cp437(u);
-          if (c) machine_.queue_key(c);
+          if (c) machine_.queue_key(typed_character_key(c));
         }
         break;
       }

@@ -174,6 +174,8 @@ class SimMachine final : public platform::Clock,
 
   void console_write(std::string_view text) override { console_text_.append(text); }
   [[noreturn]] void exit(int code) override;
+  // Kept with the console text, where a test reads it.
+  void exit_message(std::string_view text) override { console_text_.append(text); }
   std::vector<std::string> data_directories() override { return data_directories_; }
   std::string config_directory() override { return config_directory_; }
 
