@@ -66,6 +66,7 @@ void SimMachine::reset() {
   shell_runs_.clear();
   console_text_.clear();
   data_directories_.clear();
+  user_home_ = {};
   config_directory_.clear();
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/line_edges.h"
 #include "platform/platform.h"
+#include "platform/user_folders.h"
 
 namespace kesmo::sim {
 
@@ -92,7 +93,11 @@ class SimMachine final : public platform::Clock,
   void set_shell_status(int status) { shell_status_ = status; }
   // The simulated machine has no installed files unless a test gives some.
   void set_data_directories(std::vector<std::string> directories) { data_directories_ = std::move(directories); }
-  // The settings folder; the current one ("") unless a test names another.
+  // Nor a home: its own folders are the current one until a test or a
+  // script gives it HOME or the XDG folders (never the real ones).
+  void set_user_home(platform::UserHome home) { user_home_ = std::move(home); }
+  platform::UserHome& user_home() { return user_home_; }
+  // Or the settings folder named straight; it wins over the home's.
   void set_config_directory(std::string folder) { config_directory_ = std::move(folder); }
 
   // --- read by the test ---
@@ -175,7 +180,10 @@ class SimMachine final : public platform::Clock,
   // Kept with the console text, where a test reads it.
   void exit_message(std::string_view text) override { console_text_.append(text); }
   std::vector<std::string> data_directories() override { return data_directories_; }
-  std::string config_directory() override { return config_directory_; }
+  std::string config_directory() override {
+    return config_directory_.empty() ? platform::kesmo_config_folder(user_home_) : config_directory_;
+  }
+  std::string state_directory() override { return platform::kesmo_state_folder(user_home_); }
 
  private:
   struct Port {
@@ -222,6 +230,7 @@ class SimMachine final : public platform::Clock,
   std::vector<ShellRun> shell_runs_;
   std::string console_text_;
   std::vector<std::string> data_directories_;
+  platform::UserHome user_home_;
   std::string config_directory_;
 };
 
