@@ -18,12 +18,12 @@ namespace kesmo::sim {
 
 // One output change, as the script driver's `signals` command prints it.
 struct SignalEvent {
-  enum class Kind { ToneOn, ToneOff, Sweep, Dtr, Border };
+  enum class Kind { ToneOn, ToneOff, Sweep, Dtr, Border, Rts };
   FineTime at = 0;
   Kind kind = Kind::ToneOff;
   std::uint32_t value = 0;  // divisor, half-cycle count, colour
-  int port = 0;             // Dtr only
-  bool on = false;          // Dtr only
+  int port = 0;             // Dtr and Rts only
+  bool on = false;          // Dtr and Rts only
 };
 
 std::string format_signal(const SignalEvent& event);
@@ -88,6 +88,7 @@ class SimMachine final : public platform::Clock,
   void set_cts(int port, bool on) { ports_.at(port - 1).cts = on; }
   void set_port_present(int port, bool present) { ports_.at(port - 1).present = present; }
   bool dtr(int port) const { return ports_.at(port - 1).dtr; }
+  bool rts(int port) const { return ports_.at(port - 1).rts; }
   void set_free_memory(std::uint32_t bytes) { free_memory_ = bytes; }
   void set_printer_ready(bool ready) { printer_ready_ = ready; }
   void set_shell_status(int status) { shell_status_ = status; }
@@ -159,6 +160,7 @@ class SimMachine final : public platform::Clock,
   bool present(int port) override;
   bool carrier_detect(int port) override;
   void set_dtr(FineTime at, int port, bool on) override;
+  void set_rts(FineTime at, int port, bool on) override;
   bool needs_polling(int) override { return false; }
   bool data_set_ready(int port) override { return present(port) && ports_[port - 1].dsr; }
   bool clear_to_send(int port) override { return present(port) && ports_[port - 1].cts; }
@@ -192,6 +194,7 @@ class SimMachine final : public platform::Clock,
     bool dsr = false;
     bool cts = false;
     bool dtr = false;
+    bool rts = false;
   };
 
   FineTime now_ = DEFAULT_START;
