@@ -189,7 +189,7 @@ wait_screen save "Could not save" || fail "save: the failed save says nothing on
 screen_of save | grep -q "KESMO.CFG: Permission denied" || fail "save: no file or reason: $(screen_of save | grep 'Could not')"
 press save Escape
 ended save 1
-screen_of save | grep -q "kesmo: Could not save .*KESMO.CFG: Permission denied" ||
+t capture-pane -p -J -t save | grep -q "kesmo: Could not save .*KESMO.CFG: Permission denied" ||
   fail "save: nothing on the terminal after the screen is restored"
 chmod 755 "$work/readonly" 2>/dev/null
 
