@@ -1,5 +1,6 @@
 #include "learn/learning_files.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -200,16 +201,30 @@ bool read_counts(std::FILE* in) {
   return true;
 }
 
+namespace {
+
+// Opens a file of Kesmo's own; one that is there but cannot be read is
+// reported (one that is missing is no fault: there is nothing yet).
+std::FILE* open_own_file(const std::string& path) {
+  errno = 0;
+  std::FILE* in = guarded_open_plain(path.c_str());
+  if (!in && errno != 0 && errno != ENOENT)
+    press_esc_popup_text(failure_text("Cannot read", FileFailure{path, errno}, POPUP_TEXT_LIMIT));
+  return in;
+}
+
+}  // namespace
+
 void load_learning_files() {
   const std::string settings = learning_settings_path();
-  if (std::FILE* in = guarded_open(settings.c_str(), "rb")) {
+  if (std::FILE* in = open_own_file(settings)) {
     const bool ok = read_learning_settings(in);
     std::fclose(in);
     if (!ok) report_bad(settings);
     settings_changed_ = false;
   }
   const std::string counts = counts_path();
-  if (std::FILE* in = guarded_open(counts.c_str(), "rb")) {
+  if (std::FILE* in = open_own_file(counts)) {
     const bool ok = read_counts(in);
     std::fclose(in);
     if (!ok) report_bad(counts);

@@ -125,6 +125,8 @@ class SerialLines {
   virtual bool present(int port) = 0;
   virtual bool carrier_detect(int port) = 0;
   virtual void set_dtr(FineTime at, int port, bool on) = 0;
+  // RTS, for interfaces that key with it; as DTR.
+  virtual void set_rts(FineTime, int, bool) {}
   // True when a carrier-detect change cannot wake Clock::wait, so that the
   // caller must sample it (every 1 ms) while it is the keying line.
   virtual bool needs_polling(int port) = 0;

@@ -52,7 +52,11 @@ PrinterSettings settings;
 Pool pool{};
 int pool_count = 1;
 Index index{};
+// The default file's name as a first save writes it.
+constexpr const char* DEFAULT_FILE_SAVED_AS = "OPPRINT.PCF";
 std::string file_name = PRINTER_CONFIG_FILE;
+// Where the default file was found at start-up; empty when it was not.
+std::string default_found_at;
 bool changed = false;
 int last_character = PRINT_MODE_ON;
 
@@ -291,6 +295,7 @@ void reset_printer_config() {
   pool_count = 1;
   index.fill(0);
   file_name = PRINTER_CONFIG_FILE;
+  default_found_at.clear();
   changed = false;
   last_character = PRINT_MODE_ON;
 }
@@ -341,11 +346,16 @@ bool printer_config_load(const char* name, bool search_path) {
   SaveBuffer wait = please_wait_open(0);
   std::FILE* in = nullptr;
   load_failure = {wanted, ENOENT};
-  if (default_file || search_path) {
+  // Names are case-sensitive here: a file named in small letters must
+  // still be found.
+  const std::string as_given = with_extension(given);
+  if (default_file) {
+    std::vector<std::string> names = {wanted};
+    if (as_given != wanted) names.push_back(as_given);
+    in = open_settings_file(names, "rb");
+    default_found_at = in ? last_opened_path() : std::string();
+  } else if (search_path) {
     in = open_along_path(wanted.c_str(), "rb");
-    // Names are case-sensitive here: a file named in small letters along
-    // PATH must still be found.
-    const std::string as_given = with_extension(given);
     if (!in && as_given != wanted && read_break_state() == 0) in = open_along_path(as_given.c_str(), "rb");
   } else {
     errno = 0;
@@ -393,9 +403,16 @@ bool printer_config_save(const char* name) {
   const bool default_file = is_default_name(name);
   if (default_file && !changed) return true;
   if (default_file) file_name = PRINTER_CONFIG_FILE;
-  std::string target = default_file ? std::string(PRINTER_CONFIG_FILE) : trimmed(name);
-  if (target.size() > FILE_NAME_LIMIT) target.resize(FILE_NAME_LIMIT);
-  target = pcf_file_name(target);
+  std::string target;
+  if (default_file) {
+    // Back where it was found at start-up, else in the user's config folder.
+    target = settings_save_name(DEFAULT_FILE_SAVED_AS, default_found_at);
+    make_folder_for(target);
+  } else {
+    target = trimmed(name);
+    if (target.size() > FILE_NAME_LIMIT) target.resize(FILE_NAME_LIMIT);
+    target = pcf_file_name(target);
+  }
 
   SaveBuffer wait = please_wait_open(0);
   break_state(0);

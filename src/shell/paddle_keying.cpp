@@ -74,6 +74,22 @@ void follow_settings(FineTime now) {
                    keyer_timing(timing_count('s'), timing_count('l'), timing_count('q'), count_length()));
 }
 
+// A paddle key was pressed to type a key with it (Ctrl+C): that was no
+// keying. Whatever it keyed stops at once, unsounded and undecoded.
+void drop_typed_press(FineTime at, bool dit, bool dah) {
+  const bool mark_on = state.keyer.phase == Keyer::Phase::Mark;
+  keyer_stop(state.keyer, at);
+  for (KeyerEdge e; keyer_take_edge(state.keyer, at, e);) {
+  }
+  state.keyer.dit_down = dit;
+  state.keyer.dah_down = dah;
+  decoder_reset();
+  if (mark_on) {
+    SignalTime stamp(at);
+    signal_element_off();
+  }
+}
+
 // Takes the edges of the modifier keys; hands each change of the paddle
 // contacts to the keyer, after passing on what it made before.
 void take_paddle_edges(void (*decoded)(int)) {
@@ -89,7 +105,10 @@ void take_paddle_edges(void (*decoded)(int)) {
     dit = new_dit;
     dah = new_dah;
     pass_on_edges(edge.at, decoded);
-    keyer_paddles(state.keyer, edge.at, dit, dah);
+    if (edge.typed)
+      drop_typed_press(edge.at, dit, dah);
+    else
+      keyer_paddles(state.keyer, edge.at, dit, dah);
   }
 }
 

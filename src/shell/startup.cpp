@@ -118,6 +118,8 @@ void quit_saving() {
   // The printer configuration says so on the screen itself.
   if (!printer_config_save(nullptr)) saved = report_failed_save(false);
   if (!save_learning_settings()) saved = report_failed_save(true);
+  end_training_session(false);
+  if (!save_learning_counts()) saved = report_failed_save(true);
   leave(saved ? 0 : 1);
 }
 

@@ -243,23 +243,6 @@ std::string backup_name(const char* target) {
   return name + ".BAK";
 }
 
-std::vector<std::string> file_search_directories() {
-  std::vector<std::string> directories;
-  const char* path = std::getenv("PATH");
-  if (path && *path) {
-    const std::string value = path;
-    std::size_t start = 0;
-    for (;;) {
-      const std::size_t end = value.find(':', start);
-      directories.push_back(value.substr(start, end == std::string::npos ? end : end - start));
-      if (end == std::string::npos) break;
-      start = end + 1;
-    }
-  }
-  for (std::string& directory : platform::process().data_directories()) directories.push_back(std::move(directory));
-  return directories;
-}
-
 const FileFailure& last_save_failure() { return save_failure; }
 const FileFailure& last_open_failure() { return open_failure; }
 
@@ -281,46 +264,139 @@ std::string failure_text(const char* what, const FileFailure& failure, std::size
 
 namespace {
 
+std::vector<std::string> path_directories() {
+  std::vector<std::string> directories;
+  const char* path = std::getenv("PATH");
+  if (path && *path) {
+    const std::string value = path;
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t end = value.find(':', start);
+      directories.push_back(value.substr(start, end == std::string::npos ? end : end - start));
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+  }
+  return directories;
+}
+
+void add_data_directories(std::vector<std::string>& directories) {
+  for (std::string& directory : platform::process().data_directories()) directories.push_back(std::move(directory));
+}
+
+std::string base_name(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+std::string joined(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+// Each name as given, then each directory with each name's base name, in
+// order; the first that opens wins.
 template <typename Open>
-std::FILE* open_along(const char* name, Open open) {
-  opened_path = name ? name : "";
+std::FILE* open_first(const std::vector<std::string>& names, const std::vector<std::string>& directories, Open open) {
+  opened_path = names.empty() ? "" : names.front();
   open_failure = {opened_path, ENOENT};
-  if (!name) return nullptr;
   // Only the first failure that is not "no such file" is kept: that file
   // is there but cannot be read.
   const auto note_failure = [](const std::string& tried) {
     if (open_failure.error == ENOENT && errno != ENOENT && errno != ENOTDIR && errno != 0)
       open_failure = {tried, errno};
   };
-  errno = 0;
-  if (std::FILE* stream = open(name)) return stream;
-  note_failure(name);
-
-  const char* slash = std::strrchr(name, '/');
-  const std::string base = slash ? slash + 1 : name;
-  if (base.empty()) return nullptr;
-
-  for (const std::string& directory : file_search_directories()) {
-    std::string candidate = directory;
-    if (!candidate.empty() && candidate.back() != '/') candidate += '/';
-    candidate += base;
+  for (const std::string& name : names) {
     errno = 0;
-    if (std::FILE* stream = open(candidate.c_str())) {
-      opened_path = candidate;
+    if (std::FILE* stream = open(name.c_str())) {
+      opened_path = name;
       return stream;
     }
-    note_failure(candidate);
+    note_failure(name);
+  }
+  for (const std::string& directory : directories) {
+    for (const std::string& name : names) {
+      const std::string base = base_name(name);
+      if (base.empty()) continue;
+      const std::string candidate = joined(directory, base);
+      errno = 0;
+      if (std::FILE* stream = open(candidate.c_str())) {
+        opened_path = candidate;
+        return stream;
+      }
+      note_failure(candidate);
+    }
   }
   return nullptr;
 }
 
 }  // namespace
 
-std::FILE* open_along_path(const char* name, const char* mode) {
-  return open_along(name, [mode](const char* file) { return guarded_open(file, mode); });
+std::vector<std::string> file_search_directories() {
+  std::vector<std::string> directories = path_directories();
+  add_data_directories(directories);
+  return directories;
 }
 
-std::FILE* open_plain_along_path(const char* name) { return open_along(name, guarded_open_plain); }
+std::FILE* open_along_path(const char* name, const char* mode) {
+  if (!name) {
+    opened_path.clear();
+    open_failure = {"", ENOENT};
+    return nullptr;
+  }
+  return open_first({name}, file_search_directories(), [mode](const char* file) { return guarded_open(file, mode); });
+}
+
+std::FILE* open_plain_along_path(const char* name) {
+  if (!name) {
+    opened_path.clear();
+    open_failure = {"", ENOENT};
+    return nullptr;
+  }
+  return open_first({name}, file_search_directories(), guarded_open_plain);
+}
+
+std::vector<std::string> settings_search_directories() {
+  std::vector<std::string> directories = path_directories();
+  const std::string config = platform::process().config_directory();
+  if (!config.empty()) directories.push_back(config);
+  add_data_directories(directories);
+  return directories;
+}
+
+std::FILE* open_settings_file(const std::vector<std::string>& names, const char* mode) {
+  return open_first(names, settings_search_directories(),
+                    [mode](const char* file) { return guarded_open(file, mode); });
+}
+
+std::string settings_save_name(const std::string& name, const std::string& found_at) {
+  namespace fs = std::filesystem;
+  if (!found_at.empty()) {
+    std::error_code error;
+    const fs::path where = fs::absolute(found_at, error).lexically_normal();
+    if (error) return found_at;
+    bool shipped = false;
+    for (const std::string& directory : platform::process().data_directories()) {
+      fs::path data = fs::absolute(directory, error).lexically_normal();
+      if (!data.has_filename()) data = data.parent_path();  // a trailing "/"
+      if (where.parent_path() == data) shipped = true;
+    }
+    if (!shipped) return where.string();
+  }
+  return joined(platform::process().config_directory(), base_name(name));
+}
+
+bool make_folder_for(const std::string& file) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(file).parent_path();
+  if (folder.empty()) return true;
+  std::error_code error;
+  if (fs::is_directory(folder, error)) return true;
+  if (!fs::create_directories(folder, error) && !fs::is_directory(folder, error)) return false;
+  // A folder made for the user's own files is the user's alone.
+  fs::permissions(folder, fs::perms::owner_all, error);
+  return true;
+}
 
 const std::string& last_opened_path() { return opened_path; }
 

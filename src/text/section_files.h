@@ -124,7 +124,24 @@ std::FILE* open_plain_along_path(const char* name);
 // PATH in order, then the installed and the build tree's data directories.
 std::vector<std::string> file_search_directories();
 
-// The name the last open_along_path opened, or the caller's name when it
+// Settings files (KESMO.CFG, the printer configuration): each name as
+// given, then along PATH, then in the user's config folder (Process::
+// config_directory), then in the data directories. In each place the names
+// are tried in order. last_opened_path tells which opened.
+std::FILE* open_settings_file(const std::vector<std::string>& names, const char* mode);
+std::vector<std::string> settings_search_directories();
+
+// Where a settings file is saved: back where it was found (`found_at`, made
+// absolute, so that a change of the current folder does not move it),
+// unless it was one of the files Kesmo ships; else, and when it was not
+// found (`found_at` empty), under its base name in the config folder.
+std::string settings_save_name(const std::string& name, const std::string& found_at);
+
+// Makes the folder a file is about to be saved in, with its parents; a
+// folder made here is private to the user. True when the folder exists.
+bool make_folder_for(const std::string& file);
+
+// The name the last open_along_path or open_settings_file opened, or the caller's name when it
 // failed: where a file read at start is to be saved back.
 const std::string& last_opened_path();
 

@@ -41,6 +41,8 @@ TEST(ScriptParse, RejectsMalformedLinesWithTheirNumber) {
       {"screen now\n", "line 1"},
       {"frobnicate\n", "line 1"},
       {"pass 0\n", "line 1"},
+      {"env PATH /bin\n", "line 1"},  // only the folders of Kesmo's own files
+      {"env HOME\n", "line 1"},
   };
   for (auto [source, where] : cases) {
     std::vector<ScriptCommand> commands;
@@ -59,6 +61,24 @@ TEST(ScriptParse, CommentsBlanksAndTypedText) {
   EXPECT_EQ(commands[0].number, 1000u);
   EXPECT_EQ(commands[1].number, 200u);
   EXPECT_EQ(commands[2].text, "CQ # de");  // typed text is taken whole
+}
+
+// The machine's own folders are the current one until a script names a
+// home; the real environment never reaches them.
+TEST(ScriptDriver, EnvGivesTheMachineAHome) {
+  SimMachine& m = test::sim();
+  m.reset();
+  EXPECT_EQ(m.config_directory(), "");
+  EXPECT_EQ(m.state_directory(), "");
+  std::vector<ScriptCommand> commands;
+  std::string error;
+  ASSERT_TRUE(parse_script("env HOME home\nenv XDG_DATA_HOME /var/data\n", commands, error)) << error;
+  ScriptDriver driver(m, commands, stdout);
+  driver.start();
+  EXPECT_EQ(m.config_directory(), "home/.config/kesmo");
+  EXPECT_EQ(m.state_directory(), "/var/data/kesmo");
+  m.reset();
+  EXPECT_EQ(m.config_directory(), "");
 }
 
 // A stand-in program: it waits in a loop, echoing each key it reads at the

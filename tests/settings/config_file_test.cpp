@@ -253,7 +253,8 @@ TEST_F(ConfigFile, SavedSettingsComeBackAtTheNextStart) {
   EXPECT_EQ(load_configuration(), ConfigLoad::Loaded);
   EXPECT_EQ(snapshot(), changed);
   EXPECT_FALSE(settings_changed());
-  EXPECT_EQ(config_file_name(), CONFIG_FILE);
+  // Absolute, so that a change of the current folder does not move it.
+  EXPECT_EQ(config_file_name(), (dir_.path() / CONFIG_FILE).string());
 
   // Nothing changed since: the next save writes nothing at all.
   fs::remove(CONFIG_FILE);
@@ -340,8 +341,9 @@ TEST_F(ConfigFile, AFaultyFileIsRejectedWholeAndReported) {
     EXPECT_EQ(load_configuration(), ConfigLoad::Bad) << text;
     EXPECT_TRUE(popup.seen) << text;
     EXPECT_EQ(snapshot(), defaults) << text;
-    // The next save goes to the current directory, not over the bad file.
-    EXPECT_EQ(config_file_name(), CONFIG_FILE) << text;
+    // The next save replaces it (keeping it as KESMO.BAK), so that the next
+    // start does not meet it again.
+    EXPECT_EQ(config_file_name(), (dir_.path() / "elsewhere/KESMO.CFG").string()) << text;
   }
 }
 
@@ -408,6 +410,60 @@ TEST_F(ConfigFile, FoundAlongPathAndSavedBackThere) {
   set_speed(34);
   ASSERT_TRUE(save_configuration(config_file_name().c_str()));
   EXPECT_EQ(read_file("etc/kesmo/KESMO.BAK"), second);
+}
+
+// With a home, the settings live in its config folder whatever the current
+// folder; a KESMO.CFG here or along PATH still comes first and is saved
+// back there, and a shipped one is read but never written.
+TEST_F(ConfigFile, SettingsLiveInTheUsersConfigFolder) {
+  const platform::UserHome home{(dir_.path() / "home").string(), "", ""};
+  const std::string in_home = (dir_.path() / "home/.config/kesmo/KESMO.CFG").string();
+  fs::create_directories("work/one");
+  fs::create_directories("work/two");
+  fs::current_path("work/one");
+  test::sim().set_user_home(home);
+
+  // No file anywhere: the first save makes the folder, private to the user.
+  EXPECT_EQ(load_configuration(), ConfigLoad::NotFound);
+  EXPECT_EQ(config_file_name(), in_home);
+  set_speed(31);
+  ASSERT_TRUE(save_configuration(config_file_name().c_str()));
+  EXPECT_EQ(fs::status(fs::path(in_home).parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_FALSE(fs::exists(CONFIG_FILE));
+
+  // Found from another folder, saved back in the config folder.
+  fs::current_path("../two");
+  restart();
+  test::sim().set_user_home(home);
+  ASSERT_EQ(load_configuration(), ConfigLoad::Loaded);
+  EXPECT_EQ(set_speed(-1), 31);
+  EXPECT_EQ(config_file_name(), in_home);
+
+  // One in the current folder comes first, and stays where it was found
+  // even when the current folder changes before the save.
+  set_speed(32);
+  ASSERT_TRUE(save_configuration(CONFIG_FILE));
+  restart();
+  test::sim().set_user_home(home);
+  ASSERT_EQ(load_configuration(), ConfigLoad::Loaded);
+  EXPECT_EQ(set_speed(-1), 32);
+  fs::current_path("../one");
+  set_speed(33);
+  ASSERT_TRUE(save_configuration(config_file_name().c_str()));
+  EXPECT_FALSE(fs::exists(CONFIG_FILE));
+  EXPECT_NE(read_file("../two/KESMO.CFG").find(" 33 KESMO.HLP"), std::string::npos);
+  EXPECT_EQ(read_file(in_home).find(" 33 KESMO.HLP"), std::string::npos);
+
+  // A file among the shipped ones is read, but saved to the config folder.
+  fs::remove(in_home);
+  fs::create_directories("../../share");
+  fs::rename("../two/KESMO.CFG", "../../share/KESMO.CFG");
+  restart();
+  test::sim().set_user_home(home);
+  test::sim().set_data_directories({(dir_.path() / "share/").string()});
+  ASSERT_EQ(load_configuration(), ConfigLoad::Loaded);
+  EXPECT_EQ(set_speed(-1), 33);
+  EXPECT_EQ(config_file_name(), in_home);
 }
 
 TEST_F(ConfigFile, AFailedSaveLeavesTheOldFileAsItWas) {

@@ -8,6 +8,7 @@
 
 #include "screen/keyboard.h"
 #include "screen/boxes.h"
+#include "signal/lines.h"
 #include "signal/paddles.h"
 #include "signal/tone.h"
 #include "support/fresh_start.h"
@@ -34,6 +35,7 @@ class KeyingFile : public ::testing::Test {
     set_horizontal_explosion('n');
     set_vertical_explosion('n');
     paddles_to_start();
+    lines_to_start();
     clear_settings_changed();
   }
   void TearDown() override { test::sim().set_wait_hook(nullptr); }
@@ -63,17 +65,26 @@ TEST_F(KeyingFile, SavedInItsOwnFolderAndReadBackAtTheNextStart) {
   EXPECT_TRUE(SettingsChanged);  // enables Save changes
   ASSERT_TRUE(save_keying_settings());
   const std::string path = (dir_.path() / "config" / "kesmo" / "keying.cfg").string();
-  EXPECT_EQ(read_file(path), "; Kesmo keying settings\r\nversion=1\r\nkeyer=b\r\npaddles=1\r\nswap=y\r\n\x1a");
+  EXPECT_EQ(read_file(path),
+            "; Kesmo keying settings\r\nversion=1\r\nkeyer=b\r\npaddles=1\r\nswap=y\r\nlines=d\r\n\x1a");
   EXPECT_FALSE(std::filesystem::exists("keying.cfg"));
+  // The lines a serial port keys are kept there too: a change of them
+  // alone is saved.
+  keyed_lines_setting('R');
+  ASSERT_TRUE(save_keying_settings());
+  EXPECT_NE(read_file(path).find("lines=r\r\n"), std::string::npos);
 
   paddles_to_start();
+  lines_to_start();
   clear_settings_changed();
   bool loaded = false;
   EXPECT_FALSE(load_and_watch(loaded));
   EXPECT_TRUE(loaded);
   EXPECT_EQ(settings_now(), "b1y");
+  EXPECT_EQ(keyed_lines_setting(-1), 'r');
   EXPECT_FALSE(SettingsChanged);  // what was loaded is no change
   EXPECT_FALSE(paddle_settings_changed());
+  EXPECT_FALSE(keyed_lines_changed());
 }
 
 TEST_F(KeyingFile, NothingChangedMeansNothingWritten) {

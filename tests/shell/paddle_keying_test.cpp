@@ -141,6 +141,20 @@ TEST_F(PaddleKeying, WhatCameDuringAMenuIsNotKeying) {
   EXPECT_EQ(decoded_text, "E ");
 }
 
+TEST_F(PaddleKeying, APaddleKeyPressedToTypeIsNoKeying) {
+  keyer_mode_setting('b');
+  test::sim().hold(platform::LINE_LEFT_CTRL);
+  run(1'000);
+  test::sim().queue_key(3);  // Ctrl+C typed with it
+  run(1'000);
+  const FineTime typed_at = test::sim().now() - 1'000;
+  test::sim().release(platform::LINE_LEFT_CTRL);
+  run(80 * count);
+  ASSERT_EQ(calls.size(), 2u);  // the dit cut short, nothing after
+  EXPECT_EQ(calls[1], (HookCall{typed_at, -1}));
+  EXPECT_EQ(decoded_text, "");
+}
+
 TEST_F(PaddleKeying, TheStraightKeyNeedsNoPaddles) {
   EXPECT_FALSE(paddles_in_use());
   keyer_mode_setting('a');

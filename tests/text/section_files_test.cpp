@@ -496,6 +496,55 @@ TEST_F(PathSearch, TheSimulatedMachineHasNoDataDirectories) {
   EXPECT_EQ(file_search_directories(), (std::vector<std::string>{"/a"}));
 }
 
+TEST_F(PathSearch, SettingsFilesAreLookedForInTheConfigFolderBeforeTheShippedOnes) {
+  test::sim().set_data_directories({"/usr/share/kesmo"});
+  test::sim().set_user_home({"/home/op", "", ""});
+  test::ScopedEnv path("PATH", "/a:/b");
+  EXPECT_EQ(settings_search_directories(),
+            (std::vector<std::string>{"/a", "/b", "/home/op/.config/kesmo", "/usr/share/kesmo"}));
+
+  // In each place every name is tried before the next place.
+  test::ScopedEnv near("PATH", dir / "near");
+  test::sim().set_user_home({dir / "home", "", ""});
+  test::write_file("home/.config/kesmo/OPPRINT.PCF", "far");
+  test::write_file("near/opprint.pcf", "near");
+  std::FILE* f = open_settings_file({"OPPRINT.PCF", "opprint.pcf"}, "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(contents_of(f), "near");
+  EXPECT_EQ(last_opened_path(), dir / "near/opprint.pcf");
+  test::sim().set_user_home({});
+  test::sim().set_data_directories({});
+}
+
+TEST_F(PathSearch, SettingsAreSavedWhereFoundUnlessShipped) {
+  test::sim().set_data_directories({dir / "share/", "/build/data"});
+  test::sim().set_user_home({"/home/op", "", ""});
+  const struct {
+    const char* found_at;
+    std::string saved_to;
+  } cases[] = {
+      {"", "/home/op/.config/kesmo/KESMO.CFG"},                 // not found
+      {"KESMO.CFG", dir / "KESMO.CFG"},                          // here, made absolute
+      {"sub/../bin/KESMO.CFG", dir / "bin/KESMO.CFG"},           // along PATH
+      {"/etc/kesmo/KESMO.CFG", "/etc/kesmo/KESMO.CFG"},
+      {"share/KESMO.CFG", "/home/op/.config/kesmo/KESMO.CFG"},   // shipped
+      {"/build/data/KESMO.CFG", "/home/op/.config/kesmo/KESMO.CFG"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(settings_save_name("KESMO.CFG", c.found_at), c.saved_to) << c.found_at;
+  // Without a home, the current folder as before.
+  test::sim().set_user_home({});
+  EXPECT_EQ(settings_save_name("KESMO.CFG", ""), "KESMO.CFG");
+  test::sim().set_data_directories({});
+}
+
+TEST_F(PathSearch, AFolderMadeForSettingsIsTheUsersAlone) {
+  ASSERT_TRUE(make_folder_for("a/b/KESMO.CFG"));
+  EXPECT_EQ(fs::status("a/b").permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_TRUE(make_folder_for("KESMO.CFG"));  // the current folder
+  test::write_file("file", "x");
+  EXPECT_FALSE(make_folder_for("file/KESMO.CFG"));
+}
+
 TEST_F(PathSearch, AFileFoundAlongPathIsSavedBackWhereItWasFound) {
   test::write_file("elsewhere/KESMO.CFG", "old");
   fs::create_directory("work");

@@ -152,6 +152,13 @@ bool parse_script(const std::string& source, std::vector<ScriptCommand>& command
         cmd.kind = Kind::Port;
         cmd.on = state == "present";
       }
+    } else if (verb == "env") {
+      // Only what names Kesmo's own folders: the real environment is never read.
+      if (!want(2) || (args[0] != "HOME" && args[0] != "XDG_CONFIG_HOME" && args[0] != "XDG_DATA_HOME"))
+        return fail("expected HOME, XDG_CONFIG_HOME or XDG_DATA_HOME and a value");
+      cmd.kind = Kind::Env;
+      cmd.text = args[0];
+      cmd.value = args[1];
     } else if (verb == "screen" || verb == "colours" || verb == "colors" || verb == "signals" || verb == "exit") {
       if (!want(0)) return fail("takes no argument");
       cmd.kind = verb == "screen"    ? Kind::Screen
@@ -225,6 +232,12 @@ bool ScriptDriver::step() {
       case Kind::Screen: print_screen(); break;
       case Kind::Colours: print_colours(); break;
       case Kind::Signals: print_signals(); break;
+      case Kind::Env: {
+        platform::UserHome& home = machine_.user_home();
+        (cmd.text == "HOME" ? home.home : cmd.text == "XDG_CONFIG_HOME" ? home.xdg_config_home : home.xdg_data_home) =
+            cmd.value;
+        break;
+      }
       case Kind::Exit: next_ = commands_.size(); return false;
     }
     ++next_;
