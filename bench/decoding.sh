@@ -22,17 +22,18 @@ fi
 say "$table"
 say ""
 # Table rows: | keying | kesmo | libcw | first word, kesmo | first word, libcw |
-read -r rows worse worst worst_row <<<"$(awk -F' *\\| *' '/^\| / && $3 ~ /%$/ {
+summary=$(awk -F' *\\| *' '/^\| / && $3 ~ /%$/ {
     k = $3; l = $4; sub("%", "", k); sub("%", "", l); rows++
-    if (k + 0 > l + 0 || k + 0 > 0.5) bad++
-    if (k + 0 > max + 0 || rows == 1) { max = k; name = $2 }
-  } END { gsub(" ", "_", name); printf "%d %d %s %s", rows, bad, max, name }' <<<"$table")"
+    if (k + 0 > max + 0) max = k
+    if (k + 0 > l + 0 || k + 0 > 0.5) { bad++; missed = missed (missed == "" ? "" : "; ") $2 " " $3 " against " $4 }
+  } END { printf "%d\t%d\t%s\t%s", rows, bad, max, missed }' <<<"$table")
+IFS=$'\t' read -r rows worse highest missed <<<"$summary"
 if [ "${rows:-0}" -eq 0 ]; then
   unmeasured "$what" "no rows in the table" "$target"
+elif [ "$worse" -gt 0 ]; then
+  row "$what" "$((rows - worse)) of $rows rows met, highest ${highest}%; missed: $missed" "$target" missed
 else
-  verdict=met
-  [ "$worse" -gt 0 ] && verdict=missed
-  row "$what" "$((rows - worse)) of $rows rows met; highest kesmo ${worst}% (${worst_row//_/ })" "$target" "$verdict"
+  row "$what" "all $rows rows met, highest ${highest}% (table below)" "$target" met
 fi
 read -r right trials <<<"$(awk -F' *\\| *' '/^\| standard/ { split($5, f, "/"); r += f[1]; t += f[2] }
   END { printf "%d %d", r, t }' <<<"$table")"
