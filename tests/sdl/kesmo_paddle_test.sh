@@ -49,7 +49,7 @@ x "mousemove 640 512"  # the window is centred; the pointer gives it the keys
 # The first start's help, the Mode menu it opens (Free keying), that mode's
 # own first help; then Configure, keYer for paddles, Iambic B.
 x "key Escape" "usleep 300000" "key Return" "usleep 300000" "key Escape" "usleep 300000"
-x "key Escape" "usleep 200000" "str cyb" "usleep 300000"
+x "key Escape" "usleep 200000" "str cyb" "usleep 800000"
 
 # 15 wpm: a dit and each gap 80 ms, a dah 240 ms. C: squeeze, the dah side
 # first, both let go during the second dah; iambic B adds the last dit.
