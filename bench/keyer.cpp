@@ -160,8 +160,8 @@ int run(int wpm, double seconds, const std::string& recording) {
   }
   const FineTime last_change = speaker.calls.empty() ? fine_time_now() : speaker.calls.back().at;
   const double wanted_samples =
-      static_cast<double>(static_cast<std::int32_t>(last_change - audio.sample0_fine_time())) *
-          audio.sample_rate() / FINE_UNITS_PER_SECOND +
+      static_cast<double>(static_cast<std::int32_t>(last_change - audio.sample0_fine_time())) * audio.sample_rate() /
+          FINE_UNITS_PER_SECOND +
       0.2 * audio.sample_rate();
   for (int tries = 0; tries < 600; ++tries) {
     struct stat info {};
@@ -243,10 +243,10 @@ int run(int wpm, double seconds, const std::string& recording) {
     std::snprintf(text, sizeof text, "; %zu not heard as keyed", unheard);
     measured += text;
   }
-  std::printf("keyer element timing, iambic B squeeze at %d wpm: %zu marks and gaps\t%s\tp99 at most 0.1 ms\t%s\n",
-              wpm, errors.size() + unheard, measured.c_str(), p99 <= 0.1 && unheard == 0 ? "met" : "missed");
-  std::fprintf(stderr, "keyer %d wpm: %zu marks keyed, elements against counts x K / speed (%.0f units a count)\n",
-               wpm, marks, ideal_count);
+  std::printf("keyer element timing, iambic B squeeze at %d wpm: %zu marks and gaps\t%s\tp99 at most 0.1 ms\t%s\n", wpm,
+              errors.size() + unheard, measured.c_str(), p99 <= 0.1 && unheard == 0 ? "met" : "missed");
+  std::fprintf(stderr, "keyer %d wpm: %zu marks keyed, elements against counts x K / speed (%.0f units a count)\n", wpm,
+               marks, ideal_count);
   return 0;
 }
 

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "screen/keyboard.h"
 #include "screen/boxes.h"
+#include "screen/keyboard.h"
 #include "signal/lines.h"
 #include "signal/paddles.h"
 #include "signal/tone.h"
@@ -99,9 +99,11 @@ TEST_F(KeyingFile, NothingChangedMeansNothingWritten) {
 
 TEST_F(KeyingFile, ToleratedVariations) {
   const std::vector<std::pair<std::string, std::string>> files = {
-      {"version=1\nkeyer=a\n", "acn"},  // left-out settings keep their values
+      {"version=1\nkeyer=a\n", "acn"},                                       // left-out settings keep their values
       {"\n; mine\nversion = 1\r\n\n;swap=y\n  swap= y \npaddles=s", "ssy"},  // no line end at the end
-      {"version=1\nkeyer=b\x1a" "paddles=2\n", "bcn"},                         // the end marker ends it
+      {"version=1\nkeyer=b\x1a"
+       "paddles=2\n",
+       "bcn"},  // the end marker ends it
   };
   for (const auto& [bytes, expected] : files) {
     paddles_to_start();
@@ -115,14 +117,14 @@ TEST_F(KeyingFile, ToleratedVariations) {
 
 TEST_F(KeyingFile, ADamagedFileIsRefusedWholeWithAMessage) {
   const std::vector<std::string> files = {
-      "",                                          // empty
-      "keyer=b\n",                                 // no version line
-      "version=2\nkeyer=b\n",                      // a version this program does not know
-      "version=1\nkeyer=b\nvolume=y\n",            // a setting it does not know
-      "version=1\nkeyer=b\npaddles=x\n",           // a letter outside the setting's set
-      "version=1\nkeyer=bb\n",                     // more than one letter
-      "version=1\nkeyer=b\nkeyer=a\n",             // the same setting twice
-      "version=1\nkeyer b\n",                      // no "="
+      "",                                                    // empty
+      "keyer=b\n",                                           // no version line
+      "version=2\nkeyer=b\n",                                // a version this program does not know
+      "version=1\nkeyer=b\nvolume=y\n",                      // a setting it does not know
+      "version=1\nkeyer=b\npaddles=x\n",                     // a letter outside the setting's set
+      "version=1\nkeyer=bb\n",                               // more than one letter
+      "version=1\nkeyer=b\nkeyer=a\n",                       // the same setting twice
+      "version=1\nkeyer b\n",                                // no "="
       "version=1\nkeyer=b\n" + std::string(90, ';') + "\n",  // a line too long to be ours
   };
   for (const std::string& bytes : files) {
