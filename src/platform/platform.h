@@ -137,6 +137,9 @@ class SerialLines {
   // As for the speaker: how late a DTR change may be given and still be
   // applied at its stamp plus the fixed latency.
   virtual std::uint32_t lateness_allowed() { return 0; }
+  // The oldest carrier-detect edge not yet taken, stamped with when it
+  // happened; false when none waits (a sampled line never has any).
+  virtual bool take_carrier_edge(int, bool&, FineTime&) { return false; }
 };
 
 class Cassette {

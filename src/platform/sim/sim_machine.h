@@ -83,7 +83,13 @@ class SimMachine final : public platform::Clock,
   void hold(std::uint16_t shift_bits) { set_held(held_ | shift_bits); }
   void release(std::uint16_t shift_bits) { set_held(held_ & static_cast<std::uint16_t>(~shift_bits)); }
   void press_break() { break_ = true; }
-  void set_carrier(int port, bool on) { ports_.at(port - 1).carrier = on; }
+  // Carrier detect, with an edge at the time it changes (as a driver that
+  // waits for changes gives it).
+  void set_carrier(int port, bool on) {
+    Port& p = ports_.at(port - 1);
+    if (p.carrier != on) p.carrier_edges.push_back({on, now_});
+    p.carrier = on;
+  }
   void set_dsr(int port, bool on) { ports_.at(port - 1).dsr = on; }
   void set_cts(int port, bool on) { ports_.at(port - 1).cts = on; }
   void set_port_present(int port, bool present) { ports_.at(port - 1).present = present; }
@@ -159,6 +165,7 @@ class SimMachine final : public platform::Clock,
 
   bool present(int port) override;
   bool carrier_detect(int port) override;
+  bool take_carrier_edge(int port, bool& active, FineTime& at) override;
   void set_dtr(FineTime at, int port, bool on) override;
   void set_rts(FineTime at, int port, bool on) override;
   bool needs_polling(int) override { return false; }
@@ -191,6 +198,7 @@ class SimMachine final : public platform::Clock,
   struct Port {
     bool present = true;
     bool carrier = false;
+    std::deque<std::pair<bool, FineTime>> carrier_edges;
     bool dsr = false;
     bool cts = false;
     bool dtr = false;
