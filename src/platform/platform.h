@@ -158,6 +158,9 @@ class Printer {
   virtual bool write(std::span<const std::uint8_t> bytes) = 0;
   // The end of one print job (a spooler prints it now).
   virtual void end_job() = 0;
+  // Why the printer is not ready, or why the job just ended failed, in
+  // words for the user; "" when all is well or nothing more is known.
+  virtual std::string problem() { return {}; }
 };
 
 class Shell {

@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "platform/posix/precise_wait.h"
 #include "platform/posix/devices.h"
+#include "platform/cp437.h"
 #include "platform/posix/process.h"
 #include "platform/posix/restore.h"
 #include "platform/posix/signals.h"
@@ -66,6 +67,11 @@ class WindowMachine final : public platform::Clock, public platform::Display, pu
   posix::PosixShell::Hooks shell_hooks() {
     posix::PosixShell::Hooks hooks;
     hooks.may_run = [] { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); };
+    // The shell runs in the terminal: what the window says (the way back)
+    // is written there too, above the shell's prompt.
+    hooks.before = [this] {
+      posix::write_all(STDOUT_FILENO, platform::screen_text_lines(staged_.cells, TextRaster::COLUMNS));
+    };
     hooks.wait = [this](pid_t pid) { return wait_for_shell(pid); };
     return hooks;
   }

@@ -54,6 +54,7 @@ void SimMachine::reset() {
   ports_[2].present = ports_[3].present = false;  // COM1 and COM2, as on most PCs
   free_memory_ = 600'000;
   printer_ready_ = true;
+  printer_problem_.clear();
   shell_status_ = 0;
   cells_.fill(0x0720);
   cursor_column_ = cursor_row_ = 0;

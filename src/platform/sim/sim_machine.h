@@ -97,6 +97,8 @@ class SimMachine final : public platform::Clock,
   bool rts(int port) const { return ports_.at(port - 1).rts; }
   void set_free_memory(std::uint32_t bytes) { free_memory_ = bytes; }
   void set_printer_ready(bool ready) { printer_ready_ = ready; }
+  // What the printer answers for its problem ("" by default).
+  void set_printer_problem(std::string problem) { printer_problem_ = std::move(problem); }
   void set_shell_status(int status) { shell_status_ = status; }
   // The simulated machine has no installed files unless a test gives some.
   void set_data_directories(std::vector<std::string> directories) { data_directories_ = std::move(directories); }
@@ -177,6 +179,7 @@ class SimMachine final : public platform::Clock,
   bool data_in() override { return false; }
 
   bool ready() override { return printer_ready_; }
+  std::string problem() override { return printer_problem_; }
   bool write(std::span<const std::uint8_t> bytes) override;
   void end_job() override { ++print_jobs_; }
 
@@ -224,6 +227,7 @@ class SimMachine final : public platform::Clock,
   std::array<Port, 4> ports_{};
   std::uint32_t free_memory_ = 600'000;
   bool printer_ready_ = true;
+  std::string printer_problem_;
   int shell_status_ = 0;
 
   std::array<std::uint16_t, 2048> cells_{};
