@@ -24,6 +24,7 @@
 #include "platform/posix/spawn.h"
 #include "platform/sdl/text_raster.h"
 #include "platform/sdl/unifont.h"
+#include "platform/sdl/window_icon.h"
 #include "sdl/x_screenshot.h"
 
 namespace kesmo::sdl {
@@ -230,6 +231,9 @@ TEST_F(WindowTest, ShowsTheCellsInTheirColoursWithTheBorderAround) {
   for (auto [x, y] : {std::pair{l.wx + 1, l.wy + 1}, {l.wx + l.ww - 2, l.wy + l.wh - 2}, {left - 3, top + 50},
                       {left + 100, top - 3}, {left + 640 * s + 2, top + 200 * s}})
     EXPECT_EQ(shot->at(x, y), CGA_PALETTE[1]) << x << "," << y;
+
+  // The window carries Kesmo's icon, for the desktop to show.
+  EXPECT_EQ(test::window_icon_size(display_, "Kesmo"), (std::pair<int, int>{WINDOW_ICON_SIZE, WINDOW_ICON_SIZE}));
 
   // "Kesmo window" in yellow on blue, glyph for glyph.
   const char* title = "Kesmo window";
