@@ -40,6 +40,9 @@ TEST(ScriptParse, RejectsMalformedLinesWithTheirNumber) {
       {"screen now\n", "line 1"},
       {"frobnicate\n", "line 1"},
       {"pass 0\n", "line 1"},
+      {"clock 4,294,967,296\n", "line 1"},  // one more than 32 bits hold
+      {"wait 12345678901\n", "line 1"},
+      {"wait ,\n", "line 1"},
   };
   for (auto [source, where] : cases) {
     std::vector<ScriptCommand> commands;
@@ -47,6 +50,17 @@ TEST(ScriptParse, RejectsMalformedLinesWithTheirNumber) {
     EXPECT_FALSE(parse_script(source, commands, error)) << source;
     EXPECT_NE(error.find(where), std::string::npos) << error;
   }
+}
+
+// Numbers as the README writes them, with thousands separators.
+TEST(ScriptParse, NumbersWithSeparators) {
+  std::vector<ScriptCommand> commands;
+  std::string error;
+  ASSERT_TRUE(parse_script("clock 1,073,741,824\nwait 4,294,967,295\npass 5_303\n", commands, error)) << error;
+  ASSERT_EQ(commands.size(), 3u);
+  EXPECT_EQ(commands[0].number, 1'073'741'824u);
+  EXPECT_EQ(commands[1].number, 4'294'967'295u);
+  EXPECT_EQ(commands[2].number, 5'303u);
 }
 
 TEST(ScriptParse, CommentsBlanksAndTypedText) {
