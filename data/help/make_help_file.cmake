@@ -2,14 +2,16 @@
 # with carriage return and line feed, and the byte 0x1A ends the file.
 # Usage: cmake -DSOURCE=kesmo_help.txt -DOUTPUT=KESMO.HLP -P make_help_file.cmake
 cmake_minimum_required(VERSION 3.25)
-file(READ "${SOURCE}" text)
-# A CMake string ends at a NUL byte: the rest of the source would be lost
-# without a word.
-file(SIZE "${SOURCE}" size)
-string(LENGTH "${text}" length)
-if(NOT length EQUAL size)
-  message(FATAL_ERROR "${SOURCE}: a NUL byte at offset ${length}; the help source is text")
+# CMake's string operations end at a NUL byte: the rest of the source would
+# be lost without a word.
+file(READ "${SOURCE}" hex HEX)
+string(REGEX REPLACE "(..)" "\\1 " pairs "${hex}")
+string(FIND "${pairs}" "00 " nul)
+if(NOT nul EQUAL -1)
+  math(EXPR offset "${nul} / 3")
+  message(FATAL_ERROR "${SOURCE}: a NUL byte at offset ${offset}; the help source is text")
 endif()
+file(READ "${SOURCE}" text)
 string(REPLACE "\r\n" "\n" text "${text}")
 string(REPLACE "\n" "\r\n" text "${text}")
 string(ASCII 26 end_marker)
