@@ -5,7 +5,7 @@ set -euo pipefail
 
 want=(cmake g++ pkg-config libsdl2-dev libncurses-dev unifont)
 case "${1:-build}" in
-  test) want+=(googletest libgtest-dev libgmock-dev xvfb xautomation tmux sox) ;;
+  test) want+=(googletest libgtest-dev libgmock-dev xvfb xautomation tmux sox desktop-file-utils appstream) ;;
   bench) want+=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xautomation tmux sox libcw-dev time libxdamage-dev) ;;
 esac
 
@@ -16,7 +16,17 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    # Neither root nor sudo: say what to run as root, and stop.
+    echo "Kesmo needs these Debian packages, which are not installed: ${missing[*]}" >&2
+    echo "Installing them needs root, and sudo is not available. As root, run:" >&2
+    echo "    apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    echo "then run this command again." >&2
+    exit 1
+  fi
+  sudo="sudo"
+fi
 echo "Installing: ${missing[*]}"
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

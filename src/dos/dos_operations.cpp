@@ -49,6 +49,14 @@ constexpr const char* CANNOT_SHELL = " I'm sorry, Dave.  I can't do that. ";
 
 bool pending() { return read_break_state() != 0; }
 
+// Which file the last copy failed on, and the system's reason (0: none).
+FileFailure copy_failure;
+
+int copy_failed(const char* file, int error) {
+  copy_failure = {file, error};
+  return 0;
+}
+
 void refuse(const char* message) {
   tweet_down_up();
   press_esc_popup(-1, message);
@@ -144,11 +152,20 @@ int dos_command(const char* letters, const char* program) {
 }
 
 bool file_exists(const char* name) {
+  errno = 0;
   std::FILE* stream = guarded_open(name, "r");
+  const FileFailure failure{name, errno};
   const bool exists = stream && !pending();
   if (stream) std::fclose(stream);
   if (exists) return true;
-  if (!pending()) refuse(NO_SUCH_FILE);
+  if (pending()) return false;
+  // A file that is there but cannot be read is not a missing one.
+  if (!stream && failure.error != 0 && is_unreadable(failure)) {
+    tweet_down_up();
+    press_esc_popup_text(failure_text("Cannot read", failure, POPUP_TEXT_LIMIT));
+  } else {
+    refuse(NO_SUCH_FILE);
+  }
   return false;
 }
 
@@ -184,15 +201,17 @@ int directory_change() {
 }
 
 int copy_file(const char* from, const char* to, std::size_t buffer_size) {
+  copy_failure = {};
   CopyBuffer buffer = allocate_copy_buffer(buffer_size);
-  if (!buffer.bytes) return 0;
+  if (!buffer.bytes) return copy_failed(from, ENOMEM);
 
   break_state(0);
+  errno = 0;
   std::FILE* source = guarded_open(from, "rb");
-  if (!source) return 0;
+  if (!source) return copy_failed(from, errno);
   if (same_file(from, to)) {
     std::fclose(source);
-    return 0;
+    return copy_failed(to, 0);
   }
   // A plain file (or none yet) is written beside itself and replaced only
   // when the whole copy is on the disk: a failed or killed copy leaves it
@@ -203,8 +222,10 @@ int copy_file(const char* from, const char* to, std::size_t buffer_size) {
   const bool old_exists = stat(final_name.c_str(), &old) == 0;
   const bool in_place = old_exists && !S_ISREG(old.st_mode);
   std::string temp;
+  errno = 0;
   std::FILE* target = in_place ? guarded_open(final_name.c_str(), "wb") : open_copy_temp(final_name, temp);
   if (!target) {
+    copy_failed(to, errno);
     std::fclose(source);
     return 0;
   }
@@ -218,14 +239,18 @@ int copy_file(const char* from, const char* to, std::size_t buffer_size) {
     if (got == 0) {
       // The end of the source, or a read that failed: never the same.
       const bool read_failed = std::ferror(source) != 0;
+      const int read_error = errno;
       const bool source_closed = std::fclose(source) == 0;
       source = nullptr;
       if (read_failed || !source_closed) {
+        copy_failed(from, read_failed ? read_error : errno);
         result = pending() ? -1 : 0;
         break;
       }
       const bool target_written = std::fflush(target) == 0 && (in_place || ::fsync(fileno(target)) == 0);
+      if (!target_written) copy_failed(to, errno);
       const bool target_closed = std::fclose(target) == 0;
+      if (!target_closed && target_written) copy_failed(to, errno);
       target = nullptr;
       result = pending() ? -1 : target_written && target_closed ? 1 : 0;
       break;
@@ -233,7 +258,7 @@ int copy_file(const char* from, const char* to, std::size_t buffer_size) {
     const std::size_t put = std::fwrite(buffer.bytes.get(), 1, got, target);
     if (pending()) break;
     if (put < got) {  // the disk is full
-      result = 0;
+      result = copy_failed(to, errno);
       break;
     }
     // Let the machine look at the keyboard and its breaks, without waiting.
@@ -243,7 +268,7 @@ int copy_file(const char* from, const char* to, std::size_t buffer_size) {
   if (source) std::fclose(source);
   if (target) std::fclose(target);
   if (in_place) return result;
-  if (result == 1 && std::rename(temp.c_str(), final_name.c_str()) != 0) result = 0;
+  if (result == 1 && std::rename(temp.c_str(), final_name.c_str()) != 0) result = copy_failed(to, errno);
   if (result != 1) ::unlink(temp.c_str());
   return result;
 }
@@ -277,6 +302,10 @@ int copy_command() {
   if (result == -1) {
     break_state(BREAK_CLEAR | BREAK_REQUESTED);
     refuse(STOPPED);
+  } else if (copy_failure.error > 0) {
+    // Which file, and why.
+    tweet_down_up();
+    press_esc_popup_text(failure_text(trimmed(CANNOT_COPY).c_str(), copy_failure, POPUP_TEXT_LIMIT));
   } else {
     refuse(CANNOT_COPY);
   }

@@ -14,6 +14,9 @@
 namespace kesmo {
 namespace {
 
+// Why help_open found no file to open.
+FileFailure open_failure;
+
 constexpr int NAME_LIMIT = 80;
 constexpr int TITLE_LINE_LIMIT = 80;
 constexpr int REFERENCE_LIMIT = 10;
@@ -236,9 +239,12 @@ std::uint16_t topic_key_of(const char* name) {
   return key;
 }
 
+const FileFailure& help_open_failure() { return open_failure; }
+
 bool help_open(const char* name) {
   help_close();
   file = open_along_path(name && *name ? name : "HELP.HLP", "rb");
+  open_failure = file ? FileFailure{} : last_open_failure();
   scan_position = 0;
   count = file ? 0 : -1;
   topics[0] = HelpTopic{};

@@ -20,9 +20,7 @@ std::string times(std::uint32_t n) {
 
 const AccuracyCounts& accuracy_counts() { return counts; }
 
-void set_accuracy_counts(const AccuracyCounts& given) {
-  counts = given;
-}
+void set_accuracy_counts(const AccuracyCounts& given) { counts = given; }
 
 void reset_accuracy_counts() {
   counts.clear();

@@ -54,7 +54,7 @@ KeyedLengths in_dits(const Sums& s, std::uint64_t dit) {
 struct Standard {
   const KeyedLengths* lengths;
   const char* name;
-  int standard;  // hundredths
+  int standard;   // hundredths
   int low, high;  // beyond these it stands out
 };
 
@@ -89,8 +89,9 @@ std::string advice_for(const KeyingReport& r) {
     }
   }
   if (worst)
-    return std::string("your ") + worst->name + (worst->lengths->mean < worst->standard ? " are short: " : " are long: ") +
-           tenths(worst->lengths->mean) + " dits";
+    return std::string("your ") + worst->name +
+           (worst->lengths->mean < worst->standard ? " are short: " : " are long: ") + tenths(worst->lengths->mean) +
+           " dits";
   // Nothing off the standard: say where the rhythm wanders most.
   const Standard* loosest = nullptr;
   int loosest_spread = 0;

@@ -19,9 +19,7 @@ std::string koch_characters(int n) {
 
 int koch_lesson() { return lesson; }
 
-int koch_lesson_in_force() {
-  return lesson != 0 && LoadableCharacters == koch_characters(lesson) ? lesson : 0;
-}
+int koch_lesson_in_force() { return lesson != 0 && LoadableCharacters == koch_characters(lesson) ? lesson : 0; }
 
 void set_koch_lesson(int n) {
   lesson = (n >= 1 && n <= KOCH_LESSONS) ? n : 0;

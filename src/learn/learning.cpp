@@ -26,6 +26,7 @@
 #include "signal/lines.h"
 #include "signal/tone.h"
 #include "text/settings_changed.h"
+#include "text/section_files.h"
 #include "text/text_sources.h"
 
 namespace kesmo {
@@ -74,6 +75,11 @@ std::uint32_t random_below_32(std::uint32_t n) {
   return n > 0xFFFF ? random_below(0xFFFF) : random_below(static_cast<std::uint16_t>(n));
 }
 
+// Says which file and why, as every failed save does.
+void report_counts_not_saved() {
+  press_esc_popup_text(failure_text("Could not save", last_save_failure(), POPUP_TEXT_LIMIT));
+}
+
 }  // namespace
 
 bool note_judgement(int expected, int given) {
@@ -91,8 +97,10 @@ void start_training_session() { begin_session(MODE_LETTERS[current_mode_index()]
 void end_training_session(bool show) {
   SessionRecord ended;
   if (!end_session(session_speed(), ended)) return;
-  save_learning_counts();
-  if (show) press_esc_popup(-1, (" " + session_summary(ended) + " ").c_str());
+  const bool saved = save_learning_counts();
+  if (!show) return;
+  press_esc_popup(-1, (" " + session_summary(ended) + " ").c_str());
+  if (!saved) report_counts_not_saved();
 }
 
 bool save_learning_counts() { return save_counts(); }
@@ -161,7 +169,7 @@ int learning_command(const char* rest) {
       set_session_records({});
       begin_session(session_mode());
       set_koch_results({});
-      save_learning_counts();
+      if (!save_learning_counts()) report_counts_not_saved();
     }
     return trimmed(CLOSE);
   }

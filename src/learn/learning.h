@@ -16,7 +16,7 @@ namespace kesmo {
 // the Koch lesson in force; true when that made the lesson pass.
 bool note_judgement(int expected, int given);
 // The keys that offer the next lesson through the menus.
-inline constexpr const char* OFFER_NEXT_LESSON = "\x1b" "sk";
+inline constexpr const char* OFFER_NEXT_LESSON = "\033sk";  // Esc, Screen, Koch lesson
 
 // Starts a session of the current mode (at start, and after a mode is
 // chosen).
@@ -26,12 +26,12 @@ void start_training_session();
 void end_training_session(bool show);
 
 // --- option commands (the rest after the keyword) ---
-int effective_speed_command();    // chse
-int tone_hz_command(int index);   // chta, chti: DAH_NOTE or DIT_NOTE
-int koch_lesson_command();        // sk
+int effective_speed_command();           // chse
+int tone_hz_command(int index);          // chta, chti: DAH_NOTE or DIT_NOTE
+int koch_lesson_command();               // sk
 int learning_command(const char* rest);  // cn: w weighting y/n, r reset y/n
-int accuracy_command();           // ha
-int keying_report_command();      // hr
+int accuracy_command();                  // ha
+int keying_report_command();             // hr
 // The current choice in a learning menu (after "cn"), or 0.
 int learning_query(const char* rest);
 

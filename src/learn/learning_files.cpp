@@ -1,5 +1,6 @@
 #include "learn/learning_files.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -81,9 +82,7 @@ ToneFrequency read_tone(bool& ok, std::FILE* in) {
 
 }  // namespace
 
-std::string learning_settings_path() {
-  return joined(platform::process().config_directory(), LEARNING_SETTINGS_FILE);
-}
+std::string learning_settings_path() { return joined(platform::process().config_directory(), LEARNING_SETTINGS_FILE); }
 
 std::string counts_path() { return joined(platform::process().state_directory(), COUNTS_FILE); }
 
@@ -150,7 +149,8 @@ void write_counts(std::FILE* out) {
     const std::int64_t days = s.when / SECONDS_PER_DAY;
     const std::int64_t seconds = s.when % SECONDS_PER_DAY;
     stream_printf(out, "%ld %ld %ld %ld %ld %ld\r\n", static_cast<long>(s.mode), static_cast<long>(s.judged),
-                  static_cast<long>(s.right), static_cast<long>(s.wpm), static_cast<long>(days), static_cast<long>(seconds));
+                  static_cast<long>(s.right), static_cast<long>(s.wpm), static_cast<long>(days),
+                  static_cast<long>(seconds));
   }
 }
 
@@ -201,16 +201,30 @@ bool read_counts(std::FILE* in) {
   return true;
 }
 
+namespace {
+
+// Opens a file of Kesmo's own; one that is there but cannot be read is
+// reported (one that is missing is no fault: there is nothing yet).
+std::FILE* open_own_file(const std::string& path) {
+  errno = 0;
+  std::FILE* in = guarded_open_plain(path.c_str());
+  if (!in && errno != 0 && errno != ENOENT)
+    press_esc_popup_text(failure_text("Cannot read", FileFailure{path, errno}, POPUP_TEXT_LIMIT));
+  return in;
+}
+
+}  // namespace
+
 void load_learning_files() {
   const std::string settings = learning_settings_path();
-  if (std::FILE* in = guarded_open(settings.c_str(), "rb")) {
+  if (std::FILE* in = open_own_file(settings)) {
     const bool ok = read_learning_settings(in);
     std::fclose(in);
     if (!ok) report_bad(settings);
     settings_changed_ = false;
   }
   const std::string counts = counts_path();
-  if (std::FILE* in = guarded_open(counts.c_str(), "rb")) {
+  if (std::FILE* in = open_own_file(counts)) {
     const bool ok = read_counts(in);
     std::fclose(in);
     if (!ok) report_bad(counts);

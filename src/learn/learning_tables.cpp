@@ -31,10 +31,9 @@ constexpr int WIDTH = 76;
 // Rows of characters a box of 25 screen rows has room for.
 constexpr int ACCURACY_ROWS = 16;
 constexpr const char* PRINTS = "P prints this table";
-constexpr const char* NOTHING_JUDGED[] = {
-    " Nothing judged yet.",
-    " Practice copying, Keying test and Copy test count every character",
-    " they judge, right or wrong, and what was given instead."};
+constexpr const char* NOTHING_JUDGED[] = {" Nothing judged yet.",
+                                          " Practice copying, Keying test and Copy test count every character",
+                                          " they judge, right or wrong, and what was given instead."};
 
 struct Open {
   int left = 0, top = 0, right = 0, bottom = 0;
@@ -74,8 +73,7 @@ bool open_learning_box(int width, int height, const char* title) {
   detach_cursor();
   hide_cursor();
   set_colour_item(ITEM_BOX);
-  open_box_record.saved =
-      open_box(left, top, left + width - 1, top + height - 1, set_box_flags(-1) | BOX_CLEAR, title);
+  open_box_record.saved = open_box(left, top, left + width - 1, top + height - 1, set_box_flags(-1) | BOX_CLEAR, title);
   if (!open_box_record.saved) {
     set_colour_item(open_box_record.item);
     set_cursor_state(open_box_record.cursor);

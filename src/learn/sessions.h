@@ -15,7 +15,7 @@ struct SessionRecord {
   char mode = 'f';  // a letter of "fspkcx"
   std::uint32_t judged = 0;
   std::uint32_t right = 0;
-  int wpm = 0;  // the speed sent, or for keying the speed keyed
+  int wpm = 0;            // the speed sent, or for keying the speed keyed
   std::int64_t when = 0;  // seconds since 1970, local clock
 };
 

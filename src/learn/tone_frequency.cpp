@@ -37,8 +37,7 @@ bool set_tone_hz(int index, int hz) {
 
 int tone_hz(int index) {
   const ToneFrequency& tone = chosen[slot(index)];
-  if (tone.hz == 0 || tone.note != note_text(index) || stored_note_divisor(index) != divisor_for_hz(tone.hz))
-    return 0;
+  if (tone.hz == 0 || tone.note != note_text(index) || stored_note_divisor(index) != divisor_for_hz(tone.hz)) return 0;
   return tone.hz;
 }
 

@@ -49,6 +49,8 @@ int dialog_box_flags() {
 }  // namespace
 
 bool char_acceptable(KeyCode key, int classes) {
+  // A typed letter of code page 437 (Ü, É ...) goes in with the letters.
+  if (is_typed_character(key)) return classes & CHARS_LETTERS;
   if (key < 0x20 || key > 0x7E) return false;
   if (key == ' ') return classes & CHARS_BLANK;
   if ((key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z')) return classes & CHARS_LETTERS;

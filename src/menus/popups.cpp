@@ -85,6 +85,11 @@ int press_esc_popup(int code, const char* message) {
   return 0;
 }
 
+int press_esc_popup_text(const std::string& text) {
+  const std::string framed = " " + text.substr(0, POPUP_TEXT_LIMIT) + " ";
+  return press_esc_popup(-1, framed.c_str());
+}
+
 SaveBuffer please_wait_open(int number) {
   if (number != 0) return {};
   wait_cursor = cursor_state();

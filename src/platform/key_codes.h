@@ -79,6 +79,22 @@ inline constexpr KeyCode KEY_ALT_EQUALS = 259;
 inline constexpr KeyCode KEY_CTRL_PGUP = 260;
 inline constexpr KeyCode KEY_BREAK = 515;
 
+// A typed character from 128 up (ü, Å, Æ ...) as a KeyCode. The PC's console
+// told a character apart from an extended key (an extended key came as 0 and
+// then its scan code), but as KeyCodes the two share numbers: ü is 129, the
+// program's escape-all code, Å 143 Shift+Tab and Æ 146 Alt+E. So a back end
+// delivers such a character with this bit set; the low 8 bits are the
+// character. Characters below 128 stay as they are.
+inline constexpr KeyCode TYPED_CHARACTER = 0x1000;
+
+constexpr KeyCode typed_character_key(std::uint8_t c) {
+  return c < 128 ? c : static_cast<KeyCode>(TYPED_CHARACTER | c);
+}
+
+// A character from 128 up that was typed (not an extended key that shares
+// its number): the character is the low 8 bits.
+constexpr bool is_typed_character(KeyCode key) { return (key & 0xFF00) == TYPED_CHARACTER; }
+
 // The KeyCode of an extended key that the console announced by its scan code.
 constexpr KeyCode extended_key(std::uint8_t scan_code) {
   if (scan_code == 3) return 128;

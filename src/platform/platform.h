@@ -125,6 +125,8 @@ class SerialLines {
   virtual bool present(int port) = 0;
   virtual bool carrier_detect(int port) = 0;
   virtual void set_dtr(FineTime at, int port, bool on) = 0;
+  // RTS, for interfaces that key with it; as DTR.
+  virtual void set_rts(FineTime, int, bool) {}
   // True when a carrier-detect change cannot wake Clock::wait, so that the
   // caller must sample it (every 1 ms) while it is the keying line.
   virtual bool needs_polling(int port) = 0;
@@ -177,6 +179,9 @@ class Process {
   virtual void console_write(std::string_view text) = 0;
   // Puts the machine back (terminal, tone, DTR) and ends the process.
   [[noreturn]] virtual void exit(int code) = 0;
+  // Text for the terminal once exit has put the screen back, so that it
+  // stays in sight after the program is gone (a save that failed).
+  virtual void exit_message(std::string_view text) { (void)text; }
   // Where the files Kesmo ships are looked for after PATH: the installed
   // data directory and the build tree's data folder.
   virtual std::vector<std::string> data_directories();

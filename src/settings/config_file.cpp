@@ -204,9 +204,9 @@ void apply_configuration(const ConfigurationRecord& r) {
 
 ConfigLoad load_configuration() {
   ConfigLoad result = ConfigLoad::NotFound;
-  std::string saved_to = CONFIG_FILE;
-  if (std::FILE* in = open_along_path(CONFIG_FILE, "rb")) {
-    const std::string found_at = last_opened_path();
+  std::string found_at;
+  if (std::FILE* in = open_settings_file({CONFIG_FILE}, "rb")) {
+    found_at = last_opened_path();
     show_message("Loading configuration: %s", CONFIG_FILE);
     bool ok = true;
     const ConfigurationRecord record = read_configuration(ok, in);
@@ -215,15 +215,20 @@ ConfigLoad load_configuration() {
     if (ok) {
       apply_configuration(record);
       clear_settings_changed();
-      saved_to = found_at;
       result = ConfigLoad::Loaded;
     } else {
       apply_look_and_feel(false);  // drops what was held
       report_bad_file();
       result = ConfigLoad::Bad;
     }
+  } else if (is_unreadable(last_open_failure())) {
+    // There, but not readable: said so, and dealt with as a bad file.
+    press_esc_popup_text(failure_text("Cannot read", last_open_failure(), POPUP_TEXT_LIMIT));
+    result = ConfigLoad::Bad;
   }
-  set_config_file_name(saved_to);
+  // A bad file is replaced where it was found (it is kept as KESMO.BAK), so
+  // that the next start does not meet it again before the good one.
+  set_config_file_name(settings_save_name(CONFIG_FILE, found_at));
   load_data_file(data_file_name().c_str());
   return result;
 }
@@ -234,6 +239,7 @@ bool save_configuration(const char* name) {
   // A save the user asked for starts afresh: a break taken at some earlier
   // pop-up must not refuse it.
   break_state(0);
+  make_folder_for(name);
   std::FILE* out = create_temp_file(name);
   if (!out) return false;
   show_message("Saving configuration: %s", name);

@@ -232,6 +232,41 @@ void one_pass() {
     free_running_step();
 }
 
+// Whether the current mode works on the practice text: it sends it, or
+// judges keying against it.
+bool mode_needs_text() { return descriptor(DESC_SENDING) != 'n' || descriptor(DESC_KEYING) == 'm'; }
+
+// Unknown without the buffer: then the area counts as holding text.
+bool text_area_blank() {
+  const auto cells = screen_text();
+  if (cells.empty()) return false;
+  for (const std::uint8_t c : cells)
+    if (c != ' ') return false;
+  return true;
+}
+
+// A mode that works on the practice text never starts on a blank area: the
+// end of the screen would come at once, and Copy test would open the Mode
+// menu again and again. The area is filled as the end of the screen would
+// fill it; a file that gives nothing says so once, and the Mode menu waits.
+void fill_blank_area_for_mode() {
+  if (!mode_needs_text() || !text_area_blank()) return;
+  sender_stop();
+  last_sent = -1;
+  const int source = TextSource;
+  if (source != 'n' && source != 'r') {
+    load_code_groups();
+    return;
+  }
+  // A file that is used up starts over at its beginning on the next load.
+  const bool loaded = load_text(static_cast<char>(source)) == 0 || (source == 'n' && load_text('n') == 0);
+  if (loaded && !text_area_blank()) return;
+  update_legend();  // the message stands over the legend of the mode chosen
+  tweet_down_up();
+  press_esc_popup(-1, loaded ? NOTHING_LOADABLE : NO_FILE);
+  stuff_keys(OPEN_MODE_MENU);
+}
+
 void open_menus() {
   sender_stop();
   decoder_reset();
@@ -267,14 +302,17 @@ void typed_character(KeyCode key) {
   if (descriptor(DESC_TYPING_PUTS) == 'y') type_char(key);
   if (descriptor(DESC_SENDING) == 'w') {
     sender_stop();
+    // A typed character from 128 up answers with its character.
+    const int answer = is_typed_character(key) ? ch : key;
     // Only an answer to a character sent is judged; keys without a
     // character of their own are not answers.
-    if (copy_state == 0 && key >= ' ' && key < 127 && note_judgement(last_sent, key)) {
-      if (fold_upper(key) == fold_upper(last_sent)) copy_state = 1;
+    const bool a_character = (answer >= ' ' && answer < 127) || is_typed_character(key);
+    if (copy_state == 0 && a_character && note_judgement(last_sent, answer)) {
+      if (fold_upper(answer) == fold_upper(last_sent)) copy_state = 1;
       offer_next_lesson();
       return;
     }
-    if (copy_state != 0 || fold_upper(key) == fold_upper(last_sent)) {
+    if (copy_state != 0 || fold_upper(answer) == fold_upper(last_sent)) {
       copy_state = 1;
     } else {
       error_buzz();
@@ -292,12 +330,6 @@ void typed_character(KeyCode key) {
   }
 }
 
-
-bool text_area_blank() {
-  for (std::uint8_t c : screen_text())
-    if (c != ' ') return false;
-  return true;
-}
 }  // namespace
 
 std::uint16_t* again_buffer() { return again; }
@@ -509,6 +541,7 @@ void main_loop_start() {
 
 void main_loop_turn() {
   type_char(-1);
+  fill_blank_area_for_mode();
   run_until_key();
   const KeyCode key = read_key_raw();
   random_mix();

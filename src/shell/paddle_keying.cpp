@@ -1,5 +1,7 @@
 #include "shell/paddle_keying.h"
 
+#include <utility>
+
 #include "morse/decoder.h"
 #include "morse/keyer.h"
 #include "morse/sender.h"
@@ -70,8 +72,23 @@ void pass_on_edges(FineTime until, void (*decoded)(int)) {
 
 void follow_settings(FineTime now) {
   if (state.keyer.mode != keyer_mode()) keyer_set_mode(state.keyer, keyer_mode(), now);
-  keyer_set_timing(state.keyer,
-                   keyer_timing(timing_count('s'), timing_count('l'), timing_count('q'), count_length()));
+  keyer_set_timing(state.keyer, keyer_timing(timing_count('s'), timing_count('l'), timing_count('q'), count_length()));
+}
+
+// A paddle key was pressed to type a key with it (Ctrl+C): that was no
+// keying. Whatever it keyed stops at once, unsounded and undecoded.
+void drop_typed_press(FineTime at, bool dit, bool dah) {
+  const bool mark_on = state.keyer.phase == Keyer::Phase::Mark;
+  keyer_stop(state.keyer, at);
+  for (KeyerEdge e; keyer_take_edge(state.keyer, at, e);) {
+  }
+  state.keyer.dit_down = dit;
+  state.keyer.dah_down = dah;
+  decoder_reset();
+  if (mark_on) {
+    SignalTime stamp(at);
+    signal_element_off();
+  }
 }
 
 // Takes the edges of the modifier keys; hands each change of the paddle
@@ -89,7 +106,10 @@ void take_paddle_edges(void (*decoded)(int)) {
     dit = new_dit;
     dah = new_dah;
     pass_on_edges(edge.at, decoded);
-    keyer_paddles(state.keyer, edge.at, dit, dah);
+    if (edge.typed)
+      drop_typed_press(edge.at, dit, dah);
+    else
+      keyer_paddles(state.keyer, edge.at, dit, dah);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "learn/learning.h"
 #include "learn/learning_files.h"
 #include "menus/menu_system.h"
+#include "menus/popups.h"
 #include "morse/decoder.h"
 #include "morse/sender.h"
 #include "platform/platform.h"
@@ -26,6 +27,7 @@
 #include "shell/main_loop.h"
 #include "shell/modes.h"
 #include "shell/status_line.h"
+#include "text/section_files.h"
 #include "text/settings_changed.h"
 #include "text/text_sources.h"
 
@@ -56,6 +58,15 @@ void connect_text_sources() {
   hooks.select_practice_colour = select_practice_colour;
   hooks.pick_code_group_character = code_group_character;
   set_text_source_hooks(hooks);
+}
+
+// A save that failed says which file and why: on the screen (unless it
+// did so itself), and on the terminal once the screen is put back. False.
+bool report_failed_save(bool on_screen) {
+  const FileFailure& failure = last_save_failure();
+  if (on_screen) press_esc_popup_text(failure_text("Could not save", failure, POPUP_TEXT_LIMIT));
+  platform::process().exit_message("kesmo: " + failure_text("Could not save", failure, SIZE_MAX) + "\n");
+  return false;
 }
 
 [[noreturn]] void leave(int code) {
@@ -95,15 +106,20 @@ std::string make_data_file_name(const char* argument) {
 int load_data_file(const char*) { return 1; }
 int save_data_file(const char*) { return 1; }
 
-// Each save is tried even when one before it failed.
+// Each save is tried even when one before it failed. A failed save says
+// which file and why: on the screen before it goes, and on the terminal
+// once the screen is put back.
 void quit_saving() {
   print_end();
   bool saved = save_data_file(data_file.c_str()) == 1;
   // Before KESMO.CFG's save, which clears SettingsChanged.
-  saved = save_keying_settings() && saved;
-  saved = save_configuration(config_file.c_str()) && saved;
-  saved = printer_config_save(nullptr) && saved;
-  saved = save_learning_settings() && saved;
+  if (!save_keying_settings()) saved = report_failed_save(true);
+  if (!save_configuration(config_file.c_str())) saved = report_failed_save(true);
+  // The printer configuration says so on the screen itself.
+  if (!printer_config_save(nullptr)) saved = report_failed_save(false);
+  if (!save_learning_settings()) saved = report_failed_save(true);
+  end_training_session(false);
+  if (!save_learning_counts()) saved = report_failed_save(true);
   leave(saved ? 0 : 1);
 }
 

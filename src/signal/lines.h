@@ -21,6 +21,13 @@ int tone_setting(int value);
 int flashing_setting(int value);
 // 'n', '1', '2': raise DTR of that serial port with every mark.
 int serial_sending_setting(int value);
+// 'd' DTR, 'r' RTS, 'b' both: the lines of that port every mark keys. Kept
+// in the keying settings file, not in KESMO.CFG.
+int keyed_lines_setting(int value);
+inline constexpr char KEYED_LINES[] = "drb";
+// Whether it changed since the keying settings were last loaded or saved.
+bool keyed_lines_changed();
+void clear_keyed_lines_changed();
 // 'y' / 'n': switch the cassette motor with every mark. Setting it
 // switches the motor off.
 int cassette_motor_setting(int value);

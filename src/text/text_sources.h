@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/section_files.h"
+
 namespace kesmo {
 
 inline constexpr std::size_t FILE_TO_LOAD_LIMIT = 64;
@@ -33,6 +35,9 @@ void set_text_source_defaults();
 // sets the random range from its length (0 when it did not open).
 bool open_text_file(const char* name);
 void close_text_file();
+// Why the last open_text_file failed: the file is missing (ENOENT), cannot
+// be read (the system's reason), or is not text (NOT_TEXT_FILE).
+const FileFailure& text_file_failure();
 bool text_file_open();
 // R: random loads start in the first R bytes. 0 makes every load fail.
 std::uint16_t random_range();

@@ -182,6 +182,17 @@ TEST_F(DosOperations, AMissingSourceBringsTheSelectorBack) {
   EXPECT_FALSE(fs::exists("missing.txt"));
 }
 
+TEST_F(DosOperations, ASourceThatCannotBeReadIsNotCalledMissing) {
+  fs::create_directory("folder");
+  std::string refusal;
+  {
+    Feeder feeder({{nullptr, typed("folder")}, noting(refusal, {KEY_ESC}), {nullptr, {KEY_ESC}}});
+    EXPECT_EQ(copy_command(), 0);
+  }
+  EXPECT_TRUE(has(refusal, " Cannot read folder: Is a directory ")) << refusal;
+  EXPECT_FALSE(has(refusal, "No such file")) << refusal;
+}
+
 TEST_F(DosOperations, FailuresBeforeTheTargetOpensLeaveItAlone) {
   write_file("target.txt", "keep me");
   // No source.
@@ -250,7 +261,8 @@ TEST_F(DosOperations, AFullDiskLeavesTheOldTargetWhole) {
     EXPECT_EQ(copy_command(), 0);
     EXPECT_FALSE(feeder.ran_out());
   }
-  EXPECT_TRUE(has(refusal, " Cannot copy. ")) << refusal;
+  // Which file, and the system's reason.
+  EXPECT_TRUE(has(refusal, " Cannot copy. target.bin: File too large ")) << refusal;
   EXPECT_EQ(read_file("target.bin"), "old");
   EXPECT_EQ(fs::file_size("big.bin"), 200'000u);
   EXPECT_EQ(folder_names(), (std::vector<std::string>{"big.bin", "target.bin"}));  // no partial copy beside it

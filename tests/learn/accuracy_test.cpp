@@ -37,10 +37,10 @@ TEST_F(Accuracy, CountsRightWrongAndWhatCameInstead) {
 }
 
 TEST_F(Accuracy, WorstFirstThenMoreJudgedFirst) {
-  judge('A', "AAAB");   // 75%
-  judge('B', "BX");     // 50%
-  judge('C', "CCCCCCCD"); // 87%
-  judge('D', "DDDDDDXY"); // 75%, more judged than A
+  judge('A', "AAAB");      // 75%
+  judge('B', "BX");        // 50%
+  judge('C', "CCCCCCCD");  // 87%
+  judge('D', "DDDDDDXY");  // 75%, more judged than A
   const std::vector<char> want = {'B', 'D', 'A', 'C'};
   EXPECT_EQ(characters_worst_first(), want);
 }

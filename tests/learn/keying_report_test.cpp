@@ -17,16 +17,18 @@ struct Rings {
 // The marks and spaces of a text of patterns (" " between letters, "/"
 // between words), with the gaps between letters and words given in dits
 // x 100, the rest standard.
-Rings keyed(const char* text, std::uint32_t letter_gap = 300, std::uint32_t word_gap = 700,
-            std::uint32_t dah = 300) {
+Rings keyed(const char* text, std::uint32_t letter_gap = 300, std::uint32_t word_gap = 700, std::uint32_t dah = 300) {
   Rings r;
   for (const char* p = text; *p; ++p) {
     if (*p == '.' || *p == '-') {
       r.marks.push_back(*p == '.' ? DIT : DIT * dah / 100);
       const char next = p[1];
-      if (next == '.' || next == '-') r.spaces.push_back(DIT);
-      else if (next == ' ') r.spaces.push_back(DIT * letter_gap / 100);
-      else if (next == '/') r.spaces.push_back(DIT * word_gap / 100);
+      if (next == '.' || next == '-')
+        r.spaces.push_back(DIT);
+      else if (next == ' ')
+        r.spaces.push_back(DIT * letter_gap / 100);
+      else if (next == '/')
+        r.spaces.push_back(DIT * word_gap / 100);
     }
   }
   return r;
@@ -76,7 +78,7 @@ TEST(KeyingReport, PlaceholdersHeldKeysAndPausesAreLeftOut) {
   r.marks.push_back(100'000'000);  // never measured
   r.marks.push_back(40 * DIT);     // the key held down
   r.spaces.push_back(100'000'000);
-  r.spaces.push_back(60 * DIT);    // a pause, not a word gap
+  r.spaces.push_back(60 * DIT);  // a pause, not a word gap
   const KeyingReport k = report_of(r);
   EXPECT_EQ(k.dah.count, 8);
   EXPECT_EQ(k.dah.mean, 300);
@@ -97,7 +99,9 @@ TEST(KeyingReport, LinesShowYoursBesideStandard) {
   const auto lines = keying_report_lines(report_of(keyed(PARIS_PARIS, 210)));
   ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(lines[1], " speed         20 wpm");
-  EXPECT_EQ(lines[5], " letter gap    2.1 dits    \xF1" "0.0      3");
+  EXPECT_EQ(lines[5],
+            " letter gap    2.1 dits    \xF1"
+            "0.0      3");
   EXPECT_EQ(lines[8], " your letter gaps are short: 2.1 dits");
 }
 

@@ -31,8 +31,7 @@ TEST_F(Koch, LessonsAddOneCharacterOfTheOrder) {
   EXPECT_EQ(koch_characters(0), "");
   EXPECT_EQ(koch_characters(KOCH_LESSONS + 1), "");
   // Every character of the order can be sent.
-  for (char c : std::string(KOCH_ORDER))
-    EXPECT_NE(known_characters().find(c), std::string_view::npos) << c;
+  for (char c : std::string(KOCH_ORDER)) EXPECT_NE(known_characters().find(c), std::string_view::npos) << c;
 }
 
 TEST_F(Koch, PassesAtNinetyOfTheLastHundred) {

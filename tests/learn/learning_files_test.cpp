@@ -10,6 +10,7 @@
 #include "learn/sessions.h"
 #include "learn/tone_frequency.h"
 #include "signal/lines.h"
+#include "text/scratch_dir.h"
 #include "text/text_sources.h"
 
 namespace kesmo {
@@ -103,10 +104,10 @@ TEST_F(LearningFiles, ADamagedFileIsRefusedAndNothingOfItApplied) {
     return text.replace(at, from.size(), to);
   };
   const std::string bad_settings[] = {
-      replaced(settings, "\r\n1\r\n", "\r\n2\r\n"),    // another format
-      replaced(settings, "\r\n4\r\n", "\r\n40\r\n"),   // no such lesson
-      replaced(settings, "700", "200"),                // below 300 Hz
-      settings.substr(0, settings.size() - 6),         // cut short
+      replaced(settings, "\r\n1\r\n", "\r\n2\r\n"),   // another format
+      replaced(settings, "\r\n4\r\n", "\r\n40\r\n"),  // no such lesson
+      replaced(settings, "700", "200"),               // below 300 Hz
+      settings.substr(0, settings.size() - 6),        // cut short
   };
   for (const std::string& text : bad_settings) {
     EXPECT_FALSE(read(read_learning_settings, text)) << text;
@@ -124,6 +125,31 @@ TEST_F(LearningFiles, ADamagedFileIsRefusedAndNothingOfItApplied) {
     EXPECT_TRUE(accuracy_counts().empty());
     EXPECT_TRUE(session_records().empty());
   }
+}
+
+TEST_F(LearningFiles, SavedOnlyWhenChangedAndLoadedAtStart) {
+  test::ScratchDir dir;
+  EXPECT_TRUE(save_learning_settings());  // nothing changed: nothing written
+  EXPECT_TRUE(save_counts());
+  EXPECT_FALSE(std::filesystem::exists(LEARNING_SETTINGS_FILE));
+  EXPECT_FALSE(std::filesystem::exists(COUNTS_FILE));
+
+  fill();
+  ASSERT_TRUE(save_learning_settings());
+  ASSERT_TRUE(save_counts());
+  EXPECT_FALSE(learning_settings_changed());
+  EXPECT_FALSE(accuracy_changed());
+  count_judgement('E', 'I');
+  ASSERT_TRUE(save_counts());
+  EXPECT_TRUE(std::filesystem::exists("COUNTS.BAK"));  // the first version
+
+  to_start();
+  load_learning_files();
+  EXPECT_EQ(koch_lesson(), 4);
+  EXPECT_EQ(accuracy_counts().at('E').wrong, 1u);
+  EXPECT_EQ(session_records().size(), 1u);
+  EXPECT_FALSE(learning_settings_changed());
+  EXPECT_FALSE(accuracy_changed());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/sim/script.h"
+#include "platform/key_codes.h"
 #include "support/sim.h"
 
 namespace kesmo::sim {
@@ -43,6 +44,8 @@ TEST(ScriptParse, RejectsMalformedLinesWithTheirNumber) {
       {"clock 4,294,967,296\n", "line 1"},  // one more than 32 bits hold
       {"wait 12345678901\n", "line 1"},
       {"wait ,\n", "line 1"},
+      {"env PATH /bin\n", "line 1"},  // only the folders of Kesmo's own files
+      {"env HOME\n", "line 1"},
   };
   for (auto [source, where] : cases) {
     std::vector<ScriptCommand> commands;
@@ -72,6 +75,24 @@ TEST(ScriptParse, CommentsBlanksAndTypedText) {
   EXPECT_EQ(commands[0].number, 1000u);
   EXPECT_EQ(commands[1].number, 200u);
   EXPECT_EQ(commands[2].text, "CQ # de");  // typed text is taken whole
+}
+
+// The machine's own folders are the current one until a script names a
+// home; the real environment never reaches them.
+TEST(ScriptDriver, EnvGivesTheMachineAHome) {
+  SimMachine& m = test::sim();
+  m.reset();
+  EXPECT_EQ(m.config_directory(), "");
+  EXPECT_EQ(m.state_directory(), "");
+  std::vector<ScriptCommand> commands;
+  std::string error;
+  ASSERT_TRUE(parse_script("env HOME home\nenv XDG_DATA_HOME /var/data\n", commands, error)) << error;
+  ScriptDriver driver(m, commands, stdout);
+  driver.start();
+  EXPECT_EQ(m.config_directory(), "home/.config/kesmo");
+  EXPECT_EQ(m.state_directory(), "/var/data/kesmo");
+  m.reset();
+  EXPECT_EQ(m.config_directory(), "");
 }
 
 // A stand-in program: it waits in a loop, echoing each key it reads at the
@@ -113,10 +134,12 @@ TEST(ScriptDriver, RunsCommandsAtTheirVirtualTimes) {
   std::fclose(out);
   std::string printed(buffer, size);
   std::free(buffer);
+  // The screen was written, but no log of the calls piles up.
+  EXPECT_TRUE(m.take_display_calls().empty());
 
   ASSERT_EQ(seen_keys.size(), 2u);
   EXPECT_EQ(seen_keys[0], (std::pair<FineTime, std::uint16_t>{5100, 'A'}));
-  EXPECT_EQ(seen_keys[1].second, 0x82);  // é in code page 437
+  EXPECT_EQ(seen_keys[1].second, typed_character_key(0x82));  // é in code page 437
   ASSERT_EQ(shift_changes.size(), 2u);
   EXPECT_EQ(shift_changes[0], (std::pair<FineTime, std::uint16_t>{5100, 1}));
   EXPECT_EQ(shift_changes[1], (std::pair<FineTime, std::uint16_t>{5150, 0}));

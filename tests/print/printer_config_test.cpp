@@ -126,21 +126,58 @@ TEST_F(PrinterConfigTest, EveryFieldComesBackFromTheFile) {
   EXPECT_EQ(macro_of(321), (std::vector<int>{27, 321, 65}));
 }
 
-TEST_F(PrinterConfigTest, TheDefaultFileIsFoundAlongPathAndSavedHere) {
+TEST_F(PrinterConfigTest, TheDefaultFileIsFoundAlongPathAndSavedBackThere) {
   fs::create_directory("elsewhere");
   printer_settings().page_depth = 72;
   ASSERT_TRUE(printer_config_save("elsewhere/opprint.pcf"));
   reset_printer_config();
   fs::rename("elsewhere/OPPRINT.PCF", "elsewhere/opprint.pcf");  // as a user would name it
-  const std::string before = read_file("elsewhere/opprint.pcf");
   test::ScopedEnv path("PATH", (dir.path() / "elsewhere").string());
 
   ASSERT_TRUE(printer_config_load(nullptr, true));
   EXPECT_EQ(printer_settings().page_depth, 72);
   ASSERT_EQ(printer_command("dF"), 1);
+  // Even after a change of the current folder.
+  fs::create_directory("other");
+  fs::current_path("other");
   ASSERT_TRUE(printer_config_save(nullptr));
-  EXPECT_TRUE(fs::exists("OPPRINT.PCF"));
-  EXPECT_EQ(read_file("elsewhere/opprint.pcf"), before);
+  EXPECT_TRUE(fs::is_empty("."));
+  fs::current_path("..");
+  EXPECT_FALSE(fs::exists("OPPRINT.PCF"));
+  EXPECT_TRUE(fs::exists("elsewhere/opprint.BAK"));
+  reset_printer_config();
+  ASSERT_TRUE(printer_config_load(nullptr, true));
+  EXPECT_EQ(printer_settings().destination, 'f');
+}
+
+TEST_F(PrinterConfigTest, WithoutAFileTheDefaultOneIsKeptInTheConfigFolder) {
+  test::sim().set_user_home({(dir.path() / "home").string(), "", ""});
+  const std::string in_home = (dir.path() / "home/.config/kesmo/OPPRINT.PCF").string();
+  EXPECT_FALSE(printer_config_load(nullptr, true));
+  printer_settings().page_depth = 70;
+  ASSERT_EQ(printer_command("dF"), 1);
+  ASSERT_TRUE(printer_config_save(nullptr));
+  EXPECT_TRUE(fs::exists(in_home));
+  EXPECT_FALSE(fs::exists("OPPRINT.PCF"));
+
+  // Found there from any folder; one in the current folder comes first.
+  fs::create_directory("other");
+  fs::current_path("other");
+  reset_printer_config();
+  ASSERT_TRUE(printer_config_load(nullptr, true));
+  EXPECT_EQ(printer_settings().page_depth, 70);
+  const std::string before = read_file(in_home);
+  printer_settings().page_depth = 80;
+  ASSERT_TRUE(printer_config_save("OPPRINT.PCF"));
+  reset_printer_config();
+  ASSERT_TRUE(printer_config_load(nullptr, true));
+  EXPECT_EQ(printer_settings().page_depth, 80);
+  ASSERT_EQ(printer_command("dP"), 1);
+  ASSERT_TRUE(printer_config_save(nullptr));
+  EXPECT_TRUE(fs::exists("OPPRINT.BAK"));
+  EXPECT_EQ(read_file(in_home), before);
+  fs::current_path("..");
+  test::sim().set_user_home({});
 }
 
 TEST_F(PrinterConfigTest, AMalformedFileIsRefusedAndChangesNothing) {
@@ -222,8 +259,17 @@ TEST_F(PrinterConfigTest, AMissingFileShowsNothing) {
 TEST_F(PrinterConfigTest, AFailedWriteIsReported) {
   int seen = 0;
   {
-    KeyFeeder feeder({test::expect_popup("Printer config file write error!", seen)});
-    EXPECT_FALSE(printer_config_save("no/such/dir/x.pcf"));
+    // Which file, and why.
+    KeyFeeder feeder({test::expect_popup("Printer config file write error! no/X.PCF: No such file or directory", seen)});
+    EXPECT_FALSE(printer_config_save("no/x.pcf"));
+  }
+  EXPECT_EQ(seen, 1);
+  // A file that is there but cannot be read is not called missing.
+  std::filesystem::create_directory("folder.pcf");
+  seen = 0;
+  {
+    KeyFeeder feeder({test::expect_popup("Cannot read folder.pcf: Is a directory", seen)});
+    EXPECT_FALSE(printer_config_load("folder.pcf", false));
   }
   EXPECT_EQ(seen, 1);
 }

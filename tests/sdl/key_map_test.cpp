@@ -1,10 +1,12 @@
 #include "platform/sdl/key_map.h"
 
+#include "platform/key_codes.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/key_codes.h"
 
 namespace kesmo::sdl {
 namespace {
@@ -203,16 +205,34 @@ TEST(KeyMap, TextInputAfterACodeIsNotTypedTwice) {
   keys.key_up(SDL_SCANCODE_X, 'x', KMOD_LALT);
   keys.key_up(SDL_SCANCODE_LALT, SDLK_LALT, 0);
 
-  // A plain key's text arrives, mapped to code page 437.
+  // A plain key's text arrives, mapped to code page 437; from 128 up as a
+  // typed character, never as the program key of the same number.
   EXPECT_FALSE(keys.key_down(SDL_SCANCODE_E, 'e', 0, false));
   EXPECT_TRUE(keys.text("\xC3\xA9"));  // é
-  EXPECT_EQ(keys.take_key(), 130);
+  EXPECT_EQ(keys.take_key(), typed_character_key(130));
   EXPECT_TRUE(keys.text("A\xE2\x95\x90z"));  // A═z, as an input method may send it
   EXPECT_EQ(keys.take_key(), 'A');
-  EXPECT_EQ(keys.take_key(), 205);
+  EXPECT_EQ(keys.take_key(), typed_character_key(205));  // not Right
   EXPECT_EQ(keys.take_key(), 'z');
   EXPECT_FALSE(keys.text("\xE2\x82\xAC"));  // € has no code page 437 form
+  EXPECT_FALSE(keys.text("\xE2\x98\xBA"));  // ☺ is code 1 there: it would be Ctrl+A
   EXPECT_FALSE(keys.has_key());
+}
+
+TEST(KeyMap, AccentedLettersAreCharactersNotProgramKeys) {
+  // ü, Å and Æ share their code page 437 numbers with the escape-all code,
+  // Shift+Tab and Alt+E.
+  struct Case { const char* utf8; std::uint8_t cp437; std::uint16_t program_key; };
+  for (const Case& c : {Case{"\xC3\xBC", 129, 129}, Case{"\xC3\x85", 143, 143}, Case{"\xC3\x86", 146, 146},
+                        Case{"\xC3\x9C", 154, 154}}) {
+    KeyTranslator keys;
+    EXPECT_FALSE(keys.key_down(SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET, 0, false));
+    ASSERT_TRUE(keys.text(c.utf8)) << int(c.cp437);
+    const std::uint16_t key = keys.take_key();
+    EXPECT_NE(key, c.program_key);
+    EXPECT_EQ(key & 0xFF00, TYPED_CHARACTER) << key;
+    EXPECT_EQ(key & 0xFF, c.cp437);
+  }
 }
 
 TEST(KeyMap, AltWithKeypadDigitsTypesACharacter) {
@@ -222,7 +242,7 @@ TEST(KeyMap, AltWithKeypadDigitsTypesACharacter) {
     EXPECT_FALSE(keys.key_down(sc, SDLK_KP_1, KMOD_LALT, false));
   EXPECT_FALSE(keys.has_key());
   EXPECT_TRUE(keys.key_up(SDL_SCANCODE_LALT, SDLK_LALT, 0));
-  EXPECT_EQ(keys.take_key(), 130);
+  EXPECT_EQ(keys.take_key(), typed_character_key(130));
   EXPECT_EQ(keys.shift_state(), 0);
 
   // 321 is 65 modulo 256, as on the PC; another key in between cancels.

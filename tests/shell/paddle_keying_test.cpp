@@ -68,8 +68,7 @@ TEST_F(PaddleKeying, ElementsAtTheirExactTimesHoweverLateThePassesCome) {
   run(4 * count + 500, 7'919);
   test::sim().release(platform::LINE_LEFT_CTRL);
   run(80 * count, 7'919);
-  const std::vector<HookCall> expected = {
-      {t0, 1}, {t0 + 2 * count, -1}, {t0 + 4 * count, 1}, {t0 + 6 * count, -1}};
+  const std::vector<HookCall> expected = {{t0, 1}, {t0 + 2 * count, -1}, {t0 + 4 * count, 1}, {t0 + 6 * count, -1}};
   EXPECT_EQ(calls, expected);
   EXPECT_EQ(decoded_text, "I ");  // a word space after a long enough pause
 }
@@ -139,6 +138,20 @@ TEST_F(PaddleKeying, WhatCameDuringAMenuIsNotKeying) {
   test::sim().release(platform::LINE_LEFT_CTRL);
   run(80 * count);
   EXPECT_EQ(decoded_text, "E ");
+}
+
+TEST_F(PaddleKeying, APaddleKeyPressedToTypeIsNoKeying) {
+  keyer_mode_setting('b');
+  test::sim().hold(platform::LINE_LEFT_CTRL);
+  run(1'000);
+  test::sim().queue_key(3);  // Ctrl+C typed with it
+  run(1'000);
+  const FineTime typed_at = test::sim().now() - 1'000;
+  test::sim().release(platform::LINE_LEFT_CTRL);
+  run(80 * count);
+  ASSERT_EQ(calls.size(), 2u);  // the dit cut short, nothing after
+  EXPECT_EQ(calls[1], (HookCall{typed_at, -1}));
+  EXPECT_EQ(decoded_text, "");
 }
 
 TEST_F(PaddleKeying, TheStraightKeyNeedsNoPaddles) {

@@ -118,6 +118,17 @@ TEST(ScreenLayout, CentredWhenLargerAndAMessageWhenSmaller) {
     }
   }
   EXPECT_TRUE(too_small_message(0, 0).empty());
+  // A size is never split between two lines, whatever the width.
+  for (int columns = 10; columns < 80; ++columns) {
+    const auto lines = too_small_message(24, columns);
+    const auto on_one_line = [&](const std::string& size) {
+      for (const auto& line : lines)
+        if (line.find(size) != std::string::npos) return true;
+      return false;
+    };
+    EXPECT_TRUE(on_one_line("80 x 25")) << columns;
+    EXPECT_TRUE(on_one_line(std::to_string(columns) + " x 24")) << columns;
+  }
 }
 
 TEST(ConsoleShift, LinuxShiftByteToThePcWord) {

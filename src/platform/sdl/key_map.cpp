@@ -219,7 +219,7 @@ bool KeyTranslator::key_up(SDL_Scancode scancode, SDL_Keycode, std::uint16_t, Fi
     const auto c = static_cast<std::uint16_t>(alt_number_ & 0xFF);
     alt_number_ = -1;
     if (c != 0) {
-      keys_.push_back(c);
+      keys_.push_back(typed_character_key(c));
       changed = true;
     }
   }
@@ -240,9 +240,12 @@ bool KeyTranslator::text(std::string_view utf8) {
   if (suppress_text_) return false;
   bool any = false;
   for (std::size_t i = 0; i < utf8.size();) {
-    const std::uint8_t c = platform::unicode_to_cp437(static_cast<char32_t>(next_code_point(utf8, i)));
-    if (c == 0) continue;  // no code page 437 form
-    keys_.push_back(c);
+    const auto u = static_cast<char32_t>(next_code_point(utf8, i));
+    const std::uint8_t c = platform::unicode_to_cp437(u);
+    // No code page 437 form, or a symbol that code page 437 keeps among the
+    // control codes (the smiley is Ctrl+A there).
+    if (c == 0 || (u >= 0x80 && c < 0x80)) continue;
+    keys_.push_back(typed_character_key(c));
     any = true;
   }
   return any;

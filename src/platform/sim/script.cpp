@@ -154,6 +154,13 @@ bool parse_script(const std::string& source, std::vector<ScriptCommand>& command
         cmd.kind = Kind::Port;
         cmd.on = state == "present";
       }
+    } else if (verb == "env") {
+      // Only what names Kesmo's own folders: the real environment is never read.
+      if (!want(2) || (args[0] != "HOME" && args[0] != "XDG_CONFIG_HOME" && args[0] != "XDG_DATA_HOME"))
+        return fail("expected HOME, XDG_CONFIG_HOME or XDG_DATA_HOME and a value");
+      cmd.kind = Kind::Env;
+      cmd.text = args[0];
+      cmd.value = args[1];
     } else if (verb == "screen" || verb == "colours" || verb == "colors" || verb == "signals" || verb == "exit") {
       if (!want(0)) return fail("takes no argument");
       cmd.kind = verb == "screen"    ? Kind::Screen
@@ -172,6 +179,8 @@ ScriptDriver::ScriptDriver(SimMachine& machine, std::vector<ScriptCommand> comma
     : machine_(machine), commands_(std::move(commands)), out_(out) {}
 
 void ScriptDriver::start() {
+  // Nothing reads them here, and a long run would pile them up.
+  machine_.record_display_calls(false);
   if (!commands_.empty() && commands_[0].kind == ScriptCommand::Kind::Clock) {
     machine_.set_time(commands_[0].number);
     next_ = 1;
@@ -214,7 +223,7 @@ bool ScriptDriver::step() {
             u = (u << 6) | (static_cast<unsigned char>(t[i + k]) & 0x3F);
           i += len;
           std::uint8_t c = u < 0x80 ? static_cast<std::uint8_t>(u) : platform::unicode_to_cp437(u);
-          if (c) machine_.queue_key(c);
+          if (c) machine_.queue_key(typed_character_key(c));
         }
         break;
       }
@@ -227,6 +236,12 @@ bool ScriptDriver::step() {
       case Kind::Screen: print_screen(); break;
       case Kind::Colours: print_colours(); break;
       case Kind::Signals: print_signals(); break;
+      case Kind::Env: {
+        platform::UserHome& home = machine_.user_home();
+        (cmd.text == "HOME" ? home.home : cmd.text == "XDG_CONFIG_HOME" ? home.xdg_config_home : home.xdg_data_home) =
+            cmd.value;
+        break;
+      }
       case Kind::Exit: next_ = commands_.size(); return false;
     }
     ++next_;

@@ -14,6 +14,8 @@ std::string format_signal(const SignalEvent& e) {
     case SignalEvent::Kind::Sweep: return t + "sweep " + std::to_string(e.value);
     case SignalEvent::Kind::Dtr:
       return t + "dtr " + std::to_string(e.port) + (e.on ? " on" : " off");
+    case SignalEvent::Kind::Rts:
+      return t + "rts " + std::to_string(e.port) + (e.on ? " on" : " off");
     case SignalEvent::Kind::Border: return t + "border " + std::to_string(e.value);
   }
   return t;
@@ -61,12 +63,13 @@ void SimMachine::reset() {
   flushes_ = 0;
   signals_.clear();
   display_calls_.clear();
-  recording_display_ = false;
+  recording_display_ = true;
   printed_.clear();
   print_jobs_ = 0;
   shell_runs_.clear();
   console_text_.clear();
   data_directories_.clear();
+  user_home_ = {};
   config_directory_.clear();
 }
 
@@ -168,6 +171,12 @@ void SimMachine::set_dtr(FineTime at, int port, bool on) {
   if (!present(port)) return;
   ports_[port - 1].dtr = on;
   signals_.push_back({at, SignalEvent::Kind::Dtr, 0, port, on});
+}
+
+void SimMachine::set_rts(FineTime at, int port, bool on) {
+  if (!present(port)) return;
+  ports_[port - 1].rts = on;
+  signals_.push_back({at, SignalEvent::Kind::Rts, 0, port, on});
 }
 
 bool SimMachine::write(std::span<const std::uint8_t> bytes) {

@@ -12,17 +12,18 @@
 
 #include "platform/line_edges.h"
 #include "platform/platform.h"
+#include "platform/user_folders.h"
 
 namespace kesmo::sim {
 
 // One output change, as the script driver's `signals` command prints it.
 struct SignalEvent {
-  enum class Kind { ToneOn, ToneOff, Sweep, Dtr, Border };
+  enum class Kind { ToneOn, ToneOff, Sweep, Dtr, Border, Rts };
   FineTime at = 0;
   Kind kind = Kind::ToneOff;
   std::uint32_t value = 0;  // divisor, half-cycle count, colour
-  int port = 0;             // Dtr only
-  bool on = false;          // Dtr only
+  int port = 0;             // Dtr and Rts only
+  bool on = false;          // Dtr and Rts only
 };
 
 std::string format_signal(const SignalEvent& event);
@@ -87,12 +88,17 @@ class SimMachine final : public platform::Clock,
   void set_cts(int port, bool on) { ports_.at(port - 1).cts = on; }
   void set_port_present(int port, bool present) { ports_.at(port - 1).present = present; }
   bool dtr(int port) const { return ports_.at(port - 1).dtr; }
+  bool rts(int port) const { return ports_.at(port - 1).rts; }
   void set_free_memory(std::uint32_t bytes) { free_memory_ = bytes; }
   void set_printer_ready(bool ready) { printer_ready_ = ready; }
   void set_shell_status(int status) { shell_status_ = status; }
   // The simulated machine has no installed files unless a test gives some.
   void set_data_directories(std::vector<std::string> directories) { data_directories_ = std::move(directories); }
-  // The settings folder; the current one ("") unless a test names another.
+  // Nor a home: its own folders are the current one until a test or a
+  // script gives it HOME or the XDG folders (never the real ones).
+  void set_user_home(platform::UserHome home) { user_home_ = std::move(home); }
+  platform::UserHome& user_home() { return user_home_; }
+  // Or the settings folder named straight; it wins over the home's.
   void set_config_directory(std::string folder) { config_directory_ = std::move(folder); }
 
   // --- read by the test ---
@@ -110,8 +116,9 @@ class SimMachine final : public platform::Clock,
 
   // Output changes since the last take.
   std::vector<SignalEvent> take_signals();
-  // Display calls since the last take, kept only while recording (off at
-  // the start and after reset): a long run would otherwise hold them all.
+  // Display calls since the last take, kept while recording (on at the
+  // start and after reset). The script driver turns it off: a long run
+  // would otherwise hold them all.
   void record_display_calls(bool on) { recording_display_ = on; }
   std::vector<DisplayCall> take_display_calls();
   std::size_t flushes() const { return flushes_; }
@@ -156,6 +163,7 @@ class SimMachine final : public platform::Clock,
   bool present(int port) override;
   bool carrier_detect(int port) override;
   void set_dtr(FineTime at, int port, bool on) override;
+  void set_rts(FineTime at, int port, bool on) override;
   bool needs_polling(int) override { return false; }
   bool data_set_ready(int port) override { return present(port) && ports_[port - 1].dsr; }
   bool clear_to_send(int port) override { return present(port) && ports_[port - 1].cts; }
@@ -174,8 +182,13 @@ class SimMachine final : public platform::Clock,
 
   void console_write(std::string_view text) override { console_text_.append(text); }
   [[noreturn]] void exit(int code) override;
+  // Kept with the console text, where a test reads it.
+  void exit_message(std::string_view text) override { console_text_.append(text); }
   std::vector<std::string> data_directories() override { return data_directories_; }
-  std::string config_directory() override { return config_directory_; }
+  std::string config_directory() override {
+    return config_directory_.empty() ? platform::kesmo_config_folder(user_home_) : config_directory_;
+  }
+  std::string state_directory() override { return platform::kesmo_state_folder(user_home_); }
 
  private:
   struct Port {
@@ -184,6 +197,7 @@ class SimMachine final : public platform::Clock,
     bool dsr = false;
     bool cts = false;
     bool dtr = false;
+    bool rts = false;
   };
 
   FineTime now_ = DEFAULT_START;
@@ -217,7 +231,7 @@ class SimMachine final : public platform::Clock,
 
   std::vector<SignalEvent> signals_;
   std::vector<DisplayCall> display_calls_;
-  bool recording_display_ = false;
+  bool recording_display_ = true;
   void note(const DisplayCall& call) {
     if (recording_display_) display_calls_.push_back(call);
   }
@@ -226,6 +240,7 @@ class SimMachine final : public platform::Clock,
   std::vector<ShellRun> shell_runs_;
   std::string console_text_;
   std::vector<std::string> data_directories_;
+  platform::UserHome user_home_;
   std::string config_directory_;
 };
 

@@ -89,7 +89,7 @@ Utf8 decode_utf8(std::span<const std::uint8_t> b) {
 // untypeable.
 std::uint16_t typed_non_ascii(char32_t cp) {
   const std::uint8_t c = platform::unicode_to_cp437(cp);
-  return c >= 128 ? c : 0;
+  return c >= 128 ? typed_character_key(c) : 0;
 }
 
 // A single byte that is not the start of a sequence.

@@ -64,11 +64,14 @@ class TermProcess final : public posix::PosixProcess {
 
   [[noreturn]] void exit(int code) override {
     posix::restore_all(false);
+    posix::write_all(STDERR_FILENO, exit_text_);
     std::exit(code);
   }
+  void exit_message(std::string_view text) override { exit_text_.append(text); }
 
  private:
   TermScreen& screen_;
+  std::string exit_text_;
 };
 
 struct TerminalMachine {
