@@ -6,7 +6,7 @@ set -euo pipefail
 want=(cmake g++ pkg-config libsdl2-dev libncurses-dev unifont)
 case "${1:-build}" in
   test) want+=(googletest libgtest-dev libgmock-dev xvfb xautomation tmux sox desktop-file-utils appstream) ;;
-  bench) want+=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xautomation tmux sox libcw-dev time libxdamage-dev) ;;
+  bench) want+=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xautomation tmux sox libcw-dev time libxdamage-dev cwcp) ;;
 esac
 
 missing=()

@@ -175,6 +175,14 @@ bool keying_line_has_edges() { return keying_line() != 0 && platform::keyboard()
 
 bool take_line_edge(platform::LineEdge& edge) { return platform::keyboard().take_line_edge(edge); }
 
+char keying_port() { return keying_source == '1' || keying_source == '2' ? keying_source : 0; }
+
+bool take_carrier_edge(bool& active, FineTime& at) {
+  const char port = keying_port();
+  return port != 0 && com_port_base(port) != 0 &&
+         platform::serial().take_carrier_edge(port_number(port), active, at);
+}
+
 bool keying_line_needs_polling() {
   const int n = port_number(keying_source);
   return n != 0 && com_port_base(keying_source) != 0 && platform::serial().needs_polling(n);

@@ -62,6 +62,11 @@ bool keying_line_has_edges();
 // The oldest edge of any modifier key not yet taken, with the time it
 // happened; false when none waits.
 bool take_line_edge(platform::LineEdge& edge);
+// The chosen source's serial port ('1', '2'), 0 for any other source.
+char keying_port();
+// The oldest timed carrier-detect edge of the chosen serial port; false
+// when none waits (sampled lines have none).
+bool take_carrier_edge(bool& active, FineTime& at);
 // The chosen line cannot wake a wait when it changes, so the main loop must
 // sample it every millisecond.
 bool keying_line_needs_polling();

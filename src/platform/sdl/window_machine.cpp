@@ -3,10 +3,12 @@
 #include <SDL.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -15,8 +17,8 @@
 #include "platform/key_codes.h"
 #include "platform/monotonic.h"
 #include "platform/platform.h"
-#include "platform/posix/precise_wait.h"
 #include "platform/posix/devices.h"
+#include "platform/cp437.h"
 #include "platform/posix/process.h"
 #include "platform/posix/restore.h"
 #include "platform/posix/signals.h"
@@ -67,6 +69,11 @@ class WindowMachine final : public platform::Clock, public platform::Display, pu
   posix::PosixShell::Hooks shell_hooks() {
     posix::PosixShell::Hooks hooks;
     hooks.may_run = [] { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); };
+    // The shell runs in the terminal: what the window says (the way back)
+    // is written there too, above the shell's prompt.
+    hooks.before = [this] {
+      posix::write_all(STDOUT_FILENO, platform::screen_text_lines(staged_.cells, TextRaster::COLUMNS));
+    };
     hooks.wait = [this](pid_t pid) { return wait_for_shell(pid); };
     return hooks;
   }
@@ -411,12 +418,16 @@ void WindowMachine::wait(std::uint32_t max_units) {
     }
     const std::int64_t left = next - now;
     // SDL waits in whole milliseconds and may overshoot by one: it takes the
-    // wait to about 2 ms before the deadline, the precise wait the rest.
+    // wait to about 2 ms before the deadline, a plain sleep the rest (the
+    // sender's changes carry their due times, so a little lateness of the
+    // wake-up is never heard).
     if (left > 3 * MS) {
       const std::int64_t ms = std::min<std::int64_t>((left - 2 * MS) / MS, std::numeric_limits<int>::max());
       if (SDL_WaitEventTimeout(&e, static_cast<int>(ms)) && handle(e)) return;
     } else {
-      posix::sleep_until_ns(static_cast<std::uint64_t>(next));
+      const timespec until{static_cast<time_t>(next / 1'000'000'000), static_cast<long>(next % 1'000'000'000)};
+      while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+      }
     }
   }
 }
