@@ -340,10 +340,13 @@ TEST_F(WindowTest, KeysArriveAsKeyCodesAndShiftBits) {
   // SIGINT from outside is a break and nothing else.
   kill(probe_, SIGINT);
   EXPECT_EQ(reader_->next(), "break");
-  // SIGTERM ends it by that signal.
+  // SIGTERM asks it to leave every menu and then save and leave, by keys;
+  // then any message on the way out is answered with Esc.
   kill(probe_, SIGTERM);
-  const int status = stop_probe();
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(reader_->next(), "key 129");
+  EXPECT_EQ(reader_->next(), "key 173");
+  EXPECT_EQ(reader_->next(), "key 27");
+  stop_probe();
 }
 
 TEST_F(WindowTest, AShellRunsInTheTerminalWhileTheWindowStays) {
