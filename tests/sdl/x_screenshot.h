@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kesmo::test {
@@ -31,5 +32,9 @@ bool ask_window_to_close(const std::string& display, const std::string& title);
 // key would. False when the display could not be opened or no keycode was
 // free.
 bool map_keysyms(const std::string& display, const std::vector<std::string>& names);
+
+// The width and height of the first icon in _NET_WM_ICON of the top-level
+// window titled `title`, where the desktop shows it; 0, 0 without one.
+std::pair<int, int> window_icon_size(const std::string& display, const std::string& title);
 
 }  // namespace kesmo::test
