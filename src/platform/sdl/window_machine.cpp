@@ -517,10 +517,20 @@ bool window_layout(WindowLayout& layout) { return machine && machine->layout(lay
 
 }  // namespace sdl
 
+namespace {
+std::string start_error;
+}  // namespace
+
+std::string window_start_error() { return start_error; }
+
 bool start_window_machine() {
   using namespace sdl;
+  start_error.clear();
   if (machine) return true;
-  if (!display_reachable()) return false;
+  if (!display_reachable()) {
+    start_error = "no DISPLAY or WAYLAND_DISPLAY";
+    return false;
+  }
 
   Font font;
   std::string error;
@@ -534,9 +544,13 @@ bool start_window_machine() {
   // The window surface straight from X, not through OpenGL (an environment
   // variable of the same name still wins: a default-priority hint yields).
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    start_error = SDL_GetError();
+    return false;
+  }
   auto* window = new WindowMachine(font);
   if (!window->open_window()) {
+    start_error = SDL_GetError();
     delete window;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
