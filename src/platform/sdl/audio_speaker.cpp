@@ -11,6 +11,7 @@
 #include "platform/monotonic.h"
 #include "platform/posix/restore.h"
 #include "platform/sdl/audio_clock.h"
+#include "platform/sdl/audio_pulse.h"
 #include "platform/sdl/tone_renderer.h"
 
 namespace kesmo::sdl {
@@ -67,71 +68,106 @@ AudioSpeaker::AudioSpeaker() = default;
 AudioSpeaker::~AudioSpeaker() { close(); }
 
 bool AudioSpeaker::open() {
-  if (device_ != 0) return true;
+  if (is_open()) return true;
   std::vector<std::string> drivers;
   const char* named = std::getenv("SDL_AUDIODRIVER");
   if (named && *named)
     drivers.push_back(named);
   else
-    drivers = {"pipewire", "pulseaudio", "alsa"};
+    drivers = {"pulseaudio", "pipewire", "alsa"};
 
-  // Signals are ours (platform/posix/signals.h), not SDL's.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   StderrSilenced quiet;
   for (const std::string& name : drivers) {
-    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, name.c_str(), SDL_HINT_OVERRIDE);
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) continue;
-    SDL_AudioSpec want{};
-    want.freq = WANTED_RATE;
-    want.format = AUDIO_F32SYS;
-    want.channels = 1;
-    want.samples = BUFFER_SAMPLES;
-    want.callback = &AudioSpeaker::fill;
-    want.userdata = this;
-    // Everything the callback needs is ready before the device opens, so
-    // that it runs from the first buffer: SDL plays a buffer of silence
-    // whenever the unpause comes after the device asked, and that buffer
-    // would lengthen the latency for good.
-    prepare(WANTED_RATE, name);
-    SDL_AudioSpec have{};
-    const SDL_AudioDeviceID device =
-        SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (device == 0) {
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (name == "pulseaudio") {
+      pulse_ = std::make_unique<PulseOutput>();
+      if (const int rate = pulse_->connect()) {
+        // Ready before the stream starts asking for samples.
+        prepare(rate, name);
+        if (pulse_->start([this](float* out, int count, const PulseOutput::Heard* heard) {
+              render(out, count, heard ? heard->at_ns : -1, heard ? heard->sample : 0);
+            })) {
+          // The first sounds (a window's tweet) are placed by the server's
+          // word when it comes at once, as it does.
+          for (int i = 0; i < 100 && !heard_.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          return true;
+        }
+      }
+      pulse_.reset();
       continue;
     }
-    if (have.freq != rate_) prepare(have.freq, name);
-    device_ = device;
-    SDL_PauseAudioDevice(device, 0);
-    return true;
+    if (open_sdl(name)) return true;
   }
-  SDL_ResetHint(SDL_HINT_AUDIODRIVER);
   return false;
+}
+
+bool AudioSpeaker::open_sdl(const std::string& name) {
+  // Signals are ours (platform/posix/signals.h), not SDL's.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, name.c_str(), SDL_HINT_OVERRIDE);
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    return false;
+  }
+  SDL_AudioSpec want{};
+  want.freq = WANTED_RATE;
+  want.format = AUDIO_F32SYS;
+  want.channels = 1;
+  want.samples = BUFFER_SAMPLES;
+  want.callback = &AudioSpeaker::fill;
+  want.userdata = this;
+  // Everything the callback needs is ready before the device opens, so
+  // that it runs from the first buffer: SDL plays a buffer of silence
+  // whenever the unpause comes after the device asked, and that buffer
+  // would lengthen the latency for good.
+  prepare(WANTED_RATE, name);
+  SDL_AudioSpec have{};
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (device == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    return false;
+  }
+  if (have.freq != rate_) prepare(have.freq, name);
+  device_ = device;
+  SDL_PauseAudioDevice(device, 0);
+  return true;
 }
 
 void AudioSpeaker::prepare(int rate, const std::string& driver) {
   rate_ = rate;
   renderer_ = std::make_unique<ToneRenderer>(rate_);
-  clock_ = std::make_unique<AudioClock>(rate_);
+  // Where the server says when a sample is heard, the latency is all of the
+  // delay from a stamp to its sound; elsewhere it is counted from SDL's
+  // request, and the device's own buffer comes on top.
+  if (driver == "pulseaudio")
+    clock_ = std::make_unique<AudioClock>(rate_, AudioClock::HEARD_LATENCY_SECONDS, AudioClock::Times::Heard);
+  else
+    clock_ = std::make_unique<AudioClock>(rate_);
   // The disk and dummy drivers pace themselves with sleeps, not with a
   // sample clock: their rate says nothing about drift, so the mapping stays.
   if (driver == "disk" || driver == "dummy") clock_->hold_rate();
   driver_ = driver;
   muted_.store(false);
   quiet_.store(true);
+  heard_.store(false);
 }
 
 void AudioSpeaker::close() {
-  if (device_ == 0) return;
+  if (!is_open()) return;
   if (!muted_.load()) {
     tone_off(platform::monotonic_fine_time());
     // Let the fade-out play: it lies one latency and one ramp ahead.
     for (int i = 0; i < 60 && !quiet_.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  SDL_CloseAudioDevice(device_);
-  device_ = 0;
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (pulse_) {
+    pulse_->close();
+    pulse_.reset();
+  } else {
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
   renderer_.reset();
   clock_.reset();
   std::lock_guard<std::mutex> lock(mutex_);
@@ -148,7 +184,7 @@ void AudioSpeaker::restore_on_exit() {
 }
 
 void AudioSpeaker::submit(Change change, FineTime at) {
-  if (device_ == 0) return;
+  if (!is_open()) return;
   change.at_ns = monotonic_ns_of(at, platform::monotonic_ns());
   std::lock_guard<std::mutex> lock(mutex_);
   pending_.push_back(std::move(change));
@@ -177,10 +213,10 @@ void AudioSpeaker::sweep(FineTime at, std::span<const std::uint32_t> half_cycles
 
 void AudioSpeaker::fill(void* self, std::uint8_t* stream, int length) {
   static_cast<AudioSpeaker*>(self)->render(reinterpret_cast<float*>(stream),
-                                           length / static_cast<int>(sizeof(float)));
+                                           length / static_cast<int>(sizeof(float)), -1, 0);
 }
 
-void AudioSpeaker::render(float* out, int count) {
+void AudioSpeaker::render(float* out, int count, std::int64_t heard_ns, std::int64_t heard_sample) {
   if (muted_.load()) {
     std::fill(out, out + count, 0.0f);
     return;
@@ -191,7 +227,18 @@ void AudioSpeaker::render(float* out, int count) {
     taken_.swap(pending_);
   }
   const bool idle = renderer_->silent() && taken_.empty();
-  clock_->observe(now, renderer_->position(), idle ? renderer_->silence() : 0);
+  const double silence = idle ? renderer_->silence() : 0;
+  if (!pulse_) {
+    clock_->observe(now, renderer_->position(), silence);
+  } else if (heard_ns >= 0) {
+    clock_->observe(heard_ns, heard_sample, silence);
+    heard_.store(true);
+  } else if (!clock_->anchored()) {
+    // Until the server first says: what is written now is heard after
+    // about the buffer it keeps.
+    clock_->observe(now + static_cast<std::int64_t>(PulseOutput::TARGET_SECONDS * 1e9), renderer_->position(),
+                    silence);
+  }
   sample0_ns_.store(clock_->time_of(0));
   for (const Change& c : taken_) {
     const double at = clock_->sample_at(c.at_ns);
