@@ -23,6 +23,7 @@ AudioClock::AudioClock(double sample_rate, double latency_seconds, Times times)
     : rate_(sample_rate),
       smoothing_seconds_(times == Times::Heard ? HEARD_SMOOTHING_SECONDS : REQUEST_SMOOTHING_SECONDS),
       move_samples_((times == Times::Heard ? HEARD_MOVE_SECONDS : REQUEST_MOVE_SECONDS) * sample_rate),
+      heard_(times == Times::Heard),
       latency_(latency_seconds * sample_rate),
       max_latency_(std::max(MAX_LATENCY_SECONDS, latency_seconds) * sample_rate) {}
 
@@ -96,7 +97,7 @@ void AudioClock::observe(std::int64_t now_ns, std::int64_t first_sample, double 
 }
 
 void AudioClock::note_late(double samples) {
-  if (samples > 0) wanted_extra_ = std::max(wanted_extra_, samples + LATE_MARGIN_SECONDS * rate_);
+  if (samples > 0 && !heard_) wanted_extra_ = std::max(wanted_extra_, samples + LATE_MARGIN_SECONDS * rate_);
 }
 
 double AudioClock::mapped(std::int64_t t_ns) const {

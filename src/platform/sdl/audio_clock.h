@@ -23,7 +23,7 @@ class AudioClock {
   // From a stamp to its sound, where the device tells when a sample is
   // heard: the server's buffer, the wait for its next request, and the
   // renderer's lead.
-  static constexpr double HEARD_LATENCY_SECONDS = 0.016;
+  static constexpr double HEARD_LATENCY_SECONDS = 0.020;
   static constexpr double MAX_LATENCY_SECONDS = 0.030;
 
   // What the times given to observe() are: when SDL asked for the buffer,
@@ -42,7 +42,11 @@ class AudioClock {
   // themselves with sleeps): the mapping keeps its rate and follows the
   // device only where the device would otherwise overtake the changes.
   void hold_rate() { held_ = true; }
-  // A change had to be moved this many samples later.
+  // A change had to be moved this many samples later. Where SDL's request
+  // times stand for the device, that says the device runs further ahead
+  // than the latency allows, and the latency grows (up to a limit) at the
+  // next silence; where the server says when a sample is heard, it was
+  // only a late wake-up, and the latency stays.
   void note_late(double samples);
 
   // The sample position of a change stamped at monotonic time t.
@@ -65,6 +69,7 @@ class AudioClock {
   double rate_;
   double smoothing_seconds_;
   double move_samples_;
+  bool heard_;
   double latency_;
   double max_latency_;
   bool anchored_ = false;

@@ -33,7 +33,7 @@ class PulseOutput {
   // What the server is asked to keep buffered in all (its sink's delay
   // included), and how much it asks for at a time: what is left when it
   // asks is the room for a late wake-up of the stream's thread.
-  static constexpr double TARGET_SECONDS = 0.012;
+  static constexpr double TARGET_SECONDS = 0.016;
   static constexpr double REQUEST_SECONDS = 0.004;
 
   PulseOutput() = default;
