@@ -1,10 +1,10 @@
 // Decoding benchmark: the same synthetic hand keying read by Kesmo's keying
-// decoder on the simulated clock and by libcw's adaptive receiver, and the
-// character error rate of each, side by side.
+// decoder and by libcw's adaptive receiver, and the character error rate of
+// each, side by side, for one keying style a row.
 //
-// Both readers see the key the way the main loop samples it: at every edge
-// and on a pass every millisecond in between, each pass reporting the line
-// and polling for a character.
+// Both readers get every edge at its exact time and are polled on a pass
+// every millisecond in between, as the main loop does. Both start from the
+// speed the text begins at (Kesmo's sending speed, libcw's receive speed).
 //
 // Usage: bench_decoding [CHARACTERS]   (default 3000)
 #include <libcw.h>
@@ -22,37 +22,27 @@
 
 #include "bench/keyed_text.h"
 #include "morse/decoder.h"
-#include "platform/sim/sim_machine.h"
+#include "morse/timing.h"
 
 namespace kesmo::bench {
 namespace {
 
 constexpr std::int64_t PASS_US = 1000;
 constexpr std::int64_t TAIL_US = 3'000'000;  // key up after the text, so everything comes out
-constexpr int WARM_UP_WORDS = 2;
+constexpr int FIRST_WORD_TRIALS = 20;
+bool tracing = false;
 
 struct Keying {
   std::vector<std::int64_t> starts_us;  // of each element; the last entry is the end
   std::vector<bool> marks;
-  std::int64_t score_from_us = 0;       // the first mark after the warm-up words
 };
 
-Keying make_keying(const std::vector<Element>& elements, double unit_s) {
+Keying make_keying(const std::vector<Element>& elements) {
   Keying k;
   double at = 0;
-  int word_gaps = 0;
-  bool scoring = false;
   for (const Element& e : elements) {
-    const auto start = static_cast<std::int64_t>(std::llround(at * 1e6));
-    if (e.mark && !scoring && word_gaps >= WARM_UP_WORDS) {
-      scoring = true;
-      k.score_from_us = start;
-    }
-    k.starts_us.push_back(start);
+    k.starts_us.push_back(static_cast<std::int64_t>(std::llround(at * 1e6)));
     k.marks.push_back(e.mark);
-    // A word gap is 7 units and an inter-character gap 3: with jitter below
-    // 40% they never meet at 4.5.
-    if (!e.mark && e.seconds > 4.5 * unit_s) ++word_gaps;
     at += e.seconds;
   }
   k.starts_us.push_back(static_cast<std::int64_t>(std::llround(at * 1e6)));
@@ -71,6 +61,7 @@ void run_passes(const Keying& k, Pass&& pass) {
   for (std::int64_t t = end; t < end + TAIL_US; t += PASS_US) pass(t, false, false);
 }
 
+// Word blanks once each, none at the ends.
 std::string normalised(const std::string& text) {
   std::string out;
   for (char c : text) {
@@ -81,20 +72,29 @@ std::string normalised(const std::string& text) {
   return out;
 }
 
-std::string read_with_kesmo(const Keying& k) {
-  sim::SimMachine machine;
-  machine.install();
-  const FineTime base = machine.now();
+std::string read_with_kesmo(const Keying& k, int wpm) {
+  timing_to_start();
+  set_speed(static_cast<std::int16_t>(wpm));
+  decoder_to_start();
+  const FineTime base = 1'073'741'824u;
   std::string out;
-  run_passes(k, [&](std::int64_t t, bool down, bool) {
-    machine.set_time(base + static_cast<FineTime>((t * FINE_UNITS_PER_SECOND + 500'000) / 1'000'000));
-    if (down)
-      key_down();
-    else
-      key_up();
-    const int c = decoder_poll();
-    if (c < 0 || t < k.score_from_us) return;
-    out += c == 0 ? '#' : static_cast<char>(c);
+  std::int64_t prev_edge = 0;
+  run_passes(k, [&](std::int64_t t, bool down, bool edge) {
+    const FineTime now = base + static_cast<FineTime>((t * FINE_UNITS_PER_SECOND + 500'000) / 1'000'000);
+    if (edge) {
+      if (down)
+        key_down(now);
+      else
+        key_up(now);
+      if (tracing)
+        std::fprintf(stderr, "%s %6.2f A %.2f B %.2f C %.2f\n", down ? "space" : "mark ",
+                     (t - prev_edge) / 1e3 / (1200.0 / wpm), dah_threshold() / (1431816.0 / wpm),
+                     character_gap_threshold() / (1431816.0 / wpm), word_gap_threshold() / (1431816.0 / wpm));
+      prev_edge = t;
+    }
+    const int c = decoder_poll(now);
+    if (c >= 0) out += c == 0 ? '#' : static_cast<char>(c);
+    if (c >= 0 && tracing) std::fprintf(stderr, "  -> '%c'\n", c);
   });
   return out;
 }
@@ -107,12 +107,12 @@ std::string read_with_libcw(const Keying& k, int wpm) {
   cw_set_receive_speed(wpm);
   cw_enable_adaptive_receive();
   cw_reset_receive();
+  cw_reset_receive_statistics();
   std::string out;
   bool character_taken = false;
   run_passes(k, [&](std::int64_t t, bool down, bool edge) {
     const std::int64_t stamp = t + 1'000'000'000;  // any fixed epoch
     const timeval tv{static_cast<time_t>(stamp / 1'000'000), static_cast<suseconds_t>(stamp % 1'000'000)};
-    const bool scoring = t >= k.score_from_us;
     if (edge && down) {
       if (character_taken) {
         cw_clear_receive_buffer();
@@ -127,16 +127,16 @@ std::string read_with_libcw(const Keying& k, int wpm) {
     bool end_of_word = false, error = false;
     if (!character_taken) {
       if (cw_receive_character(&tv, &c, &end_of_word, &error)) {
-        if (scoring) out += c;
+        out += c;
         character_taken = true;
       } else if (errno == ENOENT) {  // a representation no character has
         cw_clear_receive_buffer();
-        if (scoring) out += '#';
+        out += '#';
       }
     } else {
       cw_receive_character(&tv, &c, &end_of_word, &error);
       if (end_of_word) {
-        if (scoring) out += ' ';
+        out += ' ';
         cw_clear_receive_buffer();
         character_taken = false;
       }
@@ -145,20 +145,75 @@ std::string read_with_libcw(const Keying& k, int wpm) {
   return out;
 }
 
-struct Case {
-  int wpm;
-  double jitter;
+struct Row {
+  std::string name;
+  KeyingStyle style;
 };
 
-// The character error rate in percent; the blanks between words count as
-// characters.
-double error_rate(const std::string& text, const Case& c, bool kesmo) {
-  std::mt19937 random(static_cast<std::uint32_t>(c.wpm * 1000 + std::lround(c.jitter * 100)));
-  const Keying k = make_keying(key_text(text, c.wpm, c.jitter, random), 1.2 / c.wpm);
-  const std::string decoded = kesmo ? read_with_kesmo(k) : read_with_libcw(k, c.wpm);
-  const std::string expected = normalised(after_words(text, WARM_UP_WORDS));
-  return 100.0 * static_cast<double>(edit_distance(normalised(decoded), expected)) /
-         static_cast<double>(expected.size());
+std::string read(const std::vector<Element>& elements, const KeyingStyle& style, bool kesmo) {
+  const Keying k = make_keying(elements);
+  return kesmo ? read_with_kesmo(k, style.wpm) : read_with_libcw(k, style.wpm);
+}
+
+struct Result {
+  double rate = -1;          // percent, after the first word
+  int first_words_right = 0;  // of FIRST_WORD_TRIALS
+};
+
+// The character error rate in percent after the first word (edit distance;
+// the blanks between words count as characters), and how many of a series
+// of first words, each keyed to a reader that has heard nothing before,
+// come out right.
+Result measure(const std::string& text, const Row& row, std::uint32_t seed, bool kesmo) {
+  Result r;
+  std::mt19937 random(seed);
+  const std::string decoded = normalised(read(key_text(text, row.style, random), row.style, kesmo));
+  const std::string expected = normalised(after_words(text, 1));
+  // The first word as decoded is left out: what follows is scored.
+  const std::size_t blank = decoded.find(' ');
+  const std::string scored = blank == std::string::npos ? decoded : decoded.substr(blank + 1);
+  r.rate = 100.0 * static_cast<double>(edit_distance(scored, expected)) / static_cast<double>(expected.size());
+  const bool show = kesmo && std::getenv("BENCH_SHOW") && row.name.find(std::getenv("BENCH_SHOW")) != std::string::npos;
+  tracing = show && std::getenv("BENCH_TRACE");
+  if (show) std::fprintf(stderr, "want %s\ngot  %s\n", expected.c_str(), scored.c_str());
+  for (int i = 0; i < FIRST_WORD_TRIALS; ++i) {
+    const std::string words = random_groups(11, random);  // two groups
+    const std::string got = normalised(read(key_text(words, row.style, random), row.style, kesmo));
+    r.first_words_right += got.substr(0, 6) == words.substr(0, 6);
+    if (show && got.substr(0, 6) != words.substr(0, 6)) std::fprintf(stderr, "first: %s -> %s\n", words.c_str(), got.c_str());
+  }
+  return r;
+}
+
+std::vector<Row> rows() {
+  std::vector<Row> out;
+  for (int wpm : {5, 12, 20, 30, 50})
+    for (double jitter : {0.0, 0.1, 0.2}) {
+      KeyingStyle s;
+      s.wpm = wpm;
+      s.jitter = jitter;
+      out.push_back({"standard " + std::to_string(wpm) + " wpm, " + std::to_string(std::lround(jitter * 100)) +
+                         "% jitter",
+                     s});
+    }
+  auto styled = [&](const char* name, auto&& shape) {
+    KeyingStyle s;
+    s.jitter = 0.1;
+    shape(s);
+    out.push_back({name, s});
+  };
+  styled("heavy dahs 1:4, 20 wpm", [](KeyingStyle& s) { s.dah = 4; });
+  styled("light dahs 1:2.5, 20 wpm", [](KeyingStyle& s) { s.dah = 2.5; });
+  styled("word gaps of 5 dits, 20 wpm", [](KeyingStyle& s) { s.word_gap = 5; });
+  styled("word gaps of 6 dits, 20 wpm", [](KeyingStyle& s) { s.word_gap = 6; });
+  styled("Farnsworth: 20 wpm letters, gaps 6-8 and 15-20", [](KeyingStyle& s) {
+    s.character_gap = 6, s.character_gap_max = 8, s.word_gap = 15, s.word_gap_max = 20;
+  });
+  styled("speeding up 2:1, 15 then 30 wpm", [](KeyingStyle& s) { s.wpm = 15, s.later_wpm = 30; });
+  styled("slowing down 2:1, 30 then 15 wpm", [](KeyingStyle& s) { s.wpm = 30, s.later_wpm = 15; });
+  styled("uneven gaps: character gaps 3-5, 20 wpm", [](KeyingStyle& s) { s.character_gap_max = 5; });
+  styled("3 wpm", [](KeyingStyle& s) { s.wpm = 3; });
+  return out;
 }
 
 }  // namespace
@@ -173,58 +228,56 @@ int main(int argc, char** argv) {
   }
   std::mt19937 random(20);
   const std::string text = random_groups(static_cast<std::size_t>(characters), random);
+  const std::vector<Row> table = rows();
 
   // Every case in a process of its own: both readers keep their state in
-  // globals, and the cases run in parallel.
-  std::vector<Case> cases;
-  for (int wpm : {10, 20, 30})
-    for (double jitter : {0.0, 0.05, 0.10, 0.15, 0.20}) cases.push_back({wpm, jitter});
+  // globals, and the cases run in parallel (at most 8 at a time).
   struct Child {
     pid_t pid;
     int fd;
   };
-  std::vector<Child> children;
-  for (const Case& c : cases)
-    for (bool kesmo : {true, false}) {
-      int fds[2];
-      if (pipe(fds) != 0) return 1;
-      const pid_t pid = fork();
-      if (pid < 0) return 1;
-      if (pid == 0) {
-        close(fds[0]);
-        const double rate = error_rate(text, c, kesmo);
-        const ssize_t written = write(fds[1], &rate, sizeof rate);
-        _exit(written == sizeof rate ? 0 : 1);
-      }
-      close(fds[1]);
-      children.push_back({pid, fds[0]});
-    }
-  std::vector<double> rates;
+  std::vector<Result> results(2 * table.size());
   bool failed = false;
-  for (const Child& child : children) {
-    double rate = -2;
-    if (read(child.fd, &rate, sizeof rate) != sizeof rate) failed = true;
-    close(child.fd);
+  std::vector<std::pair<Child, std::size_t>> running;
+  auto reap = [&](std::pair<Child, std::size_t>& c) {
+    Result r;
+    if (read(c.first.fd, &r, sizeof r) != sizeof r) failed = true;
+    close(c.first.fd);
     int status = 0;
-    waitpid(child.pid, &status, 0);
+    waitpid(c.first.pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) failed = true;
-    rates.push_back(rate);
+    results[c.second] = r;
+  };
+  for (std::size_t i = 0; i < 2 * table.size(); ++i) {
+    if (running.size() == 8) {
+      reap(running.front());
+      running.erase(running.begin());
+    }
+    int fds[2];
+    if (pipe(fds) != 0) return 1;
+    const pid_t pid = fork();
+    if (pid < 0) return 1;
+    if (pid == 0) {
+      close(fds[0]);
+      const Result r = measure(text, table[i / 2], static_cast<std::uint32_t>(1000 + i / 2), i % 2 == 0);
+      const ssize_t written = write(fds[1], &r, sizeof r);
+      _exit(written == sizeof r ? 0 : 1);
+    }
+    close(fds[1]);
+    running.push_back({{pid, fds[0]}, i});
   }
+  for (auto& c : running) reap(c);
 
-  std::printf("Character error rate, %zu characters of code groups, scored after the first %d words\n",
-              text.size(), WARM_UP_WORDS);
-  std::printf("%5s %7s %9s %9s\n", "wpm", "jitter", "kesmo", "libcw");
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    auto shown = [](double rate) {
-      char cell[32];
-      if (rate < 0)
-        std::snprintf(cell, sizeof cell, "%s", "-");
-      else
-        std::snprintf(cell, sizeof cell, "%.2f%%", rate);
-      return std::string(cell);
-    };
-    std::printf("%5d %6.0f%% %9s %9s\n", cases[i].wpm, cases[i].jitter * 100, shown(rates[2 * i]).c_str(),
-                shown(rates[2 * i + 1]).c_str());
+  std::printf("Character error rate after the first word (%zu characters of code groups), and first words read\n",
+              text.size());
+  std::printf("right (of %d, each to a reader that has heard nothing before)\n", FIRST_WORD_TRIALS);
+  std::printf("| keying | kesmo | libcw | first word, kesmo | first word, libcw |\n");
+  std::printf("|---|---|---|---|---|\n");
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const Result& k = results[2 * i];
+    const Result& l = results[2 * i + 1];
+    std::printf("| %s | %.2f%% | %.2f%% | %d/%d | %d/%d |\n", table[i].name.c_str(), k.rate, l.rate,
+                k.first_words_right, FIRST_WORD_TRIALS, l.first_words_right, FIRST_WORD_TRIALS);
   }
   if (failed) {
     std::fprintf(stderr, "bench_decoding: a case did not finish\n");

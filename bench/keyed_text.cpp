@@ -31,26 +31,39 @@ std::string random_groups(std::size_t characters, std::mt19937& random) {
   return text;
 }
 
-std::vector<Element> key_text(const std::string& text, int wpm, double jitter, std::mt19937& random) {
-  const double unit = 1.2 / wpm;
-  std::uniform_real_distribution<double> spread(-jitter, jitter);
+std::vector<Element> key_text(const std::string& text, const KeyingStyle& style, std::mt19937& random) {
+  std::uniform_real_distribution<double> spread(-style.jitter, style.jitter);
+  auto drawn = [&](double low, double high) {
+    return high > low ? std::uniform_real_distribution<double>(low, high)(random) : low;
+  };
   std::vector<Element> out;
-  auto add = [&](bool mark, double units) { out.push_back({mark, units * unit * (1 + spread(random))}); };
   for (std::size_t i = 0; i < text.size(); ++i) {
+    const int wpm = style.later_wpm != 0 && i >= text.size() / 2 ? style.later_wpm : style.wpm;
+    const double unit = 1.2 / wpm;
+    auto add = [&](bool mark, double units) { out.push_back({mark, units * unit * (1 + spread(random))}); };
     const char c = text[i];
     const auto found = patterns().find(c);
     if (found == patterns().end()) continue;  // blanks, and nothing else is keyed
     const std::string& p = found->second;
     for (std::size_t k = 0; k < p.size(); ++k) {
-      add(true, p[k] == '.' ? 1 : 3);
-      if (k + 1 < p.size()) add(false, 1);
+      add(true, p[k] == '.' ? 1 : style.dah);
+      if (k + 1 < p.size()) add(false, style.element_gap);
     }
     const bool word_end = i + 1 < text.size() && text[i + 1] == ' ';
     // The last character ends with a long pause, so that it and the word
     // space after it come out.
-    add(false, i + 1 == text.size() ? 10 : word_end ? 7 : 3);
+    add(false, i + 1 == text.size() ? 10
+               : word_end         ? drawn(style.word_gap, style.word_gap_max)
+                                  : drawn(style.character_gap, style.character_gap_max));
   }
   return out;
+}
+
+std::vector<Element> key_text(const std::string& text, int wpm, double jitter, std::mt19937& random) {
+  KeyingStyle style;
+  style.wpm = wpm;
+  style.jitter = jitter;
+  return key_text(text, style, random);
 }
 
 std::size_t edit_distance(const std::string& a, const std::string& b) {

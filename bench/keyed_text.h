@@ -17,10 +17,24 @@ struct Element {
 // Random five-character groups of letters and digits, separated by blanks.
 std::string random_groups(std::size_t characters, std::mt19937& random);
 
-// Standard timing (dit 1, dah 3, element gap 1, character gap 3, word gap 7
-// units of 1.2 / wpm s; 10 after the last character), each element scaled by
-// 1 + u, u uniform in [-jitter, +jitter]. Upper-case letters and digits are
-// keyed; anything else is skipped (a blank only widens the gap before it).
+// How a hand keys, in dits of 1.2 / wpm s. Gaps given as a range are drawn
+// uniformly from it for each gap.
+struct KeyingStyle {
+  int wpm = 20;
+  int later_wpm = 0;  // when not 0, the speed from the middle of the text on
+  double dah = 3;
+  double element_gap = 1;
+  double character_gap = 3, character_gap_max = 0;  // max 0: always the first
+  double word_gap = 7, word_gap_max = 0;
+  double jitter = 0;  // every element scaled by 1 + u, u uniform in [-jitter, +jitter]
+};
+
+// The text keyed in that style; the last character ends with a pause of 10
+// dits. Upper-case letters and digits are keyed; anything else is skipped
+// (a blank only makes the gap before it a word gap).
+std::vector<Element> key_text(const std::string& text, const KeyingStyle& style, std::mt19937& random);
+
+// Standard timing (dit 1, dah 3, element gap 1, character gap 3, word gap 7).
 std::vector<Element> key_text(const std::string& text, int wpm, double jitter, std::mt19937& random);
 
 // Levenshtein distance over characters.

@@ -94,6 +94,7 @@ class LoggingSpeaker final : public platform::Speaker {
     calls.push_back({at, false, real_.sample0_fine_time()});
   }
   void sweep(FineTime at, std::span<const std::uint32_t> half_cycles) override { real_.sweep(at, half_cycles); }
+  std::uint32_t lateness_allowed() override { return real_.lateness_allowed(); }
   std::vector<SpeakerCall> calls;
 
  private:

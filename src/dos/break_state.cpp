@@ -24,4 +24,6 @@ std::uint16_t break_state(int value) {
   return before;
 }
 
+std::uint16_t read_break_state() { return break_state(-1); }
+
 }  // namespace kesmo

@@ -16,5 +16,7 @@ inline constexpr int BREAK_CLEAR = 0x4000;           // with bits: clear those b
 // A break the console has reported since the last call counts as having
 // set BREAK_REQUESTED before this call, as the interrupt handler would have.
 std::uint16_t break_state(int value);
+// The bits in force, changing none (breaks reported meanwhile included).
+std::uint16_t read_break_state();
 
 }  // namespace kesmo

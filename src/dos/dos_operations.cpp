@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -29,6 +30,7 @@
 #include "shell/idle.h"
 #include "shell/option_commands.h"
 #include "signal/tone.h"
+#include "text/section_files.h"
 
 namespace kesmo {
 namespace {
@@ -45,7 +47,15 @@ constexpr const char* CANNOT_COPY = " Cannot copy. ";
 constexpr const char* CANNOT_RENAME = " Cannot rename. ";
 constexpr const char* CANNOT_SHELL = " I'm sorry, Dave.  I can't do that. ";
 
-bool pending() { return break_state(-1) != 0; }
+bool pending() { return read_break_state() != 0; }
+
+// Which file the last copy failed on, and the system's reason (0: none).
+FileFailure copy_failure;
+
+int copy_failed(const char* file, int error) {
+  copy_failure = {file, error};
+  return 0;
+}
 
 void refuse(const char* message) {
   tweet_down_up();
@@ -111,6 +121,21 @@ bool rename_keeping_others(const char* from, const char* to) {
   return !error;
 }
 
+// A fresh file beside `target`, so that the finished copy can be renamed
+// over it. Its name is returned in `temp`.
+std::FILE* open_copy_temp(const std::string& target, std::string& temp) {
+  const std::string folder = fs::path(target).parent_path().string();
+  const std::string prefix = (folder.empty() ? std::string() : folder + "/") + ".kesmo-copy-";
+  static unsigned serial = 0;
+  for (int tries = 0; tries < 100; ++tries) {
+    temp = prefix + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+    if (std::FILE* out = guarded_open(temp.c_str(), "wbx")) return out;
+    if (errno != EEXIST || pending()) break;
+  }
+  temp.clear();
+  return nullptr;
+}
+
 }  // namespace
 
 int dos_command(const char* letters, const char* program) {
@@ -127,11 +152,20 @@ int dos_command(const char* letters, const char* program) {
 }
 
 bool file_exists(const char* name) {
+  errno = 0;
   std::FILE* stream = guarded_open(name, "r");
+  const FileFailure failure{name, errno};
   const bool exists = stream && !pending();
   if (stream) std::fclose(stream);
   if (exists) return true;
-  if (!pending()) refuse(NO_SUCH_FILE);
+  if (pending()) return false;
+  // A file that is there but cannot be read is not a missing one.
+  if (!stream && failure.error != 0 && is_unreadable(failure)) {
+    tweet_down_up();
+    press_esc_popup_text(failure_text("Cannot read", failure, POPUP_TEXT_LIMIT));
+  } else {
+    refuse(NO_SUCH_FILE);
+  }
   return false;
 }
 
@@ -167,28 +201,35 @@ int directory_change() {
 }
 
 int copy_file(const char* from, const char* to, std::size_t buffer_size) {
+  copy_failure = {};
   CopyBuffer buffer = allocate_copy_buffer(buffer_size);
-  if (!buffer.bytes) return 0;
+  if (!buffer.bytes) return copy_failed(from, ENOMEM);
 
   break_state(0);
+  errno = 0;
   std::FILE* source = guarded_open(from, "rb");
-  if (!source) return 0;
-  // Opening the target empties it: it must not be the source under
-  // another name.
+  if (!source) return copy_failed(from, errno);
   if (same_file(from, to)) {
     std::fclose(source);
-    return 0;
+    return copy_failed(to, 0);
   }
-  std::FILE* target = guarded_open(to, "wb");
+  // A plain file (or none yet) is written beside itself and replaced only
+  // when the whole copy is on the disk: a failed or killed copy leaves it
+  // as it was. A device or pipe is written to directly: there is nothing
+  // in it to lose.
+  const std::string final_name = followed_links(to);
+  struct stat old {};
+  const bool old_exists = stat(final_name.c_str(), &old) == 0;
+  const bool in_place = old_exists && !S_ISREG(old.st_mode);
+  std::string temp;
+  errno = 0;
+  std::FILE* target = in_place ? guarded_open(final_name.c_str(), "wb") : open_copy_temp(final_name, temp);
   if (!target) {
+    copy_failed(to, errno);
     std::fclose(source);
     return 0;
   }
-  // Only the plain file this copy wrote is ever deleted again: never a
-  // device or a pipe that happened to be named, nor a file that has taken
-  // the name since.
-  struct stat written {};
-  const bool plain_target = fstat(fileno(target), &written) == 0 && S_ISREG(written.st_mode);
+  if (old_exists && !in_place) fchmod(fileno(target), old.st_mode & 07777);
 
   int result = -1;
   for (;;) {
@@ -198,21 +239,26 @@ int copy_file(const char* from, const char* to, std::size_t buffer_size) {
     if (got == 0) {
       // The end of the source, or a read that failed: never the same.
       const bool read_failed = std::ferror(source) != 0;
+      const int read_error = errno;
       const bool source_closed = std::fclose(source) == 0;
       source = nullptr;
       if (read_failed || !source_closed) {
+        copy_failed(from, read_failed ? read_error : errno);
         result = pending() ? -1 : 0;
         break;
       }
+      const bool target_written = std::fflush(target) == 0 && (in_place || ::fsync(fileno(target)) == 0);
+      if (!target_written) copy_failed(to, errno);
       const bool target_closed = std::fclose(target) == 0;
+      if (!target_closed && target_written) copy_failed(to, errno);
       target = nullptr;
-      result = pending() ? -1 : target_closed ? 1 : 0;
+      result = pending() ? -1 : target_written && target_closed ? 1 : 0;
       break;
     }
     const std::size_t put = std::fwrite(buffer.bytes.get(), 1, got, target);
     if (pending()) break;
     if (put < got) {  // the disk is full
-      result = 0;
+      result = copy_failed(to, errno);
       break;
     }
     // Let the machine look at the keyboard and its breaks, without waiting.
@@ -221,12 +267,9 @@ int copy_file(const char* from, const char* to, std::size_t buffer_size) {
   }
   if (source) std::fclose(source);
   if (target) std::fclose(target);
-  struct stat now {};
-  if (result != 1 && plain_target && stat(to, &now) == 0 && now.st_dev == written.st_dev &&
-      now.st_ino == written.st_ino) {
-    std::error_code ignored;
-    fs::remove(to, ignored);
-  }
+  if (in_place) return result;
+  if (result == 1 && std::rename(temp.c_str(), final_name.c_str()) != 0) result = copy_failed(to, errno);
+  if (result != 1) ::unlink(temp.c_str());
   return result;
 }
 
@@ -254,11 +297,15 @@ int copy_command() {
   // An abort has been answered in its own box already. A break is answered
   // here, whatever closing the box did with it: the user learns that the
   // partial copy is gone.
-  if (break_state(-1) & static_cast<std::uint16_t>(~BREAK_REQUESTED)) return NOT_DONE;
+  if (read_break_state() & static_cast<std::uint16_t>(~BREAK_REQUESTED)) return NOT_DONE;
   if (result == 1) return DONE;
   if (result == -1) {
     break_state(BREAK_CLEAR | BREAK_REQUESTED);
     refuse(STOPPED);
+  } else if (copy_failure.error > 0) {
+    // Which file, and why.
+    tweet_down_up();
+    press_esc_popup_text(failure_text(trimmed(CANNOT_COPY).c_str(), copy_failure, POPUP_TEXT_LIMIT));
   } else {
     refuse(CANNOT_COPY);
   }

@@ -58,7 +58,7 @@ bool matches(std::string_view name, std::string_view pattern) {
   return glob(base, pattern.substr(0, pattern_dot)) && glob(extension, pattern.substr(pattern_dot + 1));
 }
 
-bool pending_error() { return break_state(-1) != 0; }
+bool pending_error() { return read_break_state() != 0; }
 
 struct NameList {
   std::vector<std::string> names;

@@ -1,6 +1,8 @@
 #include "dos/guarded_open.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -9,16 +11,34 @@
 namespace kesmo {
 
 std::FILE* guarded_open(const char* name, const char* mode) {
-  if (!name || !mode || break_state(-1) != 0) return nullptr;
+  if (!name || !mode || read_break_state() != 0) return nullptr;
   std::FILE* stream = std::fopen(name, mode);
   if (!stream) return nullptr;
   struct stat info {};
   const bool is_directory = fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode);
-  if (is_directory || break_state(-1) != 0) {
+  if (is_directory || read_break_state() != 0) {
     std::fclose(stream);
     if (is_directory) errno = EISDIR;
     return nullptr;
   }
+  return stream;
+}
+
+std::FILE* guarded_open_plain(const char* name) {
+  if (!name || break_state(-1) != 0) return nullptr;
+  const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || break_state(-1) != 0) {
+    const bool plain = S_ISREG(info.st_mode);
+    ::close(fd);
+    if (!plain) errno = S_ISDIR(info.st_mode) ? EISDIR : ENOTSUP;
+    return nullptr;
+  }
+  // Reads of a plain file never wait anyway; the stream gets ordinary flags.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* stream = ::fdopen(fd, "rb");
+  if (!stream) ::close(fd);
   return stream;
 }
 

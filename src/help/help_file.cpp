@@ -14,6 +14,9 @@
 namespace kesmo {
 namespace {
 
+// Why help_open found no file to open.
+FileFailure open_failure;
+
 constexpr int NAME_LIMIT = 80;
 constexpr int TITLE_LINE_LIMIT = 80;
 constexpr int REFERENCE_LIMIT = 10;
@@ -155,7 +158,9 @@ bool index_directive(int letter, std::uint16_t& completed) {
       if (topic.key == 0 || !topic.titled) return false;
       read_rest_of_line(ok, file, nullptr, 0);
       HelpTextSize size = help_render_text(-1, pending.graphic, 0, 0, 0, 0);
-      const int title_floor = static_cast<int>(topic.title.size()) - 2;
+      // The frame draws the title between two joints: the whole title
+      // needs the window as wide as the title plus its four columns.
+      const int title_floor = static_cast<int>(topic.title.size());
       if (size.width < title_floor) size.width = title_floor;
       // Even a long title must leave the window room on the screen.
       const int widest = screen_right() - screen_left() - 3;
@@ -234,9 +239,12 @@ std::uint16_t topic_key_of(const char* name) {
   return key;
 }
 
+const FileFailure& help_open_failure() { return open_failure; }
+
 bool help_open(const char* name) {
   help_close();
   file = open_along_path(name && *name ? name : "HELP.HLP", "rb");
+  open_failure = file ? FileFailure{} : last_open_failure();
   scan_position = 0;
   count = file ? 0 : -1;
   topics[0] = HelpTopic{};

@@ -23,6 +23,8 @@
 // defined earlier). "@?" toggles the key-help line setting.
 #pragma once
 
+#include "text/section_files.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -68,6 +70,9 @@ std::uint16_t topic_key_of(const char* name);
 // Opens the file ("HELP.HLP" for an empty or null name) as given, else along
 // PATH, and resets the reader and the viewer. True when it opened.
 bool help_open(const char* name);
+// Why the last help_open failed: the file missing (ENOENT), or there but
+// not readable.
+const FileFailure& help_open_failure();
 // Closes the file; every request fails until the next help_open.
 void help_close();
 

@@ -355,7 +355,7 @@ HelpLayout help_place_window(const WindowSpec& spec, int width, int height, int 
 bool help_show(std::uint16_t key) {
   if (active || help_file_busy()) return false;
   active = true;
-  const CursorState cursor = set_cursor_state(-1);
+  const CursorState cursor = cursor_state();
   const std::uint8_t attribute = current_attribute();
   const std::uint8_t item = current_colour_item();
   const int step = write_step();

@@ -49,6 +49,8 @@ int dialog_box_flags() {
 }  // namespace
 
 bool char_acceptable(KeyCode key, int classes) {
+  // A typed letter of code page 437 (Ü, É ...) goes in with the letters.
+  if (is_typed_character(key)) return classes & CHARS_LETTERS;
   if (key < 0x20 || key > 0x7E) return false;
   if (key == ' ') return classes & CHARS_BLANK;
   if ((key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z')) return classes & CHARS_LETTERS;
@@ -58,7 +60,7 @@ bool char_acceptable(KeyCode key, int classes) {
 
 KeyCode edit_line(char* text, int max_length, int& scroll, int& cursor, int column, int row, int width,
                   int classes) {
-  const CursorState saved = set_cursor_state(-1);
+  const CursorState saved = cursor_state();
   show_cursor();
   attach_cursor();
 
@@ -197,7 +199,7 @@ int dialog_width(int& left, int& top, int width, int height, const char* title) 
 
 int input_dialog(int left, int top, int width, const char* title, char* text, int max_length,
                  int classes) {
-  const CursorState cursor = set_cursor_state(-1);
+  const CursorState cursor = cursor_state();
   const std::uint8_t item = current_colour_item();
   const int w = dialog_width(left, top, width, 1, title);
   if (w == 0) return 0;
@@ -237,7 +239,7 @@ int pick_list(int left, int top, int item_width, int rows, const char* title, ch
   SaveBuffer save = allocate_save_buffer(box_save_size(w, shown + 2));
   if (!save) return -1;
 
-  const CursorState cursor = set_cursor_state(-1);
+  const CursorState cursor = cursor_state();
   const std::uint8_t item = current_colour_item();
   const int previous = menu_role(ROLE_CHOICES);
   const int right = left + w - 1;

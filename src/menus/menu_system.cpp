@@ -266,7 +266,7 @@ void move_selection(MenuRecord& menu, int step) {
 int run_menu(MenuRecord& bar) {
   if (!enabled) return -1;
   const std::uint8_t item = current_colour_item();
-  const CursorState cursor = set_cursor_state(-1);
+  const CursorState cursor = cursor_state();
   const int step = write_step();
   set_write_step(1);
   detach_cursor();
@@ -389,7 +389,7 @@ int menu_navigate(KeyCode key) {
 bool update_menu_display(int mode) {
   auto may_continue = [mode] { return mode != 0 || !peek_key(); };
   const std::uint8_t item = current_colour_item();
-  const CursorState cursor = set_cursor_state(-1);
+  const CursorState cursor = cursor_state();
   const int saved_role = role;
 
   static const std::vector<PathLevel> no_path;
@@ -510,7 +510,7 @@ void show_key_help_line(int slot, const char* text) {
   key_help_saved[slot] = std::move(saved);
   key_help_shown[slot] = true;
 
-  const CursorState cursor = set_cursor_state(-1);
+  const CursorState cursor = cursor_state();
   detach_cursor();
   set_position(0, bottom);
   const int previous = menu_role(ROLE_COMMANDS);

@@ -37,8 +37,9 @@ MenuRecord mode_menu{.letters = mode_letters, .items = mode_items};
 const char* const screen_items[] = {" Wipe screen                 ( Alt W ) ",
                                     " load Next text in file      ( Alt N ) ",
                                     " load Random text from file  ( Alt R ) ",
-                                    " load code Groups            ( Alt G ) ", nullptr};
-signed char screen_letters[] = {'w', 'n', 'r', 'g'};
+                                    " load code Groups            ( Alt G ) ",
+                                    " Koch lesson                 ( Alt L ) ", nullptr};
+signed char screen_letters[] = {'w', 'n', 'r', 'g', 'k'};
 MenuRecord screen_menu{.letters = screen_letters, .items = screen_items};
 
 // Configure, Modes: the mode options of a descriptor
@@ -84,19 +85,23 @@ const char* const timing_items[] = {" Short (dit) ", " Long (dah) ", " Quick (in
 signed char timing_letters[] = {'s', 'l', 'q', 'c', 'w'};
 MenuRecord timing_menu{.letters = timing_letters, .items = timing_items};
 
-const char* const speed_items[] = {" set to Your keying dit-speed ", " Words per minute ",
-                                   " Faster 1 wpm ", " Slower 1 wpm ", " Timing ", nullptr};
-signed char speed_letters[] = {'y', 'w', 'f', 's', 't'};
-MenuRecord* speed_subs[] = {nullptr, nullptr, nullptr, nullptr, &timing_menu};
+// The effective-speed item shows both speeds: its text is set before the
+// menus open, at this width.
+const char* speed_items[] = {" set to Your keying dit-speed ", " Words per minute ",
+                             " Faster 1 wpm ", " Slower 1 wpm ", " Timing ",
+                             " Effective speed  15 of 15 wpm", nullptr};
+signed char speed_letters[] = {'y', 'w', 'f', 's', 't', 'e'};
+MenuRecord* speed_subs[] = {nullptr, nullptr, nullptr, nullptr, &timing_menu, nullptr};
 MenuRecord speed_menu{.kind = MENU_COMMANDS,
                       .letters = speed_letters,
                       .items = speed_items,
                       .submenus = speed_subs};
 
 const char* const tone_items[] = {" Make or not make tone ", " Long  ( dah - ) ",
-                                  " Short ( dit \x07 ) ", nullptr};
-signed char tone_letters[] = {'m', 'l', 's'};
-MenuRecord* tone_subs[] = {&yes_no, nullptr, nullptr};
+                                  " Short ( dit \x07 ) ", " frequency of dAh in Hz ",
+                                  " frequency of dIt in Hz ", nullptr};
+signed char tone_letters[] = {'m', 'l', 's', 'a', 'i'};
+MenuRecord* tone_subs[] = {&yes_no, nullptr, nullptr, nullptr, nullptr};
 MenuRecord tone_menu{.letters = tone_letters, .items = tone_items, .submenus = tone_subs};
 
 const char* const dtr_items[] = {" No serial port sending ", " send through DTR on COM1 ",
@@ -120,6 +125,15 @@ const char* const keying_source_items[] = {" Right shift ", " Left shift ", " Co
                                            " cassette Port ", nullptr};
 signed char keying_source_letters[] = {'r', 'l', 'c', 'a', '1', '2', 'p'};
 MenuRecord keying_source_menu{.letters = keying_source_letters, .items = keying_source_items};
+
+const char* const keyer_items[] = {" Straight key, no keyer ", " Iambic A ", " Iambic B ", nullptr};
+signed char keyer_letters[] = {'s', 'a', 'b'};
+MenuRecord keyer_menu{.letters = keyer_letters, .items = keyer_items};
+
+const char* const paddle_items[] = {" Left Ctrl dit, Right Ctrl dah ", " Left Shift dit, Right Shift dah ",
+                                    " COM1 DSR dit, CTS dah ", " COM2 DSR dit, CTS dah ", nullptr};
+signed char paddle_letters[] = {'c', 's', '1', '2'};
+MenuRecord paddle_menu{.letters = paddle_letters, .items = paddle_items};
 
 const char* const loadable_items[] = {" Reset to all known ", " All alphabetics ",
                                       " Edit               ( Alt E ) ", nullptr};
@@ -166,16 +180,26 @@ signed char look_letters[] = {'t', 's', 'i', 'c', 'b', 'm'};
 MenuRecord* look_subs[] = {&yes_no, &snow_menu, &intensity_menu, nullptr, &boxes_menu, &menus_menu};
 MenuRecord look_menu{.letters = look_letters, .items = look_items, .submenus = look_subs};
 
+const char* const learning_items[] = {" Weight code groups to the most missed ",
+                                      " Reset accuracy counts ", nullptr};
+signed char learning_letters[] = {'w', 'r'};
+MenuRecord* learning_subs[] = {&yes_no, &yes_no};
+MenuRecord learning_menu{.letters = learning_letters, .items = learning_items, .submenus = learning_subs};
+
 const char* const configure_items[] = {" Modes ",
                                        " How KP sends ",
                                        " Keying key KP copies from ",
+                                       " keYer for paddles ",
+                                       " Paddle contacts ",
+                                       " sWap dit and dah paddles ",
                                        " File to load screen from   ( F5 ) ",
                                        " Change loadable characters ",
                                        " Look and feel ",
+                                       " learNing ",
                                        nullptr};
-signed char configure_letters[] = {'m', 'h', 'k', 'f', 'c', 'l'};
-MenuRecord* configure_subs[] = {&modes_menu, &how_sends_menu, &keying_source_menu,
-                                nullptr,     &loadable_menu,  &look_menu};
+signed char configure_letters[] = {'m', 'h', 'k', 'y', 'p', 'w', 'f', 'c', 'l', 'n'};
+MenuRecord* configure_subs[] = {&modes_menu, &how_sends_menu, &keying_source_menu, &keyer_menu, &paddle_menu,
+                                &yes_no,     nullptr,         &loadable_menu,      &look_menu,  &learning_menu};
 MenuRecord configure_menu{.letters = configure_letters,
                           .items = configure_items,
                           .submenus = configure_subs};
@@ -240,8 +264,9 @@ MenuRecord utilities_menu{.letters = utilities_letters,
 // Help
 
 const char* const help_items[] = {" Code table ", " Dit/dah table ", " Histogram ",
-                                  " Kesmo general help ", nullptr};
-signed char help_letters[] = {'c', 'd', 'h', 's'};
+                                  " Kesmo general help ", " Accuracy table ",
+                                  " keying Report ", nullptr};
+signed char help_letters[] = {'c', 'd', 'h', 's', 'a', 'r'};
 MenuRecord help_menu{.letters = help_letters, .items = help_items};
 
 // The bar: its texts add up to 79 columns; the row is blanked over all 80.
@@ -309,6 +334,14 @@ bool set_menu_item_available(std::string_view menu_path, char letter, bool avail
   std::string path(menu_path);
   path += letter;
   return set_menu_item_available(std::string_view(path), available);
+}
+
+bool set_menu_item_text(std::string_view path, const char* text) {
+  MenuRecord* menu = nullptr;
+  int index = 0;
+  if (!walk(path, menu, index) || menu != &speed_menu) return false;
+  speed_items[index] = text;
+  return true;
 }
 
 bool menu_item_available(std::string_view path) {

@@ -52,6 +52,11 @@ bool set_menu_item_available(std::string_view path, bool available);
 // `menu_path` leads to ("q", 's' is Quit, Save changes).
 bool set_menu_item_available(std::string_view menu_path, char letter, bool available);
 
+// Shows another text for an item whose text changes with a value (the
+// speed menu's effective speed); it must keep the item's width. False for
+// any other item.
+bool set_menu_item_text(std::string_view path, const char* text);
+
 // Whether the item at the end of the path exists and is available.
 bool menu_item_available(std::string_view path);
 

@@ -45,7 +45,7 @@ int press_esc_popup(int code, const char* message) {
   const int left = (SCREEN_COLUMNS - width) / 2;
   const int top = 4, right = left + width - 1, bottom = height + 3;
 
-  const CursorState cursor = set_cursor_state(-1);
+  const CursorState cursor = cursor_state();
   const std::uint8_t item = current_colour_item();
   hide_cursor();
   detach_cursor();
@@ -85,9 +85,14 @@ int press_esc_popup(int code, const char* message) {
   return 0;
 }
 
+int press_esc_popup_text(const std::string& text) {
+  const std::string framed = " " + text.substr(0, POPUP_TEXT_LIMIT) + " ";
+  return press_esc_popup(-1, framed.c_str());
+}
+
 SaveBuffer please_wait_open(int number) {
   if (number != 0) return {};
-  wait_cursor = set_cursor_state(-1);
+  wait_cursor = cursor_state();
   wait_item = current_colour_item();
   hide_cursor();
   detach_cursor();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "screen/video.h"
 
@@ -17,6 +18,13 @@ inline constexpr char PRESS_ESC_TEXT[] = " Please press ESC to continue! ";
 // until Esc or a break, and answers 0. Keys typed before it appeared are
 // dropped. Without memory for the box nothing is shown and nothing waits.
 int press_esc_popup(int code, const char* message);
+
+// The longest text a message can hold between its two framing blanks on
+// the 80-column screen (its box is 4 columns wider than the message).
+inline constexpr std::size_t POPUP_TEXT_LIMIT = 74;
+
+// press_esc_popup(-1) with the text framed by a blank on either side.
+int press_esc_popup_text(const std::string& text);
 
 // "Please wait" in a small box until `please_wait_close`; only pop-up 0
 // exists, any other number answers an empty buffer. One at a time.

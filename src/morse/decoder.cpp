@@ -1,9 +1,11 @@
 #include "morse/decoder.h"
 
+#include <algorithm>
+#include <span>
+
 #include "morse/code_table.h"
-#include "morse/sender.h"
-#include "signal/fine_time.h"
-#include "signal/tone.h"
+#include "morse/timing.h"
+#include "morse/two_clusters.h"
 
 namespace kesmo {
 namespace {
@@ -12,82 +14,196 @@ constexpr std::int16_t UNSET = -1;
 constexpr std::int16_t DOWN = 0;
 constexpr std::int16_t UP = 1;
 
-constexpr std::uint32_t PLACEHOLDER = 100'000'000;
-constexpr std::uint32_t CAP = 1'000'000;  // entries this long never count as shortest
+constexpr std::uint32_t PLACEHOLDER = 100'000'000;  // a ring entry not yet keyed
 constexpr int QUEUE_SIZE = 140;
 constexpr int MAX_SYMBOLS = 7;
 
-constexpr DurationRing ring_with(std::uint32_t first_two) {
+// How much of the operator's recent keying the thresholds follow: few
+// enough marks that a change of speed is followed within about two words,
+// and as many character ends as hold a few word gaps.
+constexpr int MARK_WINDOW = 16;
+constexpr int SPACE_WINDOW = 12;
+constexpr int GAP_HISTORY = 24;
+// Groups closer than this (/256) are one group: dits alone, or dahs alone.
+constexpr std::uint32_t MARK_GROUPS_APART = 410;   // 1.6
+constexpr std::uint32_t SPACE_GROUPS_APART = 461;  // 1.8
+// Gaps after characters and after words can be as close as 3 and 5 dits.
+constexpr std::uint32_t GAP_GROUPS_APART = 352;    // 1.375
+constexpr std::size_t FEW_GAPS = 6;
+constexpr std::uint32_t FEW_GAPS_APART = 512;      // 2
+// A space this many element gaps long is a pause, not a gap the operator
+// means: it does not move the word threshold.
+constexpr std::uint32_t PAUSE_GAPS = 40;
+
+constexpr DurationRing placeholders() {
   DurationRing r{};
   for (auto& v : r) v = PLACEHOLDER;
-  r[0] = r[1] = first_two;
   return r;
 }
 
-std::int16_t key_state = UNSET;
-FineTime last_edge = 0;
-DurationRing marks = ring_with(120'000);
-DurationRing spaces = ring_with(60'000);
-std::int16_t mark_index = 0;
-std::int16_t space_index = 0;
+// Everything the decoder keeps; `state = {}` is the program's start.
+struct State {
+  std::int16_t key_state = UNSET;
+  FineTime last_edge = 0;
+  DurationRing marks = placeholders();
+  DurationRing spaces = placeholders();
+  std::int16_t mark_index = 0;
+  std::int16_t space_index = 0;
+  std::int16_t mark_count = 0;   // entries keyed so far, at most 30
+  std::int16_t space_count = 0;
 
-std::uint32_t threshold_a = 120'000;
-std::uint32_t threshold_s = 60'000;
-std::uint32_t threshold_b = 100'000;
-std::uint32_t threshold_c = 260'000;
+  // Until the first mark and space, the thresholds follow the sending speed.
+  std::uint32_t threshold_a = 0;
+  std::uint32_t threshold_s = 0;
+  std::uint32_t threshold_b = 0;
+  std::uint32_t threshold_c = 0;
 
-std::array<char, QUEUE_SIZE> queue{};
-std::int16_t write_index = 0;
-std::int16_t read_index = 0;
-bool character_in_progress = false;
-bool word_pending = false;
+  // The operator's rhythm: the dit, the dah-to-dit ratio, the gap inside
+  // a character, and the gaps after a character and after a word as
+  // multiples of it (/256).
+  std::uint32_t dit = 0;
+  std::uint32_t dah_ratio = 3 * 256;
+  std::uint32_t element_gap = 0;
+  std::uint32_t character_ratio = 3 * 256;
+  std::uint32_t word_ratio = 0;
+  std::array<std::uint32_t, GAP_HISTORY> gaps{};  // gaps that ended a character, /256 element gaps
+  std::int16_t gap_index = 0;
+  std::int16_t gap_count = 0;
+
+  std::array<char, QUEUE_SIZE> queue{};
+  std::int16_t write_index = 0;
+  std::int16_t read_index = 0;
+  bool character_in_progress = false;
+  bool word_pending = false;
+};
+
+State state;
 
 std::int16_t next_in_queue(std::int16_t i) { return static_cast<std::int16_t>(i + 1 == QUEUE_SIZE ? 0 : i + 1); }
 
-// The two smallest entries below CAP, CAP standing in for any missing.
-std::uint32_t two_shortest_sum(const DurationRing& ring) {
-  std::uint32_t first = CAP, second = CAP;
-  for (std::uint32_t v : ring) {
-    std::uint32_t carried = v;
-    if (v < first) {
-      carried = first;
-      first = v;
-    }
-    if (carried < second) second = carried;
-  }
-  return first + second;
+std::uint32_t geometric_mean(std::uint64_t a, std::uint64_t b) { return static_cast<std::uint32_t>(isqrt(a * b)); }
+std::uint32_t times_q8(std::uint32_t v, std::uint32_t q8) {
+  return static_cast<std::uint32_t>((static_cast<std::uint64_t>(v) * q8) >> 8);
 }
 
-void store(DurationRing& ring, std::int16_t& index, std::uint32_t value) {
-  ring[static_cast<std::size_t>(index)] = value;
-  index = static_cast<std::int16_t>(index + 1 == DECODER_RING_SIZE ? 0 : index + 1);
-}
+void update_c() { state.threshold_c = std::max(times_q8(state.element_gap, state.word_ratio), state.threshold_b + 1); }
 
-void update_c() { threshold_c = ((threshold_a + threshold_b) * 13) / 8; }
-
-void record_mark(std::uint32_t length) {
-  store(marks, mark_index, length);
-  threshold_a = two_shortest_sum(marks);
-  threshold_s = threshold_a;
+// The start: the thresholds of the chosen sending speed, where the
+// operator practises. Followed until the operator's own keying replaces it.
+void start_from_speed() {
+  if (state.mark_count > 0 || state.space_count > 0) return;
+  const std::uint32_t count = std::max<std::uint32_t>(count_length(), 1);
+  auto counts = [&](char letter) { return count * static_cast<std::uint32_t>(std::max<std::int16_t>(timing_count(letter), 1)); };
+  const std::uint32_t dit = counts('s'), dah = counts('l'), inside = counts('q'), after = counts('c'), word = counts('w');
+  state.dit = dit;
+  state.dah_ratio = static_cast<std::uint32_t>(static_cast<std::uint64_t>(dah) * 256 / dit);
+  state.threshold_a = geometric_mean(dit, dah);
+  state.threshold_s = 2 * dit;
+  state.element_gap = inside;
+  state.character_ratio = static_cast<std::uint32_t>(static_cast<std::uint64_t>(after) * 256 / inside);
+  state.word_ratio = static_cast<std::uint32_t>(static_cast<std::uint64_t>(geometric_mean(after, word)) * 256 / inside);
+  state.threshold_b = geometric_mean(inside, after);
   update_c();
 }
 
+// The latest `window` keyed entries of a ring, sorted.
+std::span<std::uint32_t> latest(const DurationRing& ring, std::int16_t index, std::int16_t count, int window,
+                                std::array<std::uint32_t, DECODER_RING_SIZE>& out) {
+  const int n = std::min<int>(count, window);
+  for (int i = 0; i < n; ++i)
+    out[static_cast<std::size_t>(i)] = std::max<std::uint32_t>(
+        ring[static_cast<std::size_t>((index - 1 - i + 2 * DECODER_RING_SIZE) % DECODER_RING_SIZE)], 1);
+  std::sort(out.begin(), out.begin() + n);
+  return {out.data(), static_cast<std::size_t>(n)};
+}
+
+void store(DurationRing& ring, std::int16_t& index, std::int16_t& count, std::uint32_t value) {
+  ring[static_cast<std::size_t>(index)] = value;
+  index = static_cast<std::int16_t>(index + 1 == DECODER_RING_SIZE ? 0 : index + 1);
+  if (count < DECODER_RING_SIZE) ++count;
+}
+
+void record_mark(std::uint32_t length) {
+  store(state.marks, state.mark_index, state.mark_count, length);
+  std::array<std::uint32_t, DECODER_RING_SIZE> buffer;
+  const auto marks = latest(state.marks, state.mark_index, state.mark_count, MARK_WINDOW, buffer);
+  const TwoClusters groups = two_clusters(marks, MARK_GROUPS_APART);
+  if (groups.found) {
+    state.dit = groups.short_median;
+    state.dah_ratio = static_cast<std::uint32_t>(static_cast<std::uint64_t>(groups.long_median) * 256 / state.dit);
+    state.threshold_a = groups.boundary;
+  } else {
+    // One kind of mark only: dits or dahs, by the threshold so far.
+    const std::uint32_t median = marks[(marks.size() - 1) / 2];
+    const std::uint32_t dah_ratio = std::max<std::uint32_t>(state.dah_ratio, 512);
+    state.dit = median < state.threshold_a
+                    ? median
+                    : static_cast<std::uint32_t>(static_cast<std::uint64_t>(median) * 256 / dah_ratio);
+    state.dit = std::max<std::uint32_t>(state.dit, 1);
+    state.threshold_a = geometric_mean(state.dit, times_q8(state.dit, dah_ratio));
+  }
+  state.threshold_s = 2 * state.dit;
+}
+
 void record_space(std::uint32_t length) {
-  store(spaces, space_index, length);
-  threshold_b = two_shortest_sum(spaces);
+  const std::uint32_t b_before = state.threshold_b;
+  store(state.spaces, state.space_index, state.space_count, length);
+  // The gaps inside and after characters part the latest spaces; pauses
+  // have no say in that.
+  std::array<std::uint32_t, DECODER_RING_SIZE> buffer;
+  auto spaces = latest(state.spaces, state.space_index, state.space_count, SPACE_WINDOW, buffer);
+  spaces = spaces.first(static_cast<std::size_t>(
+      std::lower_bound(spaces.begin(), spaces.end(), 2 * state.threshold_c) - spaces.begin()));
+  const TwoClusters groups = two_clusters(spaces, SPACE_GROUPS_APART);
+  if (groups.found) {
+    state.element_gap = groups.short_median;
+    state.threshold_b = groups.boundary;
+  } else if (!spaces.empty() && spaces[(spaces.size() - 1) / 2] < b_before) {
+    // Gaps inside characters only so far.
+    state.element_gap = spaces[(spaces.size() - 1) / 2];
+    state.threshold_b = geometric_mean(state.element_gap, times_q8(state.element_gap, state.character_ratio));
+  }
+  state.element_gap = std::max<std::uint32_t>(state.element_gap, 1);
+
+  // The gaps that end characters, as multiples of the gap inside one: the
+  // word threshold goes between the operator's own character and word gaps.
+  if (length >= b_before && length / PAUSE_GAPS < state.element_gap) {
+    state.gaps[static_cast<std::size_t>(state.gap_index)] =
+        static_cast<std::uint32_t>(static_cast<std::uint64_t>(length) * 256 / state.element_gap);
+    state.gap_index = static_cast<std::int16_t>((state.gap_index + 1) % GAP_HISTORY);
+    if (state.gap_count < GAP_HISTORY) ++state.gap_count;
+    std::array<std::uint32_t, GAP_HISTORY> sorted{};
+    const auto n = static_cast<std::size_t>(state.gap_count);
+    std::copy_n(state.gaps.begin(), n, sorted.begin());
+    std::sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(n));
+    const std::span<const std::uint32_t> gaps(sorted.data(), n);
+    const TwoClusters kinds = two_clusters(gaps, GAP_GROUPS_APART);
+    // Word gaps are fewer than character gaps; a few gaps alone must be far
+    // apart to be two kinds, not the spread of one.
+    const bool clear = n >= FEW_GAPS || static_cast<std::uint64_t>(kinds.long_median) * 256 >=
+                                            static_cast<std::uint64_t>(kinds.short_median) * FEW_GAPS_APART;
+    if (kinds.found && clear && n - kinds.split <= kinds.split) {
+      state.character_ratio = kinds.short_median;
+      state.word_ratio = kinds.boundary;
+    } else {
+      // Character gaps only so far: the word threshold stays above them.
+      state.character_ratio = gaps[(n - 1) / 2];
+      state.word_ratio = std::max(state.word_ratio, gaps[n - 1] + gaps[n - 1] / 4);
+    }
+  }
   update_c();
 }
 
 void queue_symbol(char symbol) {
-  queue[static_cast<std::size_t>(write_index)] = symbol;
-  write_index = next_in_queue(write_index);
-  if (write_index == read_index) read_index = next_in_queue(read_index);  // full: drop the oldest
+  state.queue[static_cast<std::size_t>(state.write_index)] = symbol;
+  state.write_index = next_in_queue(state.write_index);
+  if (state.write_index == state.read_index) state.read_index = next_in_queue(state.read_index);  // full: drop the oldest
 }
 
 void end_character_after_pause(FineTime t) {
-  if (character_in_progress && key_state == UP && t - last_edge >= threshold_b) {
+  if (state.character_in_progress && state.key_state == UP && t - state.last_edge >= state.threshold_b) {
     queue_symbol(' ');
-    character_in_progress = false;
+    state.character_in_progress = false;
   }
 }
 
@@ -95,76 +211,62 @@ void end_character_after_pause(FineTime t) {
 // or a run too long to be a character.
 bool queue_has_work() {
   int run = 0;
-  for (std::int16_t i = read_index; i != write_index; i = next_in_queue(i)) {
-    if (queue[static_cast<std::size_t>(i)] == ' ' || ++run == MAX_SYMBOLS) return true;
+  for (std::int16_t i = state.read_index; i != state.write_index; i = next_in_queue(i)) {
+    if (state.queue[static_cast<std::size_t>(i)] == ' ' || ++run == MAX_SYMBOLS) return true;
   }
   return false;
 }
 
 }  // namespace
 
-void decoder_to_start() {
-  key_state = UNSET;
-  last_edge = 0;
-  marks = ring_with(120'000);
-  spaces = ring_with(60'000);
-  mark_index = space_index = 0;
-  threshold_a = 120'000;
-  threshold_s = 60'000;
-  threshold_b = 100'000;
-  threshold_c = 260'000;
-  queue.fill(0);
-  write_index = read_index = 0;
-  character_in_progress = false;
-  word_pending = false;
+void decoder_to_start() { state = {}; }
+
+void key_up(FineTime t) { key_up_as(t, 0); }
+
+void key_up_as(FineTime t, char element) {
+  if (state.key_state == UP) return;
+  start_from_speed();
+  // After a reset the edge only sets the state: the time since the last
+  // edge is no mark the operator keyed.
+  if (state.key_state == DOWN) {
+    const std::uint32_t length = t - state.last_edge;
+    // Learnt from first: a mark between two groups is judged with itself
+    // among them.
+    record_mark(length);
+    queue_symbol(element == '.' || element == '-' ? element : length < state.threshold_a ? '.' : '-');
+    state.character_in_progress = true;
+  }
+  state.last_edge = t;
+  state.key_state = UP;
 }
 
-void key_up() {
-  if (key_state == UP) return;
-  const FineTime t = fine_time_now();
-  const std::uint32_t length = t - last_edge;
-  record_mark(length);
-  {
-    SignalTime stamp(t);
-    signal_element_off();
+void key_down(FineTime t) {
+  if (state.key_state == DOWN) return;
+  start_from_speed();
+  if (state.key_state == UP) {
+    const std::uint32_t length = t - state.last_edge;
+    record_space(length);
+    if (state.character_in_progress && length >= state.threshold_b) {
+      queue_symbol(' ');
+      state.character_in_progress = false;
+    }
   }
-  if (key_state == DOWN) {
-    queue_symbol(length < threshold_a ? '.' : '-');
-    character_in_progress = true;
-  }
-  last_edge = t;
-  key_state = UP;
+  state.last_edge = t;
+  state.key_state = DOWN;
 }
 
-void key_down() {
-  if (key_state == DOWN) return;
-  const FineTime t = fine_time_now();
-  const std::uint32_t length = t - last_edge;
-  record_space(length);
-  {
-    SignalTime stamp(t);
-    signal_element_on(0);  // the sidetone takes the dah note
-  }
-  if (character_in_progress && key_state == UP && length >= threshold_b) {
-    queue_symbol(' ');
-    character_in_progress = false;
-  }
-  last_edge = t;
-  key_state = DOWN;
-}
+void decoder_reset() { state.key_state = UNSET; }
 
-void decoder_reset() { key_state = UNSET; }
-
-int decoder_poll() {
-  const FineTime t = fine_time_now();
+int decoder_poll(FineTime t) {
+  start_from_speed();
   end_character_after_pause(t);
 
   char collected[MAX_SYMBOLS];
   int n = 0;
-  std::int16_t scan = read_index;
-  std::int16_t consumed = read_index;  // past thrown-away blanks
-  while (scan != write_index && n < MAX_SYMBOLS) {
-    const char c = queue[static_cast<std::size_t>(scan)];
+  std::int16_t scan = state.read_index;
+  std::int16_t consumed = state.read_index;  // past thrown-away blanks
+  while (scan != state.write_index && n < MAX_SYMBOLS) {
+    const char c = state.queue[static_cast<std::size_t>(scan)];
     scan = next_in_queue(scan);
     collected[n++] = c;
     if (c == ' ') {
@@ -175,51 +277,64 @@ int decoder_poll() {
   }
 
   if (n == MAX_SYMBOLS && collected[n - 1] != ' ') {
-    read_index = scan;
+    state.read_index = scan;
     return 0;  // more than six elements without a gap
   }
   if (n == 0) {
-    read_index = consumed;
-    if (word_pending && key_state == UP && t - last_edge >= threshold_c) {
-      word_pending = false;
+    state.read_index = consumed;
+    if (state.word_pending && state.key_state == UP && t - state.last_edge >= state.threshold_c) {
+      state.word_pending = false;
       return ' ';
     }
     return -1;
   }
   if (collected[n - 1] != ' ') return -1;  // still being keyed
-  read_index = scan;
+  state.read_index = scan;
   const std::uint8_t c = decode_pattern(std::string_view(collected, static_cast<std::size_t>(n)));
-  if (c != 0) word_pending = true;
+  if (c != 0) state.word_pending = true;
   return c;
 }
 
-bool decoder_next_deadline(FineTime& at) {
+bool decoder_next_deadline(FineTime now, FineTime& at) {
+  start_from_speed();
   if (queue_has_work()) {
-    at = fine_time_now();
+    at = now;
     return true;
   }
-  if (key_state != UP) return false;
-  if (character_in_progress) {
-    at = last_edge + threshold_b;
+  if (state.key_state != UP) return false;
+  if (state.character_in_progress) {
+    at = state.last_edge + state.threshold_b;
     return true;
   }
-  if (word_pending) {
-    at = last_edge + threshold_c;
+  if (state.word_pending) {
+    at = state.last_edge + state.threshold_c;
     return true;
   }
   return false;
 }
 
-std::uint32_t short_mark_sum() { return threshold_s; }
-const DurationRing& mark_ring() { return marks; }
-const DurationRing& space_ring() { return spaces; }
-std::uint32_t dah_threshold() { return threshold_a; }
-std::uint32_t character_gap_threshold() { return threshold_b; }
-std::uint32_t word_gap_threshold() { return threshold_c; }
+std::uint32_t short_mark_sum() {
+  start_from_speed();
+  return state.threshold_s;
+}
+const DurationRing& mark_ring() { return state.marks; }
+const DurationRing& space_ring() { return state.spaces; }
+std::uint32_t dah_threshold() {
+  start_from_speed();
+  return state.threshold_a;
+}
+std::uint32_t character_gap_threshold() {
+  start_from_speed();
+  return state.threshold_b;
+}
+std::uint32_t word_gap_threshold() {
+  start_from_speed();
+  return state.threshold_c;
+}
 
 std::string decoder_pending_symbols() {
   std::string out;
-  for (std::int16_t i = read_index; i != write_index; i = next_in_queue(i)) out += queue[static_cast<std::size_t>(i)];
+  for (std::int16_t i = state.read_index; i != state.write_index; i = next_in_queue(i)) out += state.queue[static_cast<std::size_t>(i)];
   return out;
 }
 

@@ -19,22 +19,29 @@ namespace kesmo {
 inline constexpr int DECODER_RING_SIZE = 30;
 using DurationRing = std::array<std::uint32_t, DECODER_RING_SIZE>;
 
-// The keying line's sample of this pass: active, or not.
-void key_down();
-void key_up();
+// The keying line went active (down) or inactive (up) at `at`; the same
+// state again changes nothing. Times come from the caller, in order: the
+// decoder reads no clock and drives no output (the caller sounds the
+// sidetone), so what it decodes depends on the edges alone.
+void key_down(FineTime at);
+void key_up(FineTime at);
+// As key_up, for a mark whose kind is known (a keyer's element, '.' or '-'):
+// it is recorded as any mark and queued as what it was, not guessed from
+// its length. Any other `element` classifies as key_up does.
+void key_up_as(FineTime at, char element);
 
-// Forgets the key state: the next sample records a duration but classifies
-// nothing. Rings, thresholds and queue are kept.
+// Forgets the key state: the next edge only sets it, recording and
+// classifying nothing. Rings, thresholds and queue are kept.
 void decoder_reset();
 
-// Once per pass after the sample: -1 nothing yet, 0 an unreadable
+// At `now` (not before the last edge): -1 nothing yet, 0 an unreadable
 // character, 32 a word space, or the decoded character.
-int decoder_poll();
+int decoder_poll(FineTime now);
 
 // When a poll would next give something with the key left as it is (the end
 // of a character at B, a word space at C); false when nothing is pending.
-// A time already past means: poll now.
-bool decoder_next_deadline(FineTime& at);
+// `now` when a poll is due at once.
+bool decoder_next_deadline(FineTime now, FineTime& at);
 
 // S: the sum of the two shortest recent marks, for matching_speed.
 std::uint32_t short_mark_sum();

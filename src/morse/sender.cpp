@@ -5,6 +5,7 @@
 #include "morse/code_table.h"
 #include "morse/timing.h"
 #include "signal/fine_time.h"
+#include "signal/lines.h"
 #include "signal/tone.h"
 
 namespace kesmo {
@@ -14,18 +15,31 @@ constexpr std::int16_t IDLE = 0;
 constexpr std::int16_t FETCH = 1;
 constexpr std::int16_t GAP = 2;
 
-std::int16_t state = IDLE;  // or the symbol being timed: '.', '-', ' ', '_'
-std::string_view pattern;
-std::size_t position = 0;
-FineTime element_start = 0;
-std::uint32_t element_length = 0;
+struct State {
+  std::int16_t phase = IDLE;  // or the symbol being timed: '.', '-', ' ', '_'
+  std::string_view pattern;
+  std::size_t position = 0;
+  FineTime element_start = 0;
+  std::uint32_t element_length = 0;
+  FineTime interval_start = 0;
+  std::uint16_t interval_counts = 0;
+  SenderStatistics last_interval;
+  // The element that ended last ended on the schedule (not cut short by a
+  // stop): the next one is due at its end.
+  bool on_schedule = false;
+};
+State state;
 
+// Installed once by the main loop; a reset of the sender keeps them.
 ElementOnHook on_hook = nullptr;
 ElementOffHook off_hook = nullptr;
 
-FineTime interval_start = 0;
-std::uint16_t interval_counts = 0;
-SenderStatistics last_interval;
+// When a transition due at `due` happens: at `due` itself as long as the
+// outputs can still place a change stamped with it, so that the lateness of
+// a pass never lengthens an element; a pass later than that starts from now.
+FineTime on_time(FineTime due, FineTime now) { return now - due <= signal_lateness_allowed() ? due : now; }
+
+FineTime element_end() { return state.element_start + state.element_length; }
 
 // n counts of the length in use: the count sign-extended, modulo 2^32.
 std::uint32_t counts_long(std::int16_t n) {
@@ -33,17 +47,19 @@ std::uint32_t counts_long(std::int16_t n) {
 }
 
 void schedule(FineTime t, std::int16_t counts) {
-  element_start = t;
-  element_length = counts_long(counts);
-  interval_counts = static_cast<std::uint16_t>(interval_counts + counts);
+  state.element_start = t;
+  state.element_length = counts_long(counts);
+  state.interval_counts = static_cast<std::uint16_t>(state.interval_counts + counts);
 }
 
 // Scales the count length by nominal / measured once an interval has run
-// long enough, so that the real speed follows the chosen one.
+// long enough, so that the real speed follows the chosen one. The interval
+// is measured on the stamps, which is when the outputs really switch: only
+// passes too late to keep the schedule make it longer than its counts.
 void correct(FineTime t) {
-  const std::int16_t speed = set_speed(-1);
-  if (correction_restart_pending() || 11 * speed > interval_counts) return;
-  std::uint32_t measured = (t - interval_start) / interval_counts;
+  const std::int16_t speed = current_speed();
+  if (correction_restart_pending() || 11 * speed > state.interval_counts) return;
+  std::uint32_t measured = (t - state.interval_start) / state.interval_counts;
   std::uint32_t current = count_length();
   std::uint32_t nominal = count_length_at_one_wpm() / static_cast<std::uint32_t>(speed);
   auto fits = [&] { return nominal == 0 || current * nominal / nominal == current; };
@@ -60,23 +76,14 @@ void correct(FineTime t) {
     const std::uint32_t corrected = current * nominal / measured;
     set_count_length(corrected != 0 ? corrected : 1);
   }
-  last_interval = {interval_counts, t - interval_start};
-  interval_start = t;
-  interval_counts = 0;
+  state.last_interval = {state.interval_counts, t - state.interval_start};
+  state.interval_start = t;
+  state.interval_counts = 0;
 }
 
 }  // namespace
 
-void sender_to_start() {
-  state = IDLE;
-  pattern = {};
-  position = 0;
-  element_start = 0;
-  element_length = 0;
-  interval_start = 0;
-  interval_counts = 0;
-  last_interval = {};
-}
+void sender_to_start() { state = {}; }
 
 void set_signal_hooks(ElementOnHook on, ElementOffHook off) {
   on_hook = on;
@@ -92,34 +99,35 @@ void signal_element_off() {
 }
 
 int send_character(std::uint8_t ch) {
-  if (state != IDLE) return 0;
+  if (state.phase != IDLE) return 0;
   const std::string_view p = pattern_of(ch);
   if (p.empty()) return -1;
-  pattern = p;
-  position = 0;
-  state = FETCH;
+  state.pattern = p;
+  state.position = 0;
+  state.phase = FETCH;
   return 1;
 }
 
 int sender_step() {
-  const FineTime t = fine_time_now();
-  // The outputs switch at the moment this step saw the boundary.
-  SignalTime stamp(t);
-  switch (state) {
+  const FineTime now = fine_time_now();
+  switch (state.phase) {
     case IDLE: return 0;
 
     case FETCH: {
+      const FineTime t = state.on_schedule ? on_time(element_end(), now) : now;
+      state.on_schedule = true;
+      SignalTime stamp(t);
       if (correction_restart_pending()) {
-        interval_start = t;
-        interval_counts = 0;
+        state.interval_start = t;
+        state.interval_counts = 0;
         set_correction_restart(false);
       }
-      if (position >= pattern.size()) {
-        state = IDLE;
+      if (state.position >= state.pattern.size()) {
+        state.phase = IDLE;
         return 0;
       }
-      const char symbol = pattern[position];
-      state = static_cast<std::int16_t>(static_cast<unsigned char>(symbol));
+      const char symbol = state.pattern[state.position];
+      state.phase = static_cast<std::int16_t>(static_cast<unsigned char>(symbol));
       const std::int16_t q = timing_count('q');
       switch (symbol) {
         case '.':
@@ -144,35 +152,44 @@ int sender_step() {
       return 1;
     }
 
-    case GAP:
-      if (t - element_start < element_length) return 1;
+    case GAP: {
+      if (now - state.element_start < state.element_length) return 1;
+      const FineTime t = on_time(element_end(), now);
+      SignalTime stamp(t);
       signal_element_off();
-      state = FETCH;
-      ++position;
+      state.phase = FETCH;
+      ++state.position;
+      state.element_start = t;
+      state.element_length = 0;
       correct(t);
       return 1;
+    }
 
-    default:  // a symbol is being timed
-      if (t - element_start < element_length) return 1;
+    default: {  // a symbol is being timed
+      if (now - state.element_start < state.element_length) return 1;
+      const FineTime t = on_time(element_end(), now);
+      SignalTime stamp(t);
       signal_element_off();
-      state = GAP;
+      state.phase = GAP;
       schedule(t, timing_count('q'));
       return 1;
+    }
   }
 }
 
 void sender_stop() {
-  state = IDLE;
+  state.phase = IDLE;
+  state.on_schedule = false;
   signal_element_off();
   set_correction_restart(true);
 }
 
 bool sender_next_deadline(FineTime& at) {
-  if (state == IDLE) return false;
-  at = state == FETCH ? fine_time_now() : element_start + element_length;
+  if (state.phase == IDLE) return false;
+  at = state.phase == FETCH ? fine_time_now() : element_end();
   return true;
 }
 
-SenderStatistics sender_statistics() { return last_interval; }
+SenderStatistics sender_statistics() { return state.last_interval; }
 
 }  // namespace kesmo

@@ -52,7 +52,7 @@ bool open_table_box(int w, int h, const char* title) {
   const TableBox box{left, top, left + w - 1, top + h - 1};
 
   update_menu_display(2);
-  open_table.cursor = set_cursor_state(-1);
+  open_table.cursor = cursor_state();
   open_table.item = current_colour_item();
   detach_cursor();
   hide_cursor();

@@ -25,6 +25,8 @@ void set_timing_count(char letter, std::int16_t value);
 // Answers the previous speed. 1 to 50 selects that speed (its remembered
 // count length, else K / speed); 0 changes nothing; anything else reads.
 std::int16_t set_speed(std::int16_t wpm);
+// The speed in words per minute.
+std::int16_t current_speed();
 
 // The fine-time length of one count at the present speed.
 std::uint32_t count_length();

@@ -27,7 +27,7 @@ class NullDisplay final : public Display {
   void write_cells(std::uint16_t, std::span<const std::uint16_t>) override {}
   void set_cursor_position(std::uint8_t, std::uint8_t) override {}
   void set_cursor_shape(std::uint16_t) override {}
-  void set_border(std::uint8_t) override {}
+  void set_border(FineTime, std::uint8_t) override {}
   void set_blink(bool) override {}
   void reset_mode() override {}
   void flush() override {}

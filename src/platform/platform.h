@@ -54,10 +54,36 @@ class Display {
   virtual void write_cells(std::uint16_t first, std::span<const std::uint16_t> cells) = 0;
   virtual void set_cursor_position(std::uint8_t column, std::uint8_t row) = 0;
   virtual void set_cursor_shape(std::uint16_t shape) = 0;  // one of CURSOR_*
-  virtual void set_border(std::uint8_t colour) = 0;        // 0..15
+  // 0..15; `at` is the moment the change belongs to (a mark's edge). A
+  // screen shows it at its next frame.
+  virtual void set_border(FineTime at, std::uint8_t colour) = 0;
   virtual void set_blink(bool blinking) = 0;  // false: bit 7 is a bright background
   virtual void reset_mode() = 0;              // text mode set again: clears the screen
   virtual void flush() = 0;                   // the refresh is complete
+};
+
+// The keying lines a keyboard has: its modifier keys, numbered as their
+// bits of the shift-state word.
+inline constexpr std::uint16_t LINE_RIGHT_SHIFT = 1;
+inline constexpr std::uint16_t LINE_LEFT_SHIFT = 2;
+inline constexpr std::uint16_t LINE_CTRL = 4;
+inline constexpr std::uint16_t LINE_ALT = 8;
+// Beyond the PC's word: the two Ctrl keys apart (LINE_CTRL is held while
+// either is), for a paddle on them.
+inline constexpr std::uint16_t LINE_LEFT_CTRL = 0x100;
+inline constexpr std::uint16_t LINE_RIGHT_CTRL = 0x200;
+
+// One change of a keying line, stamped with the moment it happened (not the
+// moment the program got to see it).
+struct LineEdge {
+  std::uint16_t line = 0;  // LINE_*
+  bool active = false;     // pressed (true) or released
+  FineTime at = 0;
+  // A release that ends a press used to type a key (Shift+A, Ctrl+C): that
+  // press was not keying. It comes when the key is typed; the real release
+  // of the line then brings no edge of its own.
+  bool typed = false;
+  friend bool operator==(const LineEdge&, const LineEdge&) = default;
 };
 
 // Console input: keys already mapped to the program's KeyCodes.
@@ -68,6 +94,12 @@ class Keyboard {
   virtual std::uint16_t shift_state() = 0;   // bit 0 RShift, 1 LShift, 2 Ctrl, 3 Alt
   // True once for each Ctrl-Break (or Ctrl-C, or SIGINT) since the last call.
   virtual bool take_break() = 0;
+  // Whether the modifier keys come as timed edges (take_line_edge); a
+  // keyboard without them is sampled through shift_state.
+  virtual bool has_line_edges() { return false; }
+  // The oldest edge not yet taken; false when there is none. Edges are kept
+  // however long the program is busy elsewhere (a bounded number of them).
+  virtual bool take_line_edge(LineEdge&) { return false; }
 };
 
 // The speaker. Every change carries the FineTime it belongs to, so that a
@@ -81,6 +113,9 @@ class Speaker {
   // The speaker driven directly: it flips at `at`, then after each listed
   // half-cycle (in fine-time units); it stays as last flipped.
   virtual void sweep(FineTime at, std::span<const std::uint32_t> half_cycles) = 0;
+  // How long after its stamp a change may still be given and come out at
+  // the stamp plus the fixed latency; 0 when changes take effect as given.
+  virtual std::uint32_t lateness_allowed() { return 0; }
 };
 
 // COM1..COM4. Port numbers are 1-based.
@@ -93,6 +128,13 @@ class SerialLines {
   // True when a carrier-detect change cannot wake Clock::wait, so that the
   // caller must sample it (every 1 ms) while it is the keying line.
   virtual bool needs_polling(int port) = 0;
+  // The inputs a paddle is wired to (DSR the dit, CTS the dah); as carrier
+  // detect, they must be sampled.
+  virtual bool data_set_ready(int) { return false; }
+  virtual bool clear_to_send(int) { return false; }
+  // As for the speaker: how late a DTR change may be given and still be
+  // applied at its stamp plus the fixed latency.
+  virtual std::uint32_t lateness_allowed() { return 0; }
 };
 
 class Cassette {
@@ -135,6 +177,9 @@ class Process {
   virtual void console_write(std::string_view text) = 0;
   // Puts the machine back (terminal, tone, DTR) and ends the process.
   [[noreturn]] virtual void exit(int code) = 0;
+  // Text for the terminal once exit has put the screen back, so that it
+  // stays in sight after the program is gone (a save that failed).
+  virtual void exit_message(std::string_view text) { (void)text; }
   // Where the files Kesmo ships are looked for after PATH: the installed
   // data directory and the build tree's data folder.
   virtual std::vector<std::string> data_directories();

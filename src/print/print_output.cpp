@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "dos/break_state.h"
@@ -102,7 +104,7 @@ int bottom_margin = 0;
 std::array<bool, MACRO_CODES> expanding{};
 std::time_t (*clock_source)() = nullptr;
 
-bool error_pending() { return break_state(-1) != 0; }
+bool error_pending() { return read_break_state() != 0; }
 
 std::uint32_t mode_bit(int n) { return n == 0 ? 0u : 1u << n; }
 
@@ -185,16 +187,10 @@ void end_line_raw() {
 
 std::time_t now() { return clock_source ? clock_source() : std::time(nullptr); }
 
-// The index entry of a topic already indexed, or -1.
-int indexed_entry(std::uint16_t key) {
-  for (int i = 0; i < help_topic_count(); ++i)
-    if (help_topic(i)->key == key) return i;
-  return -1;
-}
-
-void print_help_screen(std::uint16_t key) {
-  const int entry = indexed_entry(key);
-  if (entry < 0) return;
+void print_help_screen(int entry) {
+  const HelpTopic* topic = help_topic(entry);
+  if (!topic) return;
+  const std::optional<std::string> title = topic->titled ? std::optional<std::string>(topic->title) : std::nullopt;
   const int shown = help_display(entry);
   if (shown == 0) return;
   const std::optional<HelpWindowRect> window = help_window_rect();
@@ -203,7 +199,7 @@ void print_help_screen(std::uint16_t key) {
     help_close_display();
     return;
   }
-  const CursorState cursor = set_cursor_state(-1);
+  const CursorState cursor = cursor_state();
   hide_cursor();
   const int first = window->left + 2, last = window->right - 2;
   const int width = last - first + 1;
@@ -213,9 +209,9 @@ void print_help_screen(std::uint16_t key) {
   refresh_screen();
 
   const std::uint32_t remembered = print_set_modes(0xFFFFFFFFu);
-  if (const char* title = help_title(key)) {
+  if (title) {
     print_set_modes(help_print_modes(HELP_TITLE_MASK));
-    print_text(title);
+    print_text(title->c_str());
     print_line_end();
   }
   for (int row = window->top + 1; row <= window->bottom - 1; ++row) {
@@ -333,8 +329,13 @@ bool print_begin(const char* name, PrintRoutine header_routine, PrintRoutine foo
 int print_end() {
   int result = 1;
   if (out.open()) {
-    print_line_end();
-    print_page_break();
+    // A page that ended exactly full has been put out already: another
+    // line end would start a sheet with its header alone.
+    if (!page_start_pending || page == 0) {
+      print_line_end();
+      print_page_break();
+    }
+    page_start_pending = false;
     out.flush();
     if (out.error()) result = 0;
     if (end_byte != 0) {
@@ -433,13 +434,18 @@ void set_print_clock(std::time_t (*source)()) { clock_source = source; }
 std::string print_work_file_name(const char* name) { return name_without_extension(name ? name : "") + ".PRN"; }
 
 bool print_screen() {
+  // The text screen as it is now, without the menus: a pop-up of the
+  // printing itself (the next sheet, a printer problem) brings the menus
+  // back while the rows are printed.
+  update_menu_display(-1);
+  std::array<std::uint8_t, 2 * PRINTED_SCREEN_COLUMNS * PRINTED_SCREEN_ROWS> cells{};
+  save_rect_cells(0, 0, PRINTED_SCREEN_COLUMNS - 1, PRINTED_SCREEN_ROWS - 1, cells);
   if (!print_begin(data_file_name().c_str(), print_page_header, nullptr, 1)) return false;
   show_printing();
   print_line_end();
-  std::array<std::uint8_t, 2 * PRINTED_SCREEN_COLUMNS> cells{};
   for (int row = 0; row < PRINTED_SCREEN_ROWS; ++row) {
-    save_rect_cells(0, row, PRINTED_SCREEN_COLUMNS - 1, row, cells);
-    for (int column = 0; column < PRINTED_SCREEN_COLUMNS; ++column) print_char(cells[2 * column]);
+    for (int column = 0; column < PRINTED_SCREEN_COLUMNS; ++column)
+      print_char(cells[2 * (row * PRINTED_SCREEN_COLUMNS + column)]);
     print_line_end();
   }
   print_line_end();
@@ -452,12 +458,16 @@ bool print_all_help(const char* name) {
   if (!print_begin(name, print_page_header, nullptr, 1)) return false;
   show_printing();
   print_line_end();
-  std::uint16_t key = help_first();
+  // Topic by topic in the index, not key by key: two topics may share a
+  // key (one name twice, or two names with one CRC), and a walk by key
+  // would go round between them for ever.
+  int entry = help_first() != 0 ? 0 : -1;
   const int flags = set_box_flags(-1);
   set_box_flags(flags & ~(BOX_EXPLODE | BOX_TWEET | BOX_SHADOW));
-  while (key != 0 && !error_pending() && !peek_key()) {
-    print_help_screen(key);
-    key = help_next(key);
+  while (entry >= 0 && !error_pending() && !peek_key()) {
+    print_help_screen(entry);
+    if (entry + 1 >= help_topic_count()) help_index_until(HELP_WHOLE_FILE);
+    entry = entry + 1 < help_topic_count() ? entry + 1 : -1;
   }
   set_box_flags(flags);
   for (int i = 0; i < 3 && !peek_key(); ++i) tweet_down_up();

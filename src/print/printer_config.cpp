@@ -1,6 +1,7 @@
 #include "print/printer_config.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -42,13 +43,20 @@ constexpr const char* MACRO_TITLE = " Character %d macro string: ";
 constexpr const char* SAVE_TITLE = " Save to .PCF file: ";
 
 using Pool = std::array<std::uint16_t, PRINTER_POOL_SIZE>;
+
+// Why the last load found no file to read.
+FileFailure load_failure;
 using Index = std::array<std::uint16_t, MACRO_CODES>;
 
 PrinterSettings settings;
 Pool pool{};
 int pool_count = 1;
 Index index{};
+// The default file's name as a first save writes it.
+constexpr const char* DEFAULT_FILE_SAVED_AS = "OPPRINT.PCF";
 std::string file_name = PRINTER_CONFIG_FILE;
+// Where the default file was found at start-up; empty when it was not.
+std::string default_found_at;
 bool changed = false;
 int last_character = PRINT_MODE_ON;
 
@@ -141,8 +149,9 @@ void read_file(bool& ok, std::FILE* in, Loaded& out) {
 
 // Every macro must end inside the pool. The runs are laid out afresh in the
 // order they start, each slot with a run of its own, so that deleting one
-// later can never disturb another (a hand-made file may share runs or
-// leave words unused; one written here comes out exactly as it was).
+// later can never disturb another (a hand-made file may share runs, leave
+// words unused or hold empty macros; one written here comes out exactly as
+// it was).
 bool rebuild_pool(Loaded& file) {
   std::vector<int> codes;
   for (int c = 0; c < MACRO_CODES; ++c)
@@ -155,6 +164,9 @@ bool rebuild_pool(Loaded& file) {
     const int start = file.index[c];
     const int k = run_length(file.pool, file.count, start);
     if (k == 0 || count + k > PRINTER_POOL_SIZE) return false;
+    // A bare 0 is an empty macro, which is no macro (the editor never
+    // stores one): kept, it could stand last and be refused on reading.
+    if (k == 1) continue;
     slots[c] = static_cast<std::uint16_t>(count);
     std::copy(file.pool.begin() + start, file.pool.begin() + start + k, words.begin() + count);
     count += k;
@@ -252,7 +264,8 @@ int load_command() {
   const std::string chosen = trimmed(name);
   file_name = chosen;
   if (!chosen.empty() && printer_config_load(chosen.c_str(), false)) return 10;
-  press_esc_popup(-1, NOT_FOUND);
+  // An unreadable or bad file has been reported already.
+  if (chosen.empty() || !is_unreadable(load_failure)) press_esc_popup(-1, NOT_FOUND);
   return 0;
 }
 
@@ -282,6 +295,7 @@ void reset_printer_config() {
   pool_count = 1;
   index.fill(0);
   file_name = PRINTER_CONFIG_FILE;
+  default_found_at.clear();
   changed = false;
   last_character = PRINT_MODE_ON;
 }
@@ -331,17 +345,29 @@ bool printer_config_load(const char* name, bool search_path) {
   break_state(0);
   SaveBuffer wait = please_wait_open(0);
   std::FILE* in = nullptr;
-  if (default_file || search_path) {
+  load_failure = {wanted, ENOENT};
+  // Names are case-sensitive here: a file named in small letters must
+  // still be found.
+  const std::string as_given = with_extension(given);
+  if (default_file) {
+    std::vector<std::string> names = {wanted};
+    if (as_given != wanted) names.push_back(as_given);
+    in = open_settings_file(names, "rb");
+    default_found_at = in ? last_opened_path() : std::string();
+  } else if (search_path) {
     in = open_along_path(wanted.c_str(), "rb");
-    // Names are case-sensitive here: a file named in small letters along
-    // PATH must still be found.
-    const std::string as_given = with_extension(given);
-    if (!in && as_given != wanted && break_state(-1) == 0) in = open_along_path(as_given.c_str(), "rb");
+    if (!in && as_given != wanted && read_break_state() == 0) in = open_along_path(as_given.c_str(), "rb");
   } else {
+    errno = 0;
     in = guarded_open(wanted.c_str(), "rb");
+    load_failure = {wanted, errno ? errno : ENOENT};
   }
   if (!in) {
     please_wait_close(0, std::move(wait));
+    // A file that is there but cannot be read is not a missing one.
+    if (default_file || search_path) load_failure = last_open_failure();
+    if (is_unreadable(load_failure) && read_break_state() == 0)
+      press_esc_popup_text(failure_text("Cannot read", load_failure, POPUP_TEXT_LIMIT));
     return false;
   }
 
@@ -349,7 +375,7 @@ bool printer_config_load(const char* name, bool search_path) {
   Loaded file;
   read_file(ok, in, file);
   if (ok) ok = rebuild_pool(file);
-  const bool applied = ok && break_state(-1) == 0;
+  const bool applied = ok && read_break_state() == 0;
   if (applied) {
     settings.end_of_line = file.settings.end_of_line;
     settings.new_page = file.settings.new_page;
@@ -369,7 +395,7 @@ bool printer_config_load(const char* name, bool search_path) {
   }
   std::fclose(in);
   please_wait_close(0, std::move(wait));
-  if (!applied && break_state(-1) == 0) press_esc_popup(-1, BAD_FILE);
+  if (!applied && read_break_state() == 0) press_esc_popup(-1, BAD_FILE);
   return applied;
 }
 
@@ -377,9 +403,16 @@ bool printer_config_save(const char* name) {
   const bool default_file = is_default_name(name);
   if (default_file && !changed) return true;
   if (default_file) file_name = PRINTER_CONFIG_FILE;
-  std::string target = default_file ? std::string(PRINTER_CONFIG_FILE) : trimmed(name);
-  if (target.size() > FILE_NAME_LIMIT) target.resize(FILE_NAME_LIMIT);
-  target = pcf_file_name(target);
+  std::string target;
+  if (default_file) {
+    // Back where it was found at start-up, else in the user's config folder.
+    target = settings_save_name(DEFAULT_FILE_SAVED_AS, default_found_at);
+    make_folder_for(target);
+  } else {
+    target = trimmed(name);
+    if (target.size() > FILE_NAME_LIMIT) target.resize(FILE_NAME_LIMIT);
+    target = pcf_file_name(target);
+  }
 
   SaveBuffer wait = please_wait_open(0);
   break_state(0);
@@ -390,7 +423,9 @@ bool printer_config_save(const char* name) {
   }
   if (saved && default_file) changed = false;
   please_wait_close(0, std::move(wait));
-  if (!saved && break_state(-1) == 0) press_esc_popup(-1, WRITE_ERROR);
+  // Which file, and why.
+  if (!saved && read_break_state() == 0)
+    press_esc_popup_text(failure_text(WRITE_ERROR, last_save_failure(), POPUP_TEXT_LIMIT));
   return saved;
 }
 

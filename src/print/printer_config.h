@@ -65,13 +65,15 @@ bool printer_config_changed();
 const std::string& printer_config_file_name();
 
 // Reads and applies a configuration file. An empty or null name is the
-// default file, which sets the destination too; it (or any file, with
-// search_path) is looked for along PATH. A missing file is no error and
+// default file, which sets the destination too; it is looked for as a
+// settings file (here, along PATH, then in the user's config folder), any
+// other file with search_path along PATH. A missing file is no error and
 // shows nothing; a bad one shows "Bad printer configuration file!" and
 // changes nothing. True when a configuration was applied.
 bool printer_config_load(const char* name, bool search_path);
 // Writes the configuration through the safe save. An empty or null name is
-// the default file, written only when the configuration changed. NAME
+// the default file, written only when the configuration changed, back where
+// the start-up found it, else as OPPRINT.PCF in the user's config folder. NAME
 // without an extension is saved as NAME.pcf in upper case. True when the
 // file was written (or did not need to be).
 bool printer_config_save(const char* name);

@@ -100,7 +100,7 @@ SaveBuffer open_text_box(int left, int top, int right, int bottom, const char* c
 
 KeyCode message_box(int left, int top, int right, int bottom, const char* const* lines, const char* title,
                     std::uint8_t base, std::uint8_t box_item) {
-  const CursorState cursor = set_cursor_state(-1);
+  const CursorState cursor = cursor_state();
   const std::uint8_t attribute = current_attribute();
   const std::uint8_t item = current_colour_item();
   hide_cursor();

@@ -154,7 +154,7 @@ BoxRect save_area(int left, int top, int right, int bottom) {
 void draw_box(int L, int T, int R, int B, int flags, const char* title) {
   if (R < L || B < T || T < screen_top() || B > screen_bottom() || L < screen_left() || R > screen_right())
     return;
-  const CursorState saved = set_cursor_state(-1);
+  const CursorState saved = cursor_state();
   detach_cursor();
   if ((flags & BOX_TWEET) && boxes_tweeting == 'y' && !key_waiting()) tweet_up();
   const bool blanking = set_blank_during_copy(-1) != 0;

@@ -56,7 +56,7 @@ class Engine {
   }
 
  private:
-  struct Spec {
+  struct Conversion {
     int width = kNotGiven;
     int precision = kNotGiven;
     char fill = ' ';
@@ -76,54 +76,54 @@ class Engine {
 
   // Reads one conversion after its "%"; false when output has to stop.
   bool conversion(const char*& p) {
-    Spec spec;
+    Conversion conv;
     for (;; ++p) {
       const char c = *p;
       if (c == '-') {
-        spec.left = true;
+        conv.left = true;
       } else if (c == '$') {
-        spec.dollar = true;
+        conv.dollar = true;
       } else if (c == '_') {
-        spec.minus = true;
+        conv.minus = true;
       } else if (c == '.') {
-        if (spec.width == kNotGiven) spec.width = 0;
+        if (conv.width == kNotGiven) conv.width = 0;
       } else if (c == '*') {
         uint32_t value;
         if (!take_number(value)) return false;
         // A negative width is none; a negative precision is no limit.
         const int n = static_cast<int16_t>(value);
-        if (spec.width == kNotGiven) {
-          spec.width = std::max(n, 0);
+        if (conv.width == kNotGiven) {
+          conv.width = std::max(n, 0);
         } else {
-          spec.precision = n < 0 ? kNotGiven : n;
+          conv.precision = n < 0 ? kNotGiven : n;
         }
       } else if (is_digit(static_cast<unsigned char>(c))) {
-        if (c == '0') spec.fill = '0';
+        if (c == '0') conv.fill = '0';
         int n = 0;
         while (is_digit(static_cast<unsigned char>(*p))) {
           n = std::min(n * 10 + (*p - '0'), kLargestNumber);
           ++p;
         }
         --p;
-        spec.number(n);
+        conv.number(n);
       } else {
         break;
       }
     }
-    if (spec.width == kNotGiven) spec.width = 0;
+    if (conv.width == kNotGiven) conv.width = 0;
 
     char letter = *p;
     if (letter == '\0') return false;
     ++p;
     if (letter == 'l') {
-      spec.is_long = true;
+      conv.is_long = true;
       const char next = *p;
       if (next == 'd' || next == 'u' || next == 'o' || next == 'x' || next == 'X') {
         letter = next;
         ++p;
       } else {
         // Any other letter after l: the number as ld, the letter as text.
-        if (!number(spec, 'd')) return false;
+        if (!number(conv, 'd')) return false;
         if (next == '\0') return false;
         put_(next);
         ++p;
@@ -137,18 +137,18 @@ class Engine {
       case 'o':
       case 'x':
       case 'X':
-        return number(spec, letter);
+        return number(conv, letter);
       case 'c': {
         uint32_t value;
         if (!take_number(value)) return false;
         const char ch = static_cast<char>(value & 0xFF);
-        lay_out({&ch, ch == '\0' ? 0u : 1u}, spec.width, spec.precision, spec.fill, spec.left);
+        lay_out({&ch, ch == '\0' ? 0u : 1u}, conv.width, conv.precision, conv.fill, conv.left);
         return true;
       }
       case 's': {
         if (next_ >= args_.size() || args_[next_].kind() != FormatArg::Kind::text) return false;
         const FormatArg& arg = args_[next_++];
-        lay_out({arg.text(), arg.text_size()}, spec.width, spec.precision, spec.fill, spec.left);
+        lay_out({arg.text(), arg.text_size()}, conv.width, conv.precision, conv.fill, conv.left);
         return true;
       }
       case 'z': {
@@ -161,15 +161,15 @@ class Engine {
     }
   }
 
-  bool number(const Spec& spec, char letter) {
+  bool number(const Conversion& conv, char letter) {
     uint32_t value;
     if (!take_number(value)) return false;
-    if (!spec.is_long) value &= 0xFFFF;
+    if (!conv.is_long) value &= 0xFFFF;
 
     bool negative = false;
     uint32_t magnitude = value;
     if (letter == 'd') {
-      const int32_t signed_value = spec.is_long ? static_cast<int32_t>(value)
+      const int32_t signed_value = conv.is_long ? static_cast<int32_t>(value)
                                                 : static_cast<int16_t>(value);
       negative = signed_value < 0;
       // Negating in unsigned arithmetic also covers the most negative value.
@@ -184,24 +184,24 @@ class Engine {
       magnitude /= base;
     } while (magnitude != 0);
 
-    const bool minus_mark = negative || spec.minus;
-    if (spec.fill == ' ' || spec.left) {
+    const bool minus_mark = negative || conv.minus;
+    if (conv.fill == ' ' || conv.left) {
       if (minus_mark) text.push('-');
-      if (spec.dollar) text.push('$');
-      lay_out(text.field(), spec.width, spec.precision, spec.fill, spec.left);
+      if (conv.dollar) text.push('$');
+      lay_out(text.field(), conv.width, conv.precision, conv.fill, conv.left);
       return true;
     }
 
     // Zero fill: the marks go out first and take their share of the field.
-    int width = spec.width;
-    int precision = spec.precision;
+    int width = conv.width;
+    int precision = conv.precision;
     auto mark = [&](char m) {
       if (precision == 0) return;  // no room left: dropped
       put_(m);
       if (width > 0) --width;
       if (precision > 0) --precision;
     };
-    if (spec.dollar) mark('$');
+    if (conv.dollar) mark('$');
     if (minus_mark) mark('-');
     lay_out(text.field(), width, precision, '0', false);
     return true;

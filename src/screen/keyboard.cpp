@@ -39,7 +39,7 @@ void keyboard_shutdown() {}
 
 KeyCode peek_key() {
   if (queue_empty()) {
-    if (break_state(-1) & BREAK_REQUESTED) {
+    if (read_break_state() & BREAK_REQUESTED) {
       append_key(KEY_BREAK);
       break_state(BREAK_CLEAR | BREAK_REQUESTED);
     } else {

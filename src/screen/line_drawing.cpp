@@ -114,7 +114,7 @@ void line_step(int direction) {
 }
 
 void draw_line(int row, int column, int end, int direction) {
-  const CursorState saved = set_cursor_state(-1);
+  const CursorState saved = cursor_state();
   detach_cursor();
   set_position(column, row);
   const int d = direction & 31;

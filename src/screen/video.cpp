@@ -13,52 +13,69 @@ namespace {
 constexpr int PAGE_CELLS = 256;
 constexpr int PAGES = BUFFER_CELLS / PAGE_CELLS;
 
-std::array<std::uint16_t, BUFFER_CELLS> ScreenBuffer{};
-std::array<std::uint8_t, BUFFER_CELLS> ItemPlane = [] {
-  std::array<std::uint8_t, BUFFER_CELLS> plane{};
-  plane.fill(7);
-  return plane;
-}();
-std::array<std::uint8_t, 256> ColourMap = [] {
-  std::array<std::uint8_t, 256> map{};
-  for (int i = 0; i < 256; ++i) map[i] = static_cast<std::uint8_t>(i);
-  return map;
-}();
-std::uint16_t MapGeneration = 0;
-std::array<bool, PAGES> DirtyPages{};
-bool ScreenDirty = false;
-
-std::uint8_t current_item = 7;
-std::uint8_t current_attr = 7;
-std::uint16_t WritePosition = 0;
-int step = 1;
-
-int cursor_column = 0, cursor_row = 0;
-bool hidden = false;
-bool detached = false;
-bool block = false;
-
-bool ColourAdapter = true;
-bool EgaClass = true;
-bool MonoLikeDisplay = false;
-bool SnowSync = false;
-bool BlankDuringCopy = false;
-bool blinking = true;
-int border_colour = -1;
-int border_item = -1;
-char SnowSetting = 'a';
-bool FastRefresh = true;
-bool detected_fast_refresh = true;
-
-// What the display was last told; -1 when unknown.
-int sent_column = -1, sent_row = -1, sent_hidden = -1, sent_block = -1;
-int sent_border = -1, sent_blink = -1;
-
 struct Rect {
   int left, top, right, bottom;
 };
 constexpr Rect NO_ANIMATION = {-1, -1, 80, 25};
-Rect animation = NO_ANIMATION;
+
+std::array<std::uint8_t, BUFFER_CELLS> all_items(std::uint8_t item) {
+  std::array<std::uint8_t, BUFFER_CELLS> plane{};
+  plane.fill(item);
+  return plane;
+}
+
+std::array<std::uint8_t, 256> identity_map() {
+  std::array<std::uint8_t, 256> map{};
+  for (int i = 0; i < 256; ++i) map[i] = static_cast<std::uint8_t>(i);
+  return map;
+}
+
+struct VideoState {
+  std::array<std::uint16_t, BUFFER_CELLS> ScreenBuffer{};
+  std::array<std::uint8_t, BUFFER_CELLS> ItemPlane = all_items(7);
+  std::array<std::uint8_t, 256> ColourMap = identity_map();
+  std::uint16_t MapGeneration = 0;
+  // Whatever the display shows at first is not the buffer: the first
+  // refresh sends all of it.
+  std::array<bool, PAGES> DirtyPages = [] {
+    std::array<bool, PAGES> pages{};
+    pages.fill(true);
+    return pages;
+  }();
+  bool ScreenDirty = true;
+
+  std::uint8_t current_item = 7;
+  std::uint8_t current_attr = 7;
+  std::uint16_t WritePosition = 0;
+  int step = 1;
+
+  int cursor_column = 0, cursor_row = 0;
+  bool hidden = false;
+  bool detached = false;
+  bool block = false;
+
+  bool ColourAdapter = true;
+  bool EgaClass = true;
+  bool MonoLikeDisplay = false;
+  bool SnowSync = false;
+  bool BlankDuringCopy = false;
+  bool blinking = true;
+  int border_colour = -1;
+  int border_item = -1;
+  // The moment the next border change belongs to, when one was given.
+  bool border_time_set = false;
+  FineTime border_time = 0;
+  char SnowSetting = 'a';
+  bool FastRefresh = true;
+  bool detected_fast_refresh = true;
+
+  // What the display was last told; -1 when unknown.
+  int sent_column = -1, sent_row = -1, sent_hidden = -1, sent_block = -1;
+  int sent_border = -1, sent_blink = -1;
+
+  Rect animation = NO_ANIMATION;
+};
+VideoState video;
 
 bool in_buffer(int index) { return index >= 0 && index < BUFFER_CELLS; }
 
@@ -68,8 +85,8 @@ std::uint16_t make_cell(std::uint8_t ch, std::uint8_t attribute) {
 
 void mark_page(int index) {
   if (!in_buffer(index)) return;
-  DirtyPages[index / PAGE_CELLS] = true;
-  ScreenDirty = true;
+  video.DirtyPages[index / PAGE_CELLS] = true;
+  video.ScreenDirty = true;
 }
 
 // Rectangles mark every page from the top-left cell's to the bottom-right's.
@@ -77,8 +94,8 @@ void mark_rect(int left, int top, int right, int bottom) {
   if (right < left || bottom < top) return;
   const int first = std::clamp(top * SCREEN_COLUMNS + left, 0, BUFFER_CELLS - 1) / PAGE_CELLS;
   const int last = std::clamp(bottom * SCREEN_COLUMNS + right, 0, BUFFER_CELLS - 1) / PAGE_CELLS;
-  for (int p = first; p <= last; ++p) DirtyPages[p] = true;
-  ScreenDirty = true;
+  for (int p = first; p <= last; ++p) video.DirtyPages[p] = true;
+  video.ScreenDirty = true;
 }
 
 template <typename F>
@@ -95,7 +112,7 @@ void for_each_cell(int left, int top, int right, int bottom, F f) {
 void copy_to_display(int first, int count) {
   if (count <= 0) return;
   platform::display().write_cells(static_cast<std::uint16_t>(first),
-                                  std::span<const std::uint16_t>(&ScreenBuffer[first], count));
+                                  std::span<const std::uint16_t>(&video.ScreenBuffer[first], count));
 }
 
 void put_le16(std::uint8_t* p, std::uint16_t v) {
@@ -105,27 +122,30 @@ void put_le16(std::uint8_t* p, std::uint16_t v) {
 std::uint16_t get_le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 bool send_blink() {
-  if (sent_blink == static_cast<int>(blinking)) return false;
-  sent_blink = blinking;
-  if (!ColourAdapter) return false;  // nothing to tell a monochrome adapter
-  platform::display().set_blink(blinking);
+  if (video.sent_blink == static_cast<int>(video.blinking)) return false;
+  video.sent_blink = video.blinking;
+  if (!video.ColourAdapter) return false;  // nothing to tell a monochrome adapter
+  platform::display().set_blink(video.blinking);
   return true;
 }
 
 bool send_border() {
-  if (border_colour < 0 || border_colour == sent_border) return false;
-  sent_border = border_colour;
-  if (!ColourAdapter) return false;
-  platform::display().set_border(static_cast<std::uint8_t>(border_colour));
+  const bool stamped = video.border_time_set;
+  video.border_time_set = false;
+  if (video.border_colour < 0 || video.border_colour == video.sent_border) return false;
+  video.sent_border = video.border_colour;
+  if (!video.ColourAdapter) return false;
+  const FineTime at = stamped ? video.border_time : platform::clock().now();
+  platform::display().set_border(at, static_cast<std::uint8_t>(video.border_colour));
   return true;
 }
 
 CursorState pack_cursor() {
-  int index = cursor_row * SCREEN_COLUMNS + cursor_column;
+  int index = video.cursor_row * SCREEN_COLUMNS + video.cursor_column;
   CursorState state = static_cast<CursorState>(index & 0x1FFF);
-  if (!hidden) state |= CURSOR_VISIBLE_BIT;
-  if (detached) state |= CURSOR_DETACHED_BIT;
-  if (block) state |= CURSOR_BLOCK_BIT;
+  if (!video.hidden) state |= CURSOR_VISIBLE_BIT;
+  if (video.detached) state |= CURSOR_DETACHED_BIT;
+  if (video.block) state |= CURSOR_BLOCK_BIT;
   return state;
 }
 
@@ -142,58 +162,41 @@ SaveBuffer allocate_save_buffer(std::size_t size) {
 // --- start and end ---
 
 bool video_init(bool stay_careful) {
-  border_colour = -1;
-  invalidate_hardware_state();
-  animation = NO_ANIMATION;
-  FastRefresh = false;
-  SnowSetting = stay_careful ? 'n' : 'a';
+  // The buffer's cells and the blanking choice outlive a new start.
+  const auto cells = video.ScreenBuffer;
+  const bool blank_during_copy = video.BlankDuringCopy;
+  video = {};
+  video.ScreenBuffer = cells;
+  video.BlankDuringCopy = blank_during_copy;
+  video.FastRefresh = false;
+  video.SnowSetting = stay_careful ? 'n' : 'a';
 
   const platform::AdapterInfo info = platform::display().adapter();
-  ColourAdapter = info.colour;
-  MonoLikeDisplay = info.mono_like || !info.colour;
-  if (ColourAdapter && info.ega_class) {
-    SnowSync = false;
-    EgaClass = true;
-  } else if (ColourAdapter) {
-    SnowSync = true;  // a CGA: copy in step with the retrace
-    EgaClass = false;
+  video.ColourAdapter = info.colour;
+  video.MonoLikeDisplay = info.mono_like || !info.colour;
+  if (video.ColourAdapter && info.ega_class) {
+    video.SnowSync = false;
+    video.EgaClass = true;
+  } else if (video.ColourAdapter) {
+    video.SnowSync = true;  // a CGA: copy in step with the retrace
+    video.EgaClass = false;
   } else {
-    SnowSync = false;
-    EgaClass = false;
+    video.SnowSync = false;
+    video.EgaClass = false;
   }
-  if (!stay_careful && (EgaClass || !ColourAdapter)) {
-    FastRefresh = true;
-    SnowSync = false;
+  if (!stay_careful && (video.EgaClass || !video.ColourAdapter)) {
+    video.FastRefresh = true;
+    video.SnowSync = false;
   }
 
-  blinking = true;
-  for (int i = 0; i < 256; ++i) ColourMap[i] = static_cast<std::uint8_t>(i);
-  current_item = 7;
-  current_attr = 7;
-  border_item = -1;
-  ItemPlane.fill(7);
-  WritePosition = 0;
-  MapGeneration = 0;
-  step = 1;
-
-  block = false;
-  detached = false;
-  hidden = false;
-  cursor_column = cursor_row = 0;
-
-  // Whatever the display shows now is not the buffer: the first refresh
-  // sends all of it.
-  DirtyPages.fill(true);
-  ScreenDirty = true;
-
-  detected_fast_refresh = FastRefresh;
-  return FastRefresh;
+  video.detected_fast_refresh = video.FastRefresh;
+  return video.FastRefresh;
 }
 
 void video_shutdown(bool force_mode_reset) {
   keyboard_shutdown();
-  blinking = true;
-  border_colour = 0;
+  video.blinking = true;
+  video.border_colour = 0;
   const bool sent = send_blink() | send_border();
   // The text mode was 3 at start, so only a forced reset sets it again.
   if (force_mode_reset) platform::display().reset_mode();
@@ -203,13 +206,13 @@ void video_shutdown(bool force_mode_reset) {
 // --- writing ---
 
 void put_char(int ch) {
-  const int index = WritePosition;
+  const int index = video.WritePosition;
   if (in_buffer(index)) {
-    ScreenBuffer[index] = make_cell(static_cast<std::uint8_t>(ch), current_attr);
-    ItemPlane[index] = current_item;
+    video.ScreenBuffer[index] = make_cell(static_cast<std::uint8_t>(ch), video.current_attr);
+    video.ItemPlane[index] = video.current_item;
     mark_page(index);
   }
-  WritePosition = static_cast<std::uint16_t>(WritePosition + step);
+  video.WritePosition = static_cast<std::uint16_t>(video.WritePosition + video.step);
 }
 
 void put_string(const char* text) {
@@ -225,73 +228,73 @@ void put_char_to(int ch, std::FILE* stream) {
 }
 
 void put_item_cell(std::uint16_t item_char) {
-  const int index = WritePosition;
+  const int index = video.WritePosition;
   if (!in_buffer(index)) return;
   const std::uint8_t item = static_cast<std::uint8_t>(item_char >> 8);
-  ScreenBuffer[index] = make_cell(static_cast<std::uint8_t>(item_char), ColourMap[item]);
-  ItemPlane[index] = item;
+  video.ScreenBuffer[index] = make_cell(static_cast<std::uint8_t>(item_char), video.ColourMap[item]);
+  video.ItemPlane[index] = item;
   mark_page(index);
 }
 
 void set_cell_attribute(std::uint8_t attribute) {
-  const int index = WritePosition;
+  const int index = video.WritePosition;
   if (!in_buffer(index)) return;
-  ScreenBuffer[index] = make_cell(static_cast<std::uint8_t>(ScreenBuffer[index]), attribute);
+  video.ScreenBuffer[index] = make_cell(static_cast<std::uint8_t>(video.ScreenBuffer[index]), attribute);
   mark_page(index);
 }
 
 void clear_screen() {
-  ScreenBuffer.fill(make_cell(' ', current_attr));
-  ItemPlane.fill(current_item);
-  DirtyPages.fill(true);
-  ScreenDirty = true;
-  WritePosition = 0;
+  video.ScreenBuffer.fill(make_cell(' ', video.current_attr));
+  video.ItemPlane.fill(video.current_item);
+  video.DirtyPages.fill(true);
+  video.ScreenDirty = true;
+  video.WritePosition = 0;
 }
 
 void fill_rect(int left, int top, int right, int bottom, std::uint16_t item_char) {
   const std::uint8_t item = static_cast<std::uint8_t>(item_char >> 8);
-  const std::uint16_t cell = make_cell(static_cast<std::uint8_t>(item_char), ColourMap[item]);
+  const std::uint16_t cell = make_cell(static_cast<std::uint8_t>(item_char), video.ColourMap[item]);
   for_each_cell(left, top, right, bottom, [&](int i) {
-    ScreenBuffer[i] = cell;
-    ItemPlane[i] = item;
+    video.ScreenBuffer[i] = cell;
+    video.ItemPlane[i] = item;
   });
 }
 
 void recolour_rect(int left, int top, int right, int bottom, std::uint8_t item) {
   for_each_cell(left, top, right, bottom, [&](int i) {
-    ScreenBuffer[i] = make_cell(static_cast<std::uint8_t>(ScreenBuffer[i]), ColourMap[item]);
-    ItemPlane[i] = item;
+    video.ScreenBuffer[i] = make_cell(static_cast<std::uint8_t>(video.ScreenBuffer[i]), video.ColourMap[item]);
+    video.ItemPlane[i] = item;
   });
 }
 
 void set_rect_chars(int left, int top, int right, int bottom, std::uint8_t ch) {
   for_each_cell(left, top, right, bottom,
-                [&](int i) { ScreenBuffer[i] = static_cast<std::uint16_t>((ScreenBuffer[i] & 0xFF00) | ch); });
+                [&](int i) { video.ScreenBuffer[i] = static_cast<std::uint16_t>((video.ScreenBuffer[i] & 0xFF00) | ch); });
 }
 
 // --- reading ---
 
-std::uint16_t read_cell() { return in_buffer(WritePosition) ? ScreenBuffer[WritePosition] : 0; }
+std::uint16_t read_cell() { return in_buffer(video.WritePosition) ? video.ScreenBuffer[video.WritePosition] : 0; }
 std::uint8_t read_cell_attribute() { return static_cast<std::uint8_t>(read_cell() >> 8); }
 std::uint16_t read_item_cell() {
-  if (!in_buffer(WritePosition)) return 0;
-  return static_cast<std::uint16_t>((ItemPlane[WritePosition] << 8) | (ScreenBuffer[WritePosition] & 0xFF));
+  if (!in_buffer(video.WritePosition)) return 0;
+  return static_cast<std::uint16_t>((video.ItemPlane[video.WritePosition] << 8) | (video.ScreenBuffer[video.WritePosition] & 0xFF));
 }
-std::uint8_t read_cell_item() { return in_buffer(WritePosition) ? ItemPlane[WritePosition] : 0; }
+std::uint8_t read_cell_item() { return in_buffer(video.WritePosition) ? video.ItemPlane[video.WritePosition] : 0; }
 
 // --- rectangles ---
 
 bool save_rect(int left, int top, int right, int bottom, std::span<std::uint8_t> buffer) {
   const std::size_t area = rect_area(left, top, right, bottom);
   if (buffer.size() < 2 + 3 * area) return false;
-  put_le16(buffer.data(), MapGeneration);
+  put_le16(buffer.data(), video.MapGeneration);
   std::uint8_t* cells = buffer.data() + 2;
   std::uint8_t* items = cells + 2 * area;
   for (int row = top; area && row <= bottom; ++row)
     for (int column = left; column <= right; ++column) {
       const int i = row * SCREEN_COLUMNS + column;
-      put_le16(cells, in_buffer(i) ? ScreenBuffer[i] : 0);
-      *items = in_buffer(i) ? ItemPlane[i] : 0;
+      put_le16(cells, in_buffer(i) ? video.ScreenBuffer[i] : 0);
+      *items = in_buffer(i) ? video.ItemPlane[i] : 0;
       cells += 2;
       ++items;
     }
@@ -303,14 +306,14 @@ bool restore_rect(int left, int top, int right, int bottom, std::span<std::uint8
   if (buffer.size() < 2 + 3 * area) return false;
   std::uint8_t* cells = buffer.data() + 2;
   std::uint8_t* items = cells + 2 * area;
-  if (get_le16(buffer.data()) != MapGeneration)
-    for (std::size_t k = 0; k < area; ++k) cells[2 * k + 1] = ColourMap[items[k]];
+  if (get_le16(buffer.data()) != video.MapGeneration)
+    for (std::size_t k = 0; k < area; ++k) cells[2 * k + 1] = video.ColourMap[items[k]];
   for (int row = top; area && row <= bottom; ++row)
     for (int column = left; column <= right; ++column, cells += 2, ++items) {
       const int i = row * SCREEN_COLUMNS + column;
       if (!in_buffer(i)) continue;
-      ScreenBuffer[i] = get_le16(cells);
-      ItemPlane[i] = *items;
+      video.ScreenBuffer[i] = get_le16(cells);
+      video.ItemPlane[i] = *items;
     }
   mark_rect(left, top, right, bottom);
   return true;
@@ -322,7 +325,7 @@ bool save_rect_cells(int left, int top, int right, int bottom, std::span<std::ui
   for (int row = top; right >= left && row <= bottom; ++row)
     for (int column = left; column <= right; ++column, cells += 2) {
       const int i = row * SCREEN_COLUMNS + column;
-      put_le16(cells, in_buffer(i) ? ScreenBuffer[i] : 0);
+      put_le16(cells, in_buffer(i) ? video.ScreenBuffer[i] : 0);
     }
   return true;
 }
@@ -333,7 +336,7 @@ bool restore_rect_cells(int left, int top, int right, int bottom, std::span<cons
   for (int row = top; right >= left && row <= bottom; ++row)
     for (int column = left; column <= right; ++column, cells += 2) {
       const int i = row * SCREEN_COLUMNS + column;
-      if (in_buffer(i)) ScreenBuffer[i] = get_le16(cells);
+      if (in_buffer(i)) video.ScreenBuffer[i] = get_le16(cells);
     }
   mark_rect(left, top, right, bottom);
   return true;
@@ -342,173 +345,180 @@ bool restore_rect_cells(int left, int top, int right, int bottom, std::span<cons
 // --- position and cursor ---
 
 void set_position(int column, int row) {
-  WritePosition = static_cast<std::uint16_t>(row * SCREEN_COLUMNS + column);
-  if (!detached) {
-    cursor_column = column;
-    cursor_row = row;
+  video.WritePosition = static_cast<std::uint16_t>(row * SCREEN_COLUMNS + column);
+  if (!video.detached) {
+    video.cursor_column = column;
+    video.cursor_row = row;
   }
 }
 
 void get_position(int& column, int& row) {
-  column = WritePosition % SCREEN_COLUMNS;
-  row = WritePosition / SCREEN_COLUMNS;
+  column = video.WritePosition % SCREEN_COLUMNS;
+  row = video.WritePosition / SCREEN_COLUMNS;
 }
 
 void get_cursor(int& column, int& row) {
-  column = cursor_column;
-  row = cursor_row;
+  column = video.cursor_column;
+  row = video.cursor_row;
 }
 
-void show_cursor() { hidden = false; }
-void hide_cursor() { hidden = true; }
-bool cursor_hidden() { return hidden; }
-void detach_cursor() { detached = true; }
-void attach_cursor() { detached = false; }
-bool cursor_detached() { return detached; }
-void set_underline_cursor() { block = false; }
-void set_block_cursor() { block = true; }
-bool cursor_is_block() { return block; }
+void show_cursor() { video.hidden = false; }
+void hide_cursor() { video.hidden = true; }
+bool cursor_hidden() { return video.hidden; }
+void detach_cursor() { video.detached = true; }
+void attach_cursor() { video.detached = false; }
+bool cursor_detached() { return video.detached; }
+void set_underline_cursor() { video.block = false; }
+void set_block_cursor() { video.block = true; }
+bool cursor_is_block() { return video.block; }
+
+CursorState cursor_state() { return pack_cursor(); }
 
 CursorState set_cursor_state(int state) {
   if (state != -1) {
     const int index = state & 0x1FFF;
-    detached = false;
+    video.detached = false;
     set_position(index % SCREEN_COLUMNS, index / SCREEN_COLUMNS);
-    detached = (state & CURSOR_DETACHED_BIT) != 0;
-    hidden = (state & CURSOR_VISIBLE_BIT) == 0;
-    block = (state & CURSOR_BLOCK_BIT) != 0;
+    video.detached = (state & CURSOR_DETACHED_BIT) != 0;
+    video.hidden = (state & CURSOR_VISIBLE_BIT) == 0;
+    video.block = (state & CURSOR_BLOCK_BIT) != 0;
   }
   return pack_cursor();
 }
 
 CursorState set_cursor_state_keep_shape(int state) {
-  const bool shape = block;
+  const bool shape = video.block;
   const CursorState answer = set_cursor_state(state);
-  block = shape;
+  video.block = shape;
   return answer;
 }
 
 // --- write step ---
 
 int set_write_step(int new_step) {
-  step = new_step;
-  return step;
+  video.step = new_step;
+  return video.step;
 }
-int write_step() { return step; }
+int write_step() { return video.step; }
 
 // --- colours ---
 
 void set_colour_item(std::uint8_t item) {
-  current_item = item;
-  current_attr = ColourMap[item];
+  video.current_item = item;
+  video.current_attr = video.ColourMap[item];
 }
-std::uint8_t current_colour_item() { return current_item; }
-void set_attribute(std::uint8_t attribute) { current_attr = attribute; }
-std::uint8_t current_attribute() { return current_attr; }
-std::uint8_t colour_map_entry(std::uint8_t item) { return ColourMap[item]; }
-void set_colour_map_entry(std::uint8_t item, std::uint8_t attribute) { ColourMap[item] = attribute; }
+std::uint8_t current_colour_item() { return video.current_item; }
+void set_attribute(std::uint8_t attribute) { video.current_attr = attribute; }
+std::uint8_t current_attribute() { return video.current_attr; }
+std::uint8_t colour_map_entry(std::uint8_t item) { return video.ColourMap[item]; }
+void set_colour_map_entry(std::uint8_t item, std::uint8_t attribute) { video.ColourMap[item] = attribute; }
 
 void apply_colour_map() {
-  ++MapGeneration;
+  ++video.MapGeneration;
   for (int i = 0; i < BUFFER_CELLS; ++i)
-    ScreenBuffer[i] = make_cell(static_cast<std::uint8_t>(ScreenBuffer[i]), ColourMap[ItemPlane[i]]);
-  if (border_item != -1) border_colour = ColourMap[border_item] >> 4;
-  DirtyPages.fill(true);
-  ScreenDirty = true;
+    video.ScreenBuffer[i] = make_cell(static_cast<std::uint8_t>(video.ScreenBuffer[i]), video.ColourMap[video.ItemPlane[i]]);
+  if (video.border_item != -1) video.border_colour = video.ColourMap[video.border_item] >> 4;
+  video.DirtyPages.fill(true);
+  video.ScreenDirty = true;
 }
 
-std::uint16_t map_generation() { return MapGeneration; }
+std::uint16_t map_generation() { return video.MapGeneration; }
 
 int set_border_item(int item) {
   if (item != -1) {
-    border_item = item & 0xFF;
-    border_colour = ColourMap[border_item] >> 4;
+    video.border_item = item & 0xFF;
+    video.border_colour = video.ColourMap[video.border_item] >> 4;
   }
-  return border_item;
+  return video.border_item;
 }
 
 int set_border_colour(int colour) {
-  if (colour >= 0) border_colour = colour & 0x0F;
-  return border_colour;
+  if (colour >= 0) video.border_colour = colour & 0x0F;
+  return video.border_colour;
+}
+
+void set_border_time(FineTime at) {
+  video.border_time_set = true;
+  video.border_time = at;
 }
 
 int set_intensity_setting(int letter) {
-  const int before = blinking ? 'b' : 'h';
-  if (letter == 'b' || letter == 'B') blinking = true;
-  if (letter == 'h' || letter == 'H') blinking = false;
+  const int before = video.blinking ? 'b' : 'h';
+  if (letter == 'b' || letter == 'B') video.blinking = true;
+  if (letter == 'h' || letter == 'H') video.blinking = false;
   return before;
 }
 
 int set_snow_setting(int letter) {
-  const int before = SnowSetting;
+  const int before = video.SnowSetting;
   if (letter >= 'A' && letter <= 'Z') letter += 'a' - 'A';
   if (letter != 'y' && letter != 'n' && letter != 'a') return before;
-  SnowSetting = static_cast<char>(letter);
-  const bool fast = letter == 'y' || (letter == 'a' && detected_fast_refresh);
+  video.SnowSetting = static_cast<char>(letter);
+  const bool fast = letter == 'y' || (letter == 'a' && video.detected_fast_refresh);
   if (fast) {
-    if (!FastRefresh) refresh_screen();
-    FastRefresh = true;
-    SnowSync = false;
+    if (!video.FastRefresh) refresh_screen();
+    video.FastRefresh = true;
+    video.SnowSync = false;
   } else {
-    if (FastRefresh) refresh_screen();
-    FastRefresh = false;
-    SnowSync = true;
+    if (video.FastRefresh) refresh_screen();
+    video.FastRefresh = false;
+    video.SnowSync = true;
   }
   return before;
 }
 
 int set_blank_during_copy(int on) {
-  if (on != -1) BlankDuringCopy = on != 0;
-  return BlankDuringCopy;
+  if (on != -1) video.BlankDuringCopy = on != 0;
+  return video.BlankDuringCopy;
 }
 
-bool colour_adapter() { return ColourAdapter; }
-bool ega_class() { return EgaClass; }
-bool mono_like_display() { return MonoLikeDisplay; }
-bool fast_refresh() { return FastRefresh; }
-bool snow_sync() { return SnowSync; }
+bool colour_adapter() { return video.ColourAdapter; }
+bool ega_class() { return video.EgaClass; }
+bool mono_like_display() { return video.MonoLikeDisplay; }
+bool fast_refresh() { return video.FastRefresh; }
+bool snow_sync() { return video.SnowSync; }
 
 // --- refresh ---
 
 void refresh_screen() {
-  animation = NO_ANIMATION;
+  video.animation = NO_ANIMATION;
   platform::Display& display = platform::display();
   bool sent = send_blink();
   sent |= send_border();
 
-  if (!hidden && (cursor_column != sent_column || cursor_row != sent_row)) {
-    display.set_cursor_position(static_cast<std::uint8_t>(cursor_column), static_cast<std::uint8_t>(cursor_row));
-    sent_column = cursor_column;
-    sent_row = cursor_row;
+  if (!video.hidden && (video.cursor_column != video.sent_column || video.cursor_row != video.sent_row)) {
+    display.set_cursor_position(static_cast<std::uint8_t>(video.cursor_column), static_cast<std::uint8_t>(video.cursor_row));
+    video.sent_column = video.cursor_column;
+    video.sent_row = video.cursor_row;
     sent = true;
   }
-  if (!(static_cast<int>(hidden) == sent_hidden && (hidden || static_cast<int>(block) == sent_block))) {
-    display.set_cursor_shape(hidden  ? platform::CURSOR_HIDDEN
-                             : block ? platform::CURSOR_BLOCK
+  if (!(static_cast<int>(video.hidden) == video.sent_hidden && (video.hidden || static_cast<int>(video.block) == video.sent_block))) {
+    display.set_cursor_shape(video.hidden  ? platform::CURSOR_HIDDEN
+                             : video.block ? platform::CURSOR_BLOCK
                                      : platform::CURSOR_UNDERLINE);
-    sent_hidden = hidden;
-    sent_block = block;
+    video.sent_hidden = video.hidden;
+    video.sent_block = video.block;
     sent = true;
   }
 
-  if (ScreenDirty) {
-    if (FastRefresh) {
+  if (video.ScreenDirty) {
+    if (video.FastRefresh) {
       int low = PAGES, high = -1;
       for (int p = 0; p < PAGES; ++p)
-        if (DirtyPages[p]) {
+        if (video.DirtyPages[p]) {
           low = std::min(low, p);
           high = p;
-          DirtyPages[p] = false;
+          video.DirtyPages[p] = false;
         }
       if (high >= low) copy_to_display(low * PAGE_CELLS, (high - low + 1) * PAGE_CELLS);
     } else {
       for (int p = 0; p < PAGES; ++p)
-        if (DirtyPages[p]) {
+        if (video.DirtyPages[p]) {
           copy_to_display(p * PAGE_CELLS, PAGE_CELLS);
-          DirtyPages[p] = false;
+          video.DirtyPages[p] = false;
         }
     }
-    ScreenDirty = false;
+    video.ScreenDirty = false;
     sent = true;
   }
   if (sent) display.flush();
@@ -521,12 +531,12 @@ std::uint16_t refresh_unless_key() {
 }
 
 void update_rect_direct(int left, int top, int right, int bottom) {
-  if (!ScreenDirty || left >= right || top >= bottom) return;
-  if (FastRefresh) {
+  if (!video.ScreenDirty || left >= right || top >= bottom) return;
+  if (video.FastRefresh) {
     refresh_screen();
     return;
   }
-  const Rect previous = animation;
+  const Rect previous = video.animation;
   const bool inner = top <= previous.top && bottom >= previous.bottom && left <= previous.left &&
                      right >= previous.right && previous.left < previous.right;
   int dl = previous.left - left + 1;
@@ -548,12 +558,12 @@ void update_rect_direct(int left, int top, int right, int bottom) {
     }
   }
   platform::display().flush();
-  animation = {left, top, right, bottom};
+  video.animation = {left, top, right, bottom};
 }
 
 void invalidate_hardware_state() {
-  sent_column = sent_row = sent_hidden = sent_block = -1;
-  sent_border = sent_blink = -1;
+  video.sent_column = video.sent_row = video.sent_hidden = video.sent_block = -1;
+  video.sent_border = video.sent_blink = -1;
 }
 
 std::unique_ptr<ScreenSnapshot> save_screen_state() {
@@ -562,13 +572,13 @@ std::unique_ptr<ScreenSnapshot> save_screen_state() {
   if (!s) return nullptr;
   s->image = allocate_save_buffer(rect_save_size(0, 0, 79, 24));
   s->has_image = static_cast<bool>(s->image);
-  s->cursor = set_cursor_state(-1);
-  s->attribute = current_attr;
-  s->item = current_item;
-  s->border_colour = border_colour;
-  s->border_item = border_item;
-  s->blinking = blinking;
-  s->write_step = step;
+  s->cursor = cursor_state();
+  s->attribute = video.current_attr;
+  s->item = video.current_item;
+  s->border_colour = video.border_colour;
+  s->border_item = video.border_item;
+  s->blinking = video.blinking;
+  s->write_step = video.step;
   if (s->has_image) save_rect(0, 0, 79, 24, s->image.bytes());
   return s;
 }

@@ -14,6 +14,8 @@
 #include <memory>
 #include <span>
 
+#include "platform/platform.h"
+
 namespace kesmo {
 
 inline constexpr int SCREEN_COLUMNS = 80;
@@ -120,6 +122,8 @@ bool cursor_detached();
 void set_underline_cursor();
 void set_block_cursor();
 bool cursor_is_block();
+// The cursor state in force: position, detached, visible and shape.
+CursorState cursor_state();
 // -1 only queries. Otherwise attaches, moves WritePosition and cursor to the
 // packed position, then takes detached, visible and shape from the state.
 // Answers the state in force after the call.
@@ -151,6 +155,9 @@ std::uint16_t map_generation();
 int set_border_item(int item);
 // 0..15, negative only queries; answers the border colour (-1: not set).
 int set_border_colour(int colour);
+// The moment the next border change belongs to (a mark's edge); without
+// one, a change belongs to the refresh that sends it.
+void set_border_time(FineTime at);
 // 'b' blinking, 'h' bright backgrounds (upper case too); any other letter
 // queries. Answers the previous letter.
 int set_intensity_setting(int letter);

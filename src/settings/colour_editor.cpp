@@ -519,7 +519,7 @@ int run_colour_editor() {
   editor_hot_key = set_hot_key(0);
   const int box_flags = set_box_flags(-1);
   set_box_flags(box_flags & ~(BOX_EXPLODE | BOX_TWEET));
-  const CursorState cursor = set_cursor_state(-1);
+  const CursorState cursor = cursor_state();
   const int step = write_step();
   set_write_step(1);
   const std::uint8_t item = current_colour_item();

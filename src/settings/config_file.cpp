@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "dos/break_state.h"
 #include "menus/popups.h"
 #include "screen/format.h"
 #include "screen/video.h"
@@ -23,13 +24,13 @@ constexpr std::size_t FILE_TO_LOAD_LINE = 80;
 constexpr std::size_t NOTE_LIMIT = 3;
 constexpr std::size_t DESCRIPTOR_LIMIT = DESC_LENGTH;
 
-// Only plain printable 7-bit text may go into a line of the file: a control
-// byte would break the line structure and a byte above 127 comes back
-// masked, as another name.
+// Only what the line reader gives back may go into a line of the file: a
+// control byte would break the line structure and a byte above 127 comes
+// back masked, as another name. (0x7F is read back as it is.)
 bool storable_text(std::string_view text, std::size_t limit) {
   if (text.size() > limit) return false;
   for (char c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) return false;
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7F) return false;
   return true;
 }
 
@@ -76,13 +77,17 @@ void set_default_settings() {
 ConfigurationRecord current_configuration() {
   ConfigurationRecord r;
   r.flashing = static_cast<char>(flashing_setting(-1));
+  // Reading the tone while it is on turns the sound switch on: the Tweet
+  // choice, saved just after, must stay as the user left it.
+  const int sound = sound_switch(-1);
   r.tone = static_cast<char>(tone_setting(-1));
+  sound_switch(sound);
   r.serial_sending = static_cast<char>(serial_sending_setting(-1));
   r.cassette_motor = static_cast<char>(cassette_motor_setting(-1));
   r.mode = MODE_LETTERS[current_mode_index()];
   r.keying_source = static_cast<char>(keying_source_setting(-1));
   r.text_source = TextSource;
-  r.words_per_minute = set_speed(-1);
+  r.words_per_minute = current_speed();
   r.file_to_load = FileToLoad;
   for (int i = 0; TIMING_LETTERS[i] != 0; ++i) r.timing_counts[i] = timing_count(TIMING_LETTERS[i]);
   for (int m = 0; m < MODE_COUNT; ++m) {
@@ -173,11 +178,11 @@ ConfigurationRecord read_configuration(bool& ok, std::FILE* in) {
 void apply_configuration(const ConfigurationRecord& r) {
   apply_look_and_feel(true);
   flashing_setting(r.flashing);
-  // Setting the tone while it was on turns the sound switch on; with the
-  // tone off the switch keeps the file's letter, as it did when saved.
+  // Setting the tone while it was on turns the sound switch on; the switch
+  // keeps the file's Tweet letter, as it was when saved.
   const int sound = sound_switch(-1);
   tone_setting(r.tone);
-  if (r.tone == 'n') sound_switch(sound);
+  sound_switch(sound);
   // Only a port that is there: a stored "n" is never applied either.
   if (com_port_base(r.serial_sending) != 0) serial_sending_setting(r.serial_sending);
   if (cassette_present()) cassette_motor_setting(r.cassette_motor);
@@ -199,9 +204,9 @@ void apply_configuration(const ConfigurationRecord& r) {
 
 ConfigLoad load_configuration() {
   ConfigLoad result = ConfigLoad::NotFound;
-  std::string saved_to = CONFIG_FILE;
-  if (std::FILE* in = open_along_path(CONFIG_FILE, "rb")) {
-    const std::string found_at = last_opened_path();
+  std::string found_at;
+  if (std::FILE* in = open_settings_file({CONFIG_FILE}, "rb")) {
+    found_at = last_opened_path();
     show_message("Loading configuration: %s", CONFIG_FILE);
     bool ok = true;
     const ConfigurationRecord record = read_configuration(ok, in);
@@ -210,15 +215,20 @@ ConfigLoad load_configuration() {
     if (ok) {
       apply_configuration(record);
       clear_settings_changed();
-      saved_to = found_at;
       result = ConfigLoad::Loaded;
     } else {
       apply_look_and_feel(false);  // drops what was held
       report_bad_file();
       result = ConfigLoad::Bad;
     }
+  } else if (is_unreadable(last_open_failure())) {
+    // There, but not readable: said so, and dealt with as a bad file.
+    press_esc_popup_text(failure_text("Cannot read", last_open_failure(), POPUP_TEXT_LIMIT));
+    result = ConfigLoad::Bad;
   }
-  set_config_file_name(saved_to);
+  // A bad file is replaced where it was found (it is kept as KESMO.BAK), so
+  // that the next start does not meet it again before the good one.
+  set_config_file_name(settings_save_name(CONFIG_FILE, found_at));
   load_data_file(data_file_name().c_str());
   return result;
 }
@@ -226,6 +236,10 @@ ConfigLoad load_configuration() {
 bool save_configuration(const char* name) {
   if (!settings_changed()) return true;
   if (!name || !*name) return false;
+  // A save the user asked for starts afresh: a break taken at some earlier
+  // pop-up must not refuse it.
+  break_state(0);
+  make_folder_for(name);
   std::FILE* out = create_temp_file(name);
   if (!out) return false;
   show_message("Saving configuration: %s", name);

@@ -54,15 +54,16 @@ void set_default_settings();
 // What load_configuration found.
 enum class ConfigLoad { NotFound, Loaded, Bad };
 
-// Looks for "KESMO.CFG" as named, then along PATH; when it is good applies
-// it and clears SettingsChanged. A bad file is reported in a pop-up and
-// changes nothing. Sets the name the configuration is saved to (where the
-// file was found; "KESMO.CFG" here when none was found or it was bad), then
-// calls the data-file hook.
+// Looks for "KESMO.CFG" as named, then along PATH, then in the user's
+// config folder; when it is good applies it and clears SettingsChanged. A
+// bad file is reported in a pop-up and changes nothing. Sets the name the
+// configuration is saved to (where the file was found, good or bad, as an
+// absolute name; the config folder when none was found), then calls the
+// data-file hook.
 ConfigLoad load_configuration();
 
 // Writes the configuration to `name` through the safe save, only when
-// SettingsChanged is set; clears it on success. True when nothing needed
+// SettingsChanged is set, making its folder when missing; clears it on success. True when nothing needed
 // writing or the new file is in place; a failed save leaves the old file.
 bool save_configuration(const char* name);
 

@@ -13,6 +13,8 @@ namespace kesmo {
 namespace {
 
 constexpr std::uint8_t MISSING_HELP_ITEM = 15;
+// What fits a line of the report's box with a margin of two.
+constexpr std::size_t HELP_REPORT_TEXT_LIMIT = 57;
 
 bool available = false;
 
@@ -49,7 +51,11 @@ int show_general_help() {
 }
 
 KeyCode help_missing_report() {
-  const std::string line = "   For help, you'll need the file, " + help_file_name() + "   ";
+  // A help file that is there but cannot be read is not called missing.
+  const FileFailure& failure = help_open_failure();
+  const std::string line = is_unreadable(failure)
+                               ? "  " + failure_text("Cannot read", failure, HELP_REPORT_TEXT_LIMIT) + "  "
+                               : "   For help, you'll need the file, " + help_file_name() + "   ";
   const char* lines[] = {"", line.c_str(), "", nullptr};
   return message_box(8, 12, 70, 16, lines, " Press any key to continue. ", MISSING_HELP_ITEM, MISSING_HELP_ITEM);
 }

@@ -5,7 +5,10 @@
 #include <string>
 
 #include "help/help_file.h"
+#include "learn/learning.h"
+#include "learn/learning_tables.h"
 #include "menus/menu_system.h"
+#include "menus/popups.h"
 #include "morse/decoder.h"
 #include "morse/sender.h"
 #include "morse/tables.h"
@@ -14,7 +17,9 @@
 #include "screen/video.h"
 #include "shell/help.h"
 #include "shell/idle.h"
+#include "shell/keying.h"
 #include "shell/modes.h"
+#include "shell/paddle_keying.h"
 #include "shell/startup.h"
 #include "shell/status_line.h"
 #include "signal/diagnostics.h"
@@ -32,11 +37,16 @@ constexpr std::uint32_t WRONG_ANSWER_PAUSE = 350'000;
 // A keying line that cannot wake the program is sampled every millisecond.
 constexpr std::uint32_t LINE_SAMPLE_UNITS = FINE_UNITS_PER_SECOND / 1000;
 constexpr const char* OPEN_MODE_MENU = "\x1b" "m";
+constexpr const char* NOTHING_LOADABLE = " Nothing in the file to load! ";
+constexpr const char* NO_FILE = " I can't find that file! ";
 constexpr const char* TABLE_TITLE = " ESC continues or SPACE_BAR for next table ";
-constexpr const char* TABLE_TOPICS[3] = {"hc", "hd", "hh"};
+constexpr const char* TABLE_TOPICS[TABLE_PAGES] = {"hc", "hd", "hh", "ha", "hr"};
 
 std::uint16_t again[AGAIN_BUFFER_SIZE] = {};
 bool replay = false;
+// The queued keys are a hot key's menu path: its command leaves the
+// AgainBuffer as it was.
+bool hot_key_replay = false;
 bool menu_is_active = false;
 int copy_state = -1;
 int last_sent = -1;
@@ -98,8 +108,9 @@ bool note_deadlines() {
     note(at);
   else if (sending_has_work())
     note(held_back ? held_back_until : now);
-  if (decoder_next_deadline(at)) note(at);
-  if (keying_line_needs_polling()) note(now + LINE_SAMPLE_UNITS);
+  if (decoder_next_deadline(now, at)) note(at);
+  if (paddles_next_deadline(at)) note(at);
+  if (paddles_in_use() ? paddles_need_polling() : keying_line_needs_polling()) note(now + LINE_SAMPLE_UNITS);
   return due;
 }
 
@@ -151,8 +162,40 @@ void free_running_step() {
   last_sent = -1;
 }
 
+// A Koch lesson passed: the lesson dialog opens with the next one.
+void offer_next_lesson() {
+  sender_stop();
+  empty_key_queue();
+  stuff_keys(OFFER_NEXT_LESSON);
+}
+
+// The top row names the Koch lesson in force; it changes with the
+// loadable characters.
+std::string shown_lesson;
+void redraw_top_row_for_lesson() {
+  const std::string label = lesson_label();
+  if (label == shown_lesson) return;
+  shown_lesson = label;
+  draw_top_row();
+}
+
+// A character the decoder gave (a positive code; a blank is a word space).
+void take_decoded(int decoded) {
+  if (decoded <= 0) return;
+  random_mix();
+  if (decoded != ' ') sender_stop();
+  const int expected = char_under_cursor();
+  const bool judged = descriptor(DESC_KEYING) == 'm' && decoded != ' ' && expected != ' ';
+  const bool passed = judged && note_judgement(expected, decoded);
+  if (descriptor(DESC_KEYING) == 'f' || fold_upper(decoded) == fold_upper(expected))
+    type_char(decoded);
+  else if (decoded != ' ')
+    error_buzz();
+  if (passed) offer_next_lesson();
+}
+
 void one_pass() {
-  replay = false;
+  set_replay_flag(false);
   update_legend();
   refresh_screen();
   if (note_deadlines() && passes_without_wait < MAX_PASSES_WITHOUT_WAIT) {
@@ -162,8 +205,11 @@ void one_pass() {
     idle();
   }
 
-  sender_step();
-  if (descriptor(DESC_KEYING) == 'm' && char_under_cursor() == ' ') {
+  const bool sending_blank = sender_step() != 0 && last_sent == ' ';
+  // A word space the free-running step has just started for the blank
+  // under the cursor runs to its end: stopped here, words would be apart
+  // by no more than letters are.
+  if (descriptor(DESC_KEYING) == 'm' && char_under_cursor() == ' ' && !sending_blank) {
     sender_stop();
     next_word_and_check();
     // Without this the free-running step would move on past the first
@@ -171,20 +217,8 @@ void one_pass() {
     last_sent = -1;
   }
 
-  if (keying_line_active())
-    key_down();
-  else
-    key_up();
-
-  const int decoded = decoder_poll();
-  if (decoded > 0) {
-    random_mix();
-    if (decoded != ' ') sender_stop();
-    if (descriptor(DESC_KEYING) == 'f' || fold_upper(decoded) == fold_upper(char_under_cursor()))
-      type_char(decoded);
-    else if (decoded != ' ')
-      error_buzz();
-  }
+  feed_keying(fine_time_now(), take_decoded);
+  take_decoded(decoder_poll(fine_time_now()));
 
   const char sending = descriptor(DESC_SENDING);
   if (sending == 'n') {
@@ -198,6 +232,41 @@ void one_pass() {
     free_running_step();
 }
 
+// Whether the current mode works on the practice text: it sends it, or
+// judges keying against it.
+bool mode_needs_text() { return descriptor(DESC_SENDING) != 'n' || descriptor(DESC_KEYING) == 'm'; }
+
+// Unknown without the buffer: then the area counts as holding text.
+bool text_area_blank() {
+  const auto cells = screen_text();
+  if (cells.empty()) return false;
+  for (const std::uint8_t c : cells)
+    if (c != ' ') return false;
+  return true;
+}
+
+// A mode that works on the practice text never starts on a blank area: the
+// end of the screen would come at once, and Copy test would open the Mode
+// menu again and again. The area is filled as the end of the screen would
+// fill it; a file that gives nothing says so once, and the Mode menu waits.
+void fill_blank_area_for_mode() {
+  if (!mode_needs_text() || !text_area_blank()) return;
+  sender_stop();
+  last_sent = -1;
+  const int source = TextSource;
+  if (source != 'n' && source != 'r') {
+    load_code_groups();
+    return;
+  }
+  // A file that is used up starts over at its beginning on the next load.
+  const bool loaded = load_text(static_cast<char>(source)) == 0 || (source == 'n' && load_text('n') == 0);
+  if (loaded && !text_area_blank()) return;
+  update_legend();  // the message stands over the legend of the mode chosen
+  tweet_down_up();
+  press_esc_popup(-1, loaded ? NOTHING_LOADABLE : NO_FILE);
+  stuff_keys(OPEN_MODE_MENU);
+}
+
 void open_menus() {
   sender_stop();
   decoder_reset();
@@ -206,7 +275,9 @@ void open_menus() {
   // While the menus wait for keys the help reader indexes the help file.
   if (help_available()) set_idle_work(help_index_step);
   run_menu(menu_bar());
+  skip_keying();
   set_idle_work(nullptr);
+  redraw_top_row_for_lesson();
   menu_is_active = false;
   last_sent = -1;
   copy_state = -1;
@@ -221,6 +292,7 @@ void open_menus() {
 
 void replay_again_buffer() {
   replay = true;
+  hot_key_replay = false;
   for (int i = 0; i < AGAIN_BUFFER_SIZE && again[i] != 0; ++i)
     if (append_key(again[i]) == 0) break;
 }
@@ -230,7 +302,17 @@ void typed_character(KeyCode key) {
   if (descriptor(DESC_TYPING_PUTS) == 'y') type_char(key);
   if (descriptor(DESC_SENDING) == 'w') {
     sender_stop();
-    if (copy_state != 0 || fold_upper(key) == fold_upper(last_sent)) {
+    // A typed character from 128 up answers with its character.
+    const int answer = is_typed_character(key) ? ch : key;
+    // Only an answer to a character sent is judged; keys without a
+    // character of their own are not answers.
+    const bool a_character = (answer >= ' ' && answer < 127) || is_typed_character(key);
+    if (copy_state == 0 && a_character && note_judgement(last_sent, answer)) {
+      if (fold_upper(answer) == fold_upper(last_sent)) copy_state = 1;
+      offer_next_lesson();
+      return;
+    }
+    if (copy_state != 0 || fold_upper(answer) == fold_upper(last_sent)) {
       copy_state = 1;
     } else {
       error_buzz();
@@ -252,7 +334,11 @@ void typed_character(KeyCode key) {
 
 std::uint16_t* again_buffer() { return again; }
 bool replay_flag() { return replay; }
-void set_replay_flag(bool on) { replay = on; }
+void set_replay_flag(bool on) {
+  replay = on;
+  if (!on) hot_key_replay = false;
+}
+bool replaying_hot_key() { return replay && hot_key_replay; }
 bool menu_active() { return menu_is_active; }
 int practice_copy_state() { return copy_state; }
 int last_sent_char() { return last_sent; }
@@ -280,6 +366,7 @@ const char* hot_key_sequence(KeyCode key) {
     case KEY_ALT_C: return "\x1b" "c";
     case KEY_ALT_N: return "\x1b" "sn";
     case KEY_ALT_M: return "\x1b" "m";
+    case KEY_ALT_L: return "\x1b" "sk";
     case KEY_F1 + 2: return "\x1b" "chss\x81";  // F3: one wpm slower
     case KEY_F1 + 3: return "\x1b" "chsf\x81";  // F4: one wpm faster
     case KEY_F1 + 4: return "\x1b" "cf";        // F5
@@ -307,8 +394,10 @@ void update_menu_availability() {
   for (char port : {'1', '2'}) {
     set_menu_item_available("chc", port, com_port_base(port) != 0);
     set_menu_item_available("ck", port, com_port_base(port) != 0);
+    set_menu_item_available("cp", port, com_port_base(port) != 0);
   }
-  if (peek_key() == 0) replay = false;
+  refresh_learning_menu_texts();
+  if (peek_key() == 0) set_replay_flag(false);
 }
 
 void end_of_screen_action() {
@@ -322,8 +411,16 @@ void end_of_screen_action() {
       const int source = TextSource;
       if (source == 'n' || source == 'r') {
         sender_stop();
-        if (load_text(static_cast<char>(source)) != 0 && source == 'n') {
+        const bool loaded = load_text(static_cast<char>(source)) == 0;
+        if (!loaded && source == 'n') {
           tweet_down_up();
+          stuff_keys(OPEN_MODE_MENU);
+        } else if (source == 'r' && (!loaded || text_area_blank())) {
+          // Random loads never come to an end of the file: one that brings
+          // nothing (no file, or none of the loadable characters in it)
+          // would bring nothing again at once, for ever.
+          tweet_down_up();
+          press_esc_popup(-1, loaded ? NOTHING_LOADABLE : NO_FILE);
           stuff_keys(OPEN_MODE_MENU);
         }
       } else {
@@ -346,28 +443,38 @@ void run_until_key() {
   while (peek_key() == 0) one_pass();
 }
 
+void close_any_table() {
+  close_table();
+  close_learning_table();
+}
+
 void table_loop() {
   sender_stop();
   int on_screen = -1;
   for (;;) {
     if (shown_table != on_screen) {
-      show_table(shown_table, TABLE_TITLE);
+      if (shown_table >= TABLE_ACCURACY)
+        show_learning_table(shown_table, TABLE_TITLE);
+      else
+        show_table(shown_table, TABLE_TITLE);
       on_screen = shown_table;
     }
     wait_for_key();
     const KeyCode key = read_key_raw();
     const int folded = fold_lower(key);
     if (folded == ' ') {
-      close_table();
-      shown_table = (shown_table + 1) % 3;
+      close_any_table();
+      shown_table = (shown_table + 1) % TABLE_PAGES;
+    } else if (folded == 'p' && shown_table >= TABLE_ACCURACY) {
+      print_learning_table(shown_table);
     } else if (folded == '?' || folded == 'h' || key == KEY_ALT_H || key == KEY_F1) {
       show_topic_help(TABLE_TOPICS[shown_table]);
     } else if (key == KEY_ESC || key == KEY_ESCAPE_ALL || key == KEY_F10) {
-      close_table();
+      close_any_table();
       break;
     } else {
       push_back_key(key);
-      close_table();
+      close_any_table();
       break;
     }
   }
@@ -390,6 +497,7 @@ void handle_key(KeyCode key) {
       sender_stop();
       decoder_reset();
       show_general_help();
+      skip_keying();
       copy_state = -1;
       return;
     case KEY_F1 + 1:  // F2: Again
@@ -408,6 +516,8 @@ void main_loop_start() {
   set_border_colour(colour_map_entry(text_colour_item(invisible)) >> 4);
   clear_screen();
   draw_top_row();
+  shown_lesson = lesson_label();
+  start_training_session();
   mark_legend_changed();
   update_legend();
 
@@ -431,6 +541,7 @@ void main_loop_start() {
 
 void main_loop_turn() {
   type_char(-1);
+  fill_blank_area_for_mode();
   run_until_key();
   const KeyCode key = read_key_raw();
   random_mix();
@@ -441,6 +552,7 @@ void main_loop_turn() {
   if (diagnostic_key(key)) return;
   if (const char* keys = hot_key_sequence(key)) {
     stuff_keys(keys);
+    hot_key_replay = true;
     return;
   }
   handle_key(key);

@@ -37,6 +37,9 @@ std::uint16_t* again_buffer();
 // Set while keys the program put into the queue are being consumed.
 bool replay_flag();
 void set_replay_flag(bool on);
+// The keys being replayed came from a hot key (not F2, not the program's
+// own ESC m).
+bool replaying_hot_key();
 // Set while the menu bar runs.
 bool menu_active();
 

@@ -2,12 +2,15 @@
 
 #include "settings/look_and_feel.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
 #include "dos/dos_operations.h"
 #include "dos/file_selector.h"
 #include "help/help_viewer.h"
+#include "learn/learning.h"
 #include "menus/dialogs.h"
 #include "menus/menu_system.h"
 #include "menus/popups.h"
@@ -27,6 +30,7 @@
 #include "shell/startup.h"
 #include "shell/status_line.h"
 #include "signal/lines.h"
+#include "signal/paddles.h"
 #include "signal/tone.h"
 #include "text/screen_text.h"
 #include "text/settings_changed.h"
@@ -84,7 +88,7 @@ int speed_from_keying(Command) {
 }
 
 int words_per_minute(Command) {
-  int speed = set_speed(-1);
+  int speed = current_speed();
   if (!number_entry(1, 50, SPEED_TITLE, speed)) return STAY;
   set_speed(static_cast<std::int16_t>(speed));
   legend_changed();
@@ -92,13 +96,13 @@ int words_per_minute(Command) {
 }
 
 int faster(Command) {
-  set_speed(static_cast<std::int16_t>(set_speed(-1) + 1));
+  set_speed(static_cast<std::int16_t>(current_speed() + 1));
   legend_changed();
   return trimmed(CLOSE);
 }
 
 int slower(Command) {
-  const int speed = set_speed(-1);
+  const int speed = current_speed();
   if (speed > 1) set_speed(static_cast<std::int16_t>(speed - 1));
   legend_changed();
   return trimmed(CLOSE);
@@ -123,6 +127,21 @@ int dah_note(Command) {
 int make_tone(Command c) {
   tone_setting(c.argument);
   legend_changed();
+  return trimmed(CLOSE);
+}
+
+int keyer_mode(Command c) {
+  keyer_mode_setting(c.argument);
+  return trimmed(CLOSE_ALL);
+}
+
+int paddle_contacts(Command c) {
+  paddle_source_setting(c.argument);
+  return trimmed(CLOSE_ALL);
+}
+
+int paddle_swap(Command c) {
+  paddle_swap_setting(c.argument);
   return trimmed(CLOSE);
 }
 
@@ -176,7 +195,9 @@ int edit_loadable(Command) {
 }
 
 int mode(Command c) {
+  end_training_session(true);
   set_current_mode(c.argument);
+  start_training_session();
   trim_again_buffer();
   show_text_as_mode_says();
   return CLOSE_ALL;
@@ -241,6 +262,14 @@ int timing(Command c) {
   return STAY;
 }
 
+int effective_speed(Command) { return effective_speed_command(); }
+int dah_hz(Command) { return tone_hz_command(DAH_NOTE); }
+int dit_hz(Command) { return tone_hz_command(DIT_NOTE); }
+int koch_lesson(Command) { return koch_lesson_command(); }
+int learning_settings(Command c) { return learning_command(c.rest); }
+int accuracy_table(Command) { return accuracy_command(); }
+int keying_report(Command) { return keying_report_command(); }
+
 struct Entry {
   const char* keyword;
   int (*perform)(Command);
@@ -252,6 +281,9 @@ struct Entry {
 constexpr Entry COMMANDS[] = {
     {"qs", quit_save},         {"qf", quit_forget},         {"chc", serial_sending},
     {"chsy", speed_from_keying}, {"chsw", words_per_minute}, {"chsf", faster},
+    {"chse", effective_speed}, {"chta", dah_hz},            {"chti", dit_hz},
+    {"sk", koch_lesson},       {"cn", learning_settings},   {"ha", accuracy_table},
+    {"hr", keying_report},
     {"chss", slower},          {"chf", flashing},           {"chts", dit_note},
     {"chtl", dah_note},        {"chtm", make_tone},         {"ck", keying_key},
     {"sw", wipe},              {"cf", file_to_load},        {"sg", code_groups},
@@ -261,6 +293,7 @@ constexpr Entry COMMANDS[] = {
     {"ct", nothing},           {"cl", look_and_feel},             {"hh", histogram},
     {"hd", dit_dah_table},     {"hc", code_table},          {"hs", general_help},
     {"q", nothing},            {"chst", timing},
+    {"cy", keyer_mode},        {"cp", paddle_contacts},     {"cw", paddle_swap},
 };
 
 const Entry* find_entry(std::string_view command) {
@@ -300,6 +333,11 @@ OptionKeyword find_option_keyword(std::string_view command) {
 
 int execute_option_command(const char* command) {
   const std::string_view text = command ? command : "";
+  // A hot key is a shortcut, not a menu choice: it leaves F2 where the
+  // last choice left it, trimmed by the command or not.
+  const bool hot_key = replaying_hot_key();
+  std::array<std::uint16_t, AGAIN_BUFFER_SIZE> kept{};
+  if (hot_key) std::copy(again_buffer(), again_buffer() + AGAIN_BUFFER_SIZE, kept.begin());
   if (replay_flag()) {
     set_replay_flag(false);
   } else {
@@ -315,7 +353,9 @@ int execute_option_command(const char* command) {
   const std::size_t length = std::strlen(entry->keyword);
   const Command c{text.data() + length,
                   length < text.size() ? to_lower(static_cast<unsigned char>(text[length])) : 0};
-  return entry->perform(c);
+  const int levels = entry->perform(c);
+  if (hot_key) std::copy(kept.begin(), kept.end(), again_buffer());
+  return levels;
 }
 
 int query_option_command(const char* path) {
@@ -327,6 +367,9 @@ int query_option_command(const char* path) {
   if (keyword == "chf") return flashing_setting(-1);
   if (keyword == "chtm") return tone_setting(-1);
   if (keyword == "ck") return keying_source_setting(-1);
+  if (keyword == "cy") return keyer_mode_setting(-1);
+  if (keyword == "cp") return paddle_source_setting(-1);
+  if (keyword == "cw") return paddle_swap_setting(-1);
   if (keyword == "chm") return cassette_motor_setting(-1);
   if (keyword == "s") return to_lower(static_cast<unsigned char>(TextSource));
   if (keyword == "m") return MODE_LETTERS[current_mode_index()];
@@ -334,6 +377,7 @@ int query_option_command(const char* path) {
   if (keyword == "cl") return look_and_feel_query(std::string(rest).c_str());
   if (keyword == "up") return printer_command_value(std::string(rest).c_str());
   if (keyword == "q") return 's';
+  if (keyword == "cn") return learning_query(std::string(rest).c_str());
   return 0;
 }
 
@@ -393,7 +437,12 @@ void choose_file_to_load() {
       SettingsChanged = true;
       return;
     }
-    press_esc_popup(-1, " I can't find that file! ");
+    // A file that is there but cannot be read, or is no text, says so.
+    const FileFailure& failure = text_file_failure();
+    if (!chosen.empty() && is_unreadable(failure))
+      press_esc_popup_text(failure_text("Cannot load", failure, POPUP_TEXT_LIMIT));
+    else
+      press_esc_popup(-1, " I can't find that file! ");
   }
   // A failed try closed the file that was in use: take it up again.
   if (tried) open_text_file(FileToLoad.c_str());

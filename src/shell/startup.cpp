@@ -6,7 +6,10 @@
 #include <system_error>
 
 #include "help/help_file.h"
+#include "learn/learning.h"
+#include "learn/learning_files.h"
 #include "menus/menu_system.h"
+#include "menus/popups.h"
 #include "morse/decoder.h"
 #include "morse/sender.h"
 #include "platform/platform.h"
@@ -19,10 +22,12 @@
 #include "settings/colour_editor.h"
 #include "settings/colours.h"
 #include "settings/config_file.h"
+#include "settings/keying_file.h"
 #include "shell/help.h"
 #include "shell/main_loop.h"
 #include "shell/modes.h"
 #include "shell/status_line.h"
+#include "text/section_files.h"
 #include "text/settings_changed.h"
 #include "text/text_sources.h"
 
@@ -51,10 +56,23 @@ void connect_text_sources() {
   hooks.show_message = show_message;
   hooks.restore_legend = restore_legend;
   hooks.select_practice_colour = select_practice_colour;
+  hooks.pick_code_group_character = code_group_character;
   set_text_source_hooks(hooks);
 }
 
+// A save that failed says which file and why: on the screen (unless it
+// did so itself), and on the terminal once the screen is put back. False.
+bool report_failed_save(bool on_screen) {
+  const FileFailure& failure = last_save_failure();
+  if (on_screen) press_esc_popup_text(failure_text("Could not save", failure, POPUP_TEXT_LIMIT));
+  platform::process().exit_message("kesmo: " + failure_text("Could not save", failure, SIZE_MAX) + "\n");
+  return false;
+}
+
 [[noreturn]] void leave(int code) {
+  // The counts are the learner's record, not settings: kept on both exits.
+  end_training_session(false);
+  save_learning_counts();
   close_text_file();
   decoder_reset();
   sender_stop();
@@ -76,8 +94,10 @@ std::string make_data_file_name(const char* argument) {
   const std::size_t base = given.find_last_of("\\/");
   const bool has_extension = given.find('.', base == std::string::npos ? 0 : base + 1) != std::string::npos;
   if (!has_extension) given += std::string(".") + DATA_FILE_EXTENSION;
+  // Only the file's own name: its folders are named as they are.
   std::string upper = given;
-  for (char& c : upper) c = static_cast<char>(to_upper(static_cast<unsigned char>(c)));
+  for (std::size_t i = base == std::string::npos ? 0 : base + 1; i < upper.size(); ++i)
+    upper[i] = static_cast<char>(to_upper(static_cast<unsigned char>(upper[i])));
   // Upper case must not make a file the user named unreachable.
   if (!exists(upper) && exists(given)) return given;
   return upper;
@@ -86,12 +106,20 @@ std::string make_data_file_name(const char* argument) {
 int load_data_file(const char*) { return 1; }
 int save_data_file(const char*) { return 1; }
 
-// Each save is tried even when one before it failed.
+// Each save is tried even when one before it failed. A failed save says
+// which file and why: on the screen before it goes, and on the terminal
+// once the screen is put back.
 void quit_saving() {
   print_end();
   bool saved = save_data_file(data_file.c_str()) == 1;
-  saved = save_configuration(config_file.c_str()) && saved;
-  saved = printer_config_save(nullptr) && saved;
+  // Before KESMO.CFG's save, which clears SettingsChanged.
+  if (!save_keying_settings()) saved = report_failed_save(true);
+  if (!save_configuration(config_file.c_str())) saved = report_failed_save(true);
+  // The printer configuration says so on the screen itself.
+  if (!printer_config_save(nullptr)) saved = report_failed_save(false);
+  if (!save_learning_settings()) saved = report_failed_save(true);
+  end_training_session(false);
+  if (!save_learning_counts()) saved = report_failed_save(true);
   leave(saved ? 0 : 1);
 }
 
@@ -127,6 +155,8 @@ int kesmo_main(int argc, char** argv) {
   data_file = make_data_file_name(argc > 1 ? argv[1] : nullptr);
   load_configuration();  // sets the name it is saved to, calls load_data_file
   printer_config_load(nullptr, true);
+  load_keying_settings();
+  load_learning_files();
   refresh_screen();
   run_main_loop();
 }

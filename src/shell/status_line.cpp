@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "learn/learning.h"
 #include "morse/timing.h"
 #include "screen/attributed_text.h"
 #include "screen/format.h"
@@ -44,7 +45,7 @@ void build_legend() {
   legend.clear();
   legend_colour_items.clear();
   std::string speed;
-  string_printf(speed, "%dwpm", set_speed(-1));
+  string_printf(speed, "%dwpm", current_speed());
   const struct {
     const char* label;
     std::string word;
@@ -71,7 +72,7 @@ void build_legend() {
 // the colour its writes use.
 class KeepCursorAndColour {
  public:
-  KeepCursorAndColour() : cursor_(set_cursor_state(-1)), item_(current_colour_item()) {}
+  KeepCursorAndColour() : cursor_(cursor_state()), item_(current_colour_item()) {}
   ~KeepCursorAndColour() {
     set_colour_item(item_);
     set_cursor_state(cursor_);
@@ -132,6 +133,13 @@ void draw_top_row() {
   put_string(title.c_str());
   set_colour_item(ITEM_LEGEND_LABELS);
   screen_printf(" %-*.*s", width, width, FileToLoad);
+  // The Koch lesson in force stands at the right end, over the name's padding.
+  const std::string lesson = lesson_label();
+  if (lesson.empty()) return;
+  const int column = SCREEN_COLUMNS - 1 - static_cast<int>(lesson.size());
+  set_position(column - 1, 0);
+  set_colour_item(ITEM_LEGEND_WORDS);
+  screen_printf(" %s ", lesson);
 }
 
 void register_text_colours() {

@@ -30,7 +30,7 @@ FineTime stopwatch_reference = 0;
 // belongs to the practice text.
 template <class... Args>
 void print_at_row(int row, const char* format, const Args&... args) {
-  const CursorState cursor = set_cursor_state(-1);
+  const CursorState cursor = cursor_state();
   detach_cursor();
   set_position(0, row);
   screen_printf(format, args...);

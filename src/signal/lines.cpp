@@ -1,5 +1,6 @@
 #include "signal/lines.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -104,6 +105,13 @@ bool set_note(int index, std::string_view text) {
   return true;
 }
 
+void set_note_divisor(int index, std::uint16_t divisor) {
+  auto& stored = divisors[static_cast<std::size_t>(note_slot(index))];
+  if (stored == divisor) return;
+  stored = divisor;
+  SettingsChanged = true;
+}
+
 bool keying_line_active() {
   std::uint16_t descriptor = 0;
   switch (keying_source) {
@@ -119,6 +127,20 @@ bool keying_line_active() {
   if (descriptor & 0x80) return carrier_detect(static_cast<char>('0' + (descriptor >> 8)));
   return cassette_data_in();
 }
+
+std::uint16_t keying_line() {
+  switch (keying_source) {
+    case 'r': return platform::LINE_RIGHT_SHIFT;
+    case 'l': return platform::LINE_LEFT_SHIFT;
+    case 'c': return platform::LINE_CTRL;
+    case 'a': return platform::LINE_ALT;
+    default: return 0;
+  }
+}
+
+bool keying_line_has_edges() { return keying_line() != 0 && platform::keyboard().has_line_edges(); }
+
+bool take_line_edge(platform::LineEdge& edge) { return platform::keyboard().take_line_edge(edge); }
 
 bool keying_line_needs_polling() {
   const int n = port_number(keying_source);
@@ -161,6 +183,7 @@ bool cassette_data_in() { return cassette_present() && platform::cassette().data
 
 void element_on(int kind) {
   if (tone_setting(-1) == 'y') tone_on(stored_note_divisor(kind == 1 ? DIT_NOTE : DAH_NOTE));
+  set_border_time(signal_time());
   if (flashing == 'y') {
     const int foreground = current_attribute() & 0x0F;
     set_border_colour(((foreground ^ 4) | 2) & 0x0F);
@@ -172,10 +195,21 @@ void element_on(int kind) {
 
 void element_off() {
   tone_off();
-  set_border_item(0);  // the normal screen background, whatever the flashing
+  set_border_time(signal_time());
+  // Back to the colour of the border item, whatever the flashing. The item
+  // itself stays: it is a setting the user chose (F5/F6 in the colour
+  // editor) and saves; with none chosen yet it is the normal screen's.
+  const int border_item = set_border_item(-1);
+  set_border_item(border_item < 0 ? 0 : border_item);
   dtr_off(serial_sending);
   if (cassette_motor == 'y') cassette_motor_off();
   refresh_unless_key();
+}
+
+std::uint32_t signal_lateness_allowed() {
+  std::uint32_t allowed = platform::speaker().lateness_allowed();
+  if (com_port_base(serial_sending) != 0) allowed = std::min(allowed, platform::serial().lateness_allowed());
+  return allowed;
 }
 
 }  // namespace kesmo

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace kesmo {
 
 // --- settings of how marks go out and where keying comes from ---
@@ -36,11 +38,23 @@ std::uint16_t stored_note_divisor(int index);
 // Keeps a note of 1 to 3 characters, none a blank or a control character,
 // with its divisor; false (nothing changed) otherwise.
 bool set_note(int index, std::string_view text);
+// Sounds the note at another divisor (a tone chosen by frequency), keeping
+// its text; the next set_note takes the note's own divisor again. Marks the
+// settings changed when the divisor changes.
+void set_note_divisor(int index, std::uint16_t divisor);
 
 // --- keying input ---
 
 // The chosen keying line is active now. No debouncing.
 bool keying_line_active();
+// The LINE_* of the chosen source when it is a modifier key, else 0.
+std::uint16_t keying_line();
+// The chosen line comes as timed edges (take_line_edge); otherwise it is
+// sampled with keying_line_active.
+bool keying_line_has_edges();
+// The oldest edge of any modifier key not yet taken, with the time it
+// happened; false when none waits.
+bool take_line_edge(platform::LineEdge& edge);
 // The chosen line cannot wake a wait when it changes, so the main loop must
 // sample it every millisecond.
 bool keying_line_needs_polling();
@@ -66,6 +80,10 @@ bool cassette_data_in();
 // kind 1 a dit (dit note), 0 a dah or a keyed mark (dah note).
 void element_on(int kind);
 void element_off();
+
+// How late the hooks may be called and still have every change come out at
+// its stamp: the least that the outputs in use allow (fine-time units).
+std::uint32_t signal_lateness_allowed();
 
 // Back to the state at program start (for tests).
 void lines_to_start();

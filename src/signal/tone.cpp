@@ -17,67 +17,63 @@ constexpr std::array<std::uint16_t, 14> NOTE_TABLE = {45'968, 43'388, 40'953, 38
 // Semitones above A of the letters a to g.
 constexpr std::array<int, 7> LETTER_OFFSETS = {0, 2, 3, 5, 7, 8, 10};
 
-char switch_value = 'y';
-bool tone_on_ = false;
-bool sounding = false;  // what the speaker was last told
-std::uint16_t current_divisor = 0;
-
-bool stamp_set = false;
-FineTime stamp = 0;
+struct State {
+  char switch_value = 'y';
+  bool tone_on = false;
+  bool sounding = false;  // what the speaker was last told
+  std::uint16_t current_divisor = 0;
+  bool stamp_set = false;  // a SignalTime is in force
+  FineTime stamp = 0;
+};
+State state;
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
-void tone_to_start() {
-  switch_value = 'y';
-  tone_on_ = false;
-  sounding = false;
-  current_divisor = 0;
-  stamp_set = false;
-}
+void tone_to_start() { state = {}; }
 
-FineTime signal_time() { return stamp_set ? stamp : fine_time_now(); }
+FineTime signal_time() { return state.stamp_set ? state.stamp : fine_time_now(); }
 
-SignalTime::SignalTime(FineTime at) : had_previous_(stamp_set), previous_(stamp) {
-  stamp_set = true;
-  stamp = at;
+SignalTime::SignalTime(FineTime at) : had_previous_(state.stamp_set), previous_(state.stamp) {
+  state.stamp_set = true;
+  state.stamp = at;
 }
 
 SignalTime::~SignalTime() {
-  stamp_set = had_previous_;
-  stamp = previous_;
+  state.stamp_set = had_previous_;
+  state.stamp = previous_;
 }
 
 int sound_switch(int value) {
-  const int previous = static_cast<unsigned char>(switch_value);
-  if (value != -1) switch_value = static_cast<char>(value);
+  const int previous = static_cast<unsigned char>(state.switch_value);
+  if (value != -1) state.switch_value = static_cast<char>(value);
   return previous;
 }
 
 void tone_on(std::uint16_t divisor) {
   if (divisor == 0) divisor = DEFAULT_DIVISOR;
-  if (tone_on_ && divisor == current_divisor) return;
-  tone_on_ = true;
-  current_divisor = divisor;
-  if (switch_value == 'y') {
+  if (state.tone_on && divisor == state.current_divisor) return;
+  state.tone_on = true;
+  state.current_divisor = divisor;
+  if (state.switch_value == 'y') {
     platform::speaker().tone_on(signal_time(), divisor);
-    sounding = true;
-  } else if (sounding) {
+    state.sounding = true;
+  } else if (state.sounding) {
     platform::speaker().tone_off(signal_time());
-    sounding = false;
+    state.sounding = false;
   }
 }
 
 void tone_off() {
-  if (!tone_on_) return;
-  if (sounding) platform::speaker().tone_off(signal_time());
-  sounding = false;
-  tone_on_ = false;
-  current_divisor = DEFAULT_DIVISOR;
+  if (!state.tone_on) return;
+  if (state.sounding) platform::speaker().tone_off(signal_time());
+  state.sounding = false;
+  state.tone_on = false;
+  state.current_divisor = DEFAULT_DIVISOR;
 }
 
-bool tone_is_on() { return tone_on_; }
+bool tone_is_on() { return state.tone_on; }
 
 std::uint16_t note_divisor(std::string_view text) {
   std::size_t at = 0;
@@ -113,7 +109,7 @@ std::uint16_t note_divisor(std::string_view text) {
 }
 
 void sweep(std::int16_t count, std::int16_t period, std::int16_t step, std::int16_t rate) {
-  if (switch_value != 'y') return;
+  if (state.switch_value != 'y') return;
   tone_off();
   std::vector<std::uint32_t> half_cycles;
   std::uint32_t total = 0;

@@ -235,7 +235,7 @@ int char_under_cursor() {
 
 void capture_screen() {
   if (!ScreenText) return;
-  const CursorState cursor = set_cursor_state(-1);
+  const CursorState cursor = cursor_state();
   int i = 0;
   for (int r = area.top; r <= area.bottom; ++r) {
     for (int c = area.left; c <= area.right; ++c) {
@@ -256,7 +256,7 @@ void redraw_text_area(std::uint8_t new_item) {
     recolour_rect(area.left, area.top, area.right, area.bottom, item);
     return;
   }
-  const CursorState cursor = set_cursor_state(-1);
+  const CursorState cursor = cursor_state();
   int i = 0;
   for (int r = area.top; r <= area.bottom; ++r) {
     for (int c = area.left; c <= area.right; ++c) {

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "dos/break_state.h"
 #include "dos/guarded_open.h"
@@ -17,6 +19,14 @@ namespace kesmo {
 namespace {
 
 std::string opened_path;
+FileFailure save_failure;
+FileFailure open_failure;
+
+// Records why a save of `target` failed, and answers false.
+bool save_failed(const char* target, int error) {
+  save_failure = {target ? target : "", (read_break_state() & BREAK_ABORT) ? 0 : error};
+  return false;
+}
 
 bool is_digit_byte(int c) { return c >= '0' && c <= '9'; }
 
@@ -66,7 +76,7 @@ bool keep_backup(const char* target, const std::string& backup) {
 
 int read_byte(bool& ok, std::FILE* in) {
   if (!ok) return -1;
-  if (!in || (break_state(-1) & BREAK_ABORT)) {
+  if (!in || (read_break_state() & BREAK_ABORT)) {
     ok = false;
     return -1;
   }
@@ -167,33 +177,62 @@ int read_letter(bool& ok, std::FILE* in, const char* letters) {
   return static_cast<int>(code);
 }
 
+std::string followed_links(const char* name) {
+  std::string file = name ? name : "";
+  // As many links as the system itself would follow; a loop ends there.
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(file, error))) break;
+    const std::filesystem::path link = std::filesystem::read_symlink(file, error);
+    if (error) break;
+    file = link.is_absolute() ? link.string() : (std::filesystem::path(file).parent_path() / link).string();
+  }
+  return file;
+}
+
 std::FILE* create_temp_file(const char* target) {
   if (!target) return nullptr;
-  const std::string temp = temp_path_for(target);
+  const std::string temp = temp_path_for(followed_links(target).c_str());
   // A fresh file, never one a stale name points to.
   ::unlink(temp.c_str());
-  return guarded_open(temp.c_str(), "wbx");
+  errno = 0;
+  std::FILE* out = guarded_open(temp.c_str(), "wbx");
+  if (!out) save_failed(target, errno);
+  return out;
 }
 
 bool commit_temp_file(std::FILE* out, const char* target, bool commit) {
   if (!out) return false;
   if (!target) commit = false;
   std::fputc(SECTION_END_MARKER, out);
-  if (std::fflush(out) != 0 || std::ferror(out) || ::fsync(fileno(out)) != 0 ||
-      (break_state(-1) & BREAK_ABORT))
-    commit = false;
+  // Most write errors show at the flush; one met while writing has left
+  // errno as it was then (EIO stands in when nothing says why).
+  const bool write_error = std::ferror(out);
+  const int write_errno = errno;
+  int error = 0;
+  if (std::fflush(out) != 0)
+    error = errno;
+  else if (write_error || std::ferror(out))
+    error = write_errno ? write_errno : EIO;
+  else if (::fsync(fileno(out)) != 0)
+    error = errno;
+  if (error) commit = save_failed(target, error);
+  if (read_break_state() & BREAK_ABORT) commit = save_failed(target, 0);
 
-  const std::string temp = temp_path_for(target ? target : "");
+  const std::string file = followed_links(target ? target : "");
+  const std::string temp = temp_path_for(file.c_str());
   if (std::fclose(out) != 0) {
+    save_failed(target, errno);
     ::unlink(temp.c_str());
     return false;
   }
   if (!commit) return false;
 
-  if (!keep_backup(target, backup_name(target))) return false;
-  const bool placed = std::rename(temp.c_str(), target) == 0;
-  if (placed) sync_directory(directory_prefix(target));
-  return placed;
+  if (!keep_backup(file.c_str(), backup_name(file.c_str()))) return save_failed(target, errno);
+  const bool placed = std::rename(temp.c_str(), file.c_str()) == 0;
+  if (!placed) return save_failed(target, errno);
+  sync_directory(directory_prefix(file.c_str()));
+  return true;
 }
 
 std::string backup_name(const char* target) {
@@ -204,7 +243,28 @@ std::string backup_name(const char* target) {
   return name + ".BAK";
 }
 
-std::vector<std::string> file_search_directories() {
+const FileFailure& last_save_failure() { return save_failure; }
+const FileFailure& last_open_failure() { return open_failure; }
+
+bool is_unreadable(const FileFailure& failure) { return failure.error != 0 && failure.error != ENOENT; }
+
+std::string failure_text(const char* what, const FileFailure& failure, std::size_t width) {
+  const std::string reason = failure.error == NOT_TEXT_FILE ? "not a text file"
+                             : failure.error                ? std::strerror(failure.error)
+                                                            : "stopped";
+  const std::string head = std::string(what ? what : "") + " ";
+  const std::string tail = ": " + reason;
+  std::string file = failure.file;
+  const std::size_t room = width > head.size() + tail.size() ? width - head.size() - tail.size() : 0;
+  if (file.size() > room) file = room > 3 ? "..." + file.substr(file.size() - (room - 3)) : "";
+  std::string text = head + file + tail;
+  if (text.size() > width) text.resize(width);
+  return text;
+}
+
+namespace {
+
+std::vector<std::string> path_directories() {
   std::vector<std::string> directories;
   const char* path = std::getenv("PATH");
   if (path && *path) {
@@ -217,29 +277,125 @@ std::vector<std::string> file_search_directories() {
       start = end + 1;
     }
   }
+  return directories;
+}
+
+void add_data_directories(std::vector<std::string>& directories) {
   for (std::string& directory : platform::process().data_directories()) directories.push_back(std::move(directory));
+}
+
+std::string base_name(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+std::string joined(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+// Each name as given, then each directory with each name's base name, in
+// order; the first that opens wins.
+template <typename Open>
+std::FILE* open_first(const std::vector<std::string>& names, const std::vector<std::string>& directories, Open open) {
+  opened_path = names.empty() ? "" : names.front();
+  open_failure = {opened_path, ENOENT};
+  // Only the first failure that is not "no such file" is kept: that file
+  // is there but cannot be read.
+  const auto note_failure = [](const std::string& tried) {
+    if (open_failure.error == ENOENT && errno != ENOENT && errno != ENOTDIR && errno != 0)
+      open_failure = {tried, errno};
+  };
+  for (const std::string& name : names) {
+    errno = 0;
+    if (std::FILE* stream = open(name.c_str())) {
+      opened_path = name;
+      return stream;
+    }
+    note_failure(name);
+  }
+  for (const std::string& directory : directories) {
+    for (const std::string& name : names) {
+      const std::string base = base_name(name);
+      if (base.empty()) continue;
+      const std::string candidate = joined(directory, base);
+      errno = 0;
+      if (std::FILE* stream = open(candidate.c_str())) {
+        opened_path = candidate;
+        return stream;
+      }
+      note_failure(candidate);
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<std::string> file_search_directories() {
+  std::vector<std::string> directories = path_directories();
+  add_data_directories(directories);
   return directories;
 }
 
 std::FILE* open_along_path(const char* name, const char* mode) {
-  opened_path = name ? name : "";
-  if (!name) return nullptr;
-  if (std::FILE* stream = guarded_open(name, mode)) return stream;
-
-  const char* slash = std::strrchr(name, '/');
-  const std::string base = slash ? slash + 1 : name;
-  if (base.empty()) return nullptr;
-
-  for (const std::string& directory : file_search_directories()) {
-    std::string candidate = directory;
-    if (!candidate.empty() && candidate.back() != '/') candidate += '/';
-    candidate += base;
-    if (std::FILE* stream = guarded_open(candidate.c_str(), mode)) {
-      opened_path = candidate;
-      return stream;
-    }
+  if (!name) {
+    opened_path.clear();
+    open_failure = {"", ENOENT};
+    return nullptr;
   }
-  return nullptr;
+  return open_first({name}, file_search_directories(), [mode](const char* file) { return guarded_open(file, mode); });
+}
+
+std::FILE* open_plain_along_path(const char* name) {
+  if (!name) {
+    opened_path.clear();
+    open_failure = {"", ENOENT};
+    return nullptr;
+  }
+  return open_first({name}, file_search_directories(), guarded_open_plain);
+}
+
+std::vector<std::string> settings_search_directories() {
+  std::vector<std::string> directories = path_directories();
+  const std::string config = platform::process().config_directory();
+  if (!config.empty()) directories.push_back(config);
+  add_data_directories(directories);
+  return directories;
+}
+
+std::FILE* open_settings_file(const std::vector<std::string>& names, const char* mode) {
+  return open_first(names, settings_search_directories(),
+                    [mode](const char* file) { return guarded_open(file, mode); });
+}
+
+std::string settings_save_name(const std::string& name, const std::string& found_at) {
+  namespace fs = std::filesystem;
+  if (!found_at.empty()) {
+    std::error_code error;
+    const fs::path where = fs::absolute(found_at, error).lexically_normal();
+    if (error) return found_at;
+    bool shipped = false;
+    for (const std::string& directory : platform::process().data_directories()) {
+      fs::path data = fs::absolute(directory, error).lexically_normal();
+      if (!data.has_filename()) data = data.parent_path();  // a trailing "/"
+      if (where.parent_path() == data) shipped = true;
+    }
+    if (!shipped) return where.string();
+  }
+  return joined(platform::process().config_directory(), base_name(name));
+}
+
+bool make_folder_for(const std::string& file) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(file).parent_path();
+  if (folder.empty()) return true;
+  std::error_code error;
+  if (fs::is_directory(folder, error)) return true;
+  if (!fs::create_directories(folder, error) && !fs::is_directory(folder, error)) return false;
+  // A folder made for the user's own files is the user's alone.
+  fs::permissions(folder, fs::perms::owner_all, error);
+  return true;
 }
 
 const std::string& last_opened_path() { return opened_path; }

@@ -63,8 +63,9 @@ int read_letter(bool& ok, std::FILE* in, const char* letters);
 
 inline constexpr const char* TEMP_FILE_NAME = "TEMP.$$$";
 
-// Opens "TEMP.$$$" in the target's own directory for writing raw bytes, so
-// that the final rename never has to cross file systems. Null on failure.
+// Opens "TEMP.$$$" in the target's own directory (the directory of the file
+// a link leads to) for writing raw bytes, so that the final rename never
+// has to cross file systems. Null on failure.
 std::FILE* create_temp_file(const char* target);
 
 // Ends the file with the end marker, flushes it to disk and closes it, and
@@ -74,8 +75,41 @@ std::FILE* create_temp_file(const char* target);
 // save leaves it as written.
 bool commit_temp_file(std::FILE* out, const char* target, bool commit);
 
+// The file a name stands for once symbolic links are followed (a link to
+// a link too); the name itself when it is no link. A save replaces that
+// file and leaves the link a link.
+std::string followed_links(const char* name);
+
 // The target's name with its extension replaced by ".BAK".
 std::string backup_name(const char* target);
+
+// --- why a file could not be written or read ---
+
+// The file a save or an open failed on, and the system's reason (an errno
+// value; 0 when a break or an abort stopped it).
+struct FileFailure {
+  std::string file;
+  int error = 0;
+};
+
+// A FileFailure's error for a file that opened but is not what was asked
+// for (an executable chosen as practice text).
+inline constexpr int NOT_TEXT_FILE = -1;
+
+// The failure of the last save that failed (create_temp_file and
+// commit_temp_file record it; the file named is the save's target).
+const FileFailure& last_save_failure();
+
+// Why the last open_along_path found nothing: ENOENT when the name exists
+// nowhere, otherwise the first other failure (a file that is there but
+// cannot be read) with the name it was tried under.
+const FileFailure& last_open_failure();
+// A failure that is more than the file missing (0, no failure, is none).
+bool is_unreadable(const FileFailure& failure);
+
+// "WHAT FILE: REASON" for a message of at most `width` characters; a long
+// name loses its start ("..." stands for it).
+std::string failure_text(const char* what, const FileFailure& failure, std::size_t width);
 
 // --- finding files ---
 
@@ -83,12 +117,31 @@ std::string backup_name(const char* target);
 // order, then in the installed and the build tree's data directories.
 // Null when none opens.
 std::FILE* open_along_path(const char* name, const char* mode);
+// The same for reading plain files only (guarded_open_plain).
+std::FILE* open_plain_along_path(const char* name);
 
 // Where open_along_path looks after the name as given: the directories of
 // PATH in order, then the installed and the build tree's data directories.
 std::vector<std::string> file_search_directories();
 
-// The name the last open_along_path opened, or the caller's name when it
+// Settings files (KESMO.CFG, the printer configuration): each name as
+// given, then along PATH, then in the user's config folder (Process::
+// config_directory), then in the data directories. In each place the names
+// are tried in order. last_opened_path tells which opened.
+std::FILE* open_settings_file(const std::vector<std::string>& names, const char* mode);
+std::vector<std::string> settings_search_directories();
+
+// Where a settings file is saved: back where it was found (`found_at`, made
+// absolute, so that a change of the current folder does not move it),
+// unless it was one of the files Kesmo ships; else, and when it was not
+// found (`found_at` empty), under its base name in the config folder.
+std::string settings_save_name(const std::string& name, const std::string& found_at);
+
+// Makes the folder a file is about to be saved in, with its parents; a
+// folder made here is private to the user. True when the folder exists.
+bool make_folder_for(const std::string& file);
+
+// The name the last open_along_path or open_settings_file opened, or the caller's name when it
 // failed: where a file read at start is to be saved back.
 const std::string& last_opened_path();
 

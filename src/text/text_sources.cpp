@@ -12,6 +12,7 @@
 #include "text/screen_text.h"
 #include "text/section_files.h"
 #include "text/settings_changed.h"
+#include "text/text_decoding.h"
 
 namespace kesmo {
 
@@ -21,11 +22,11 @@ std::string LoadableCharacters = ALL_ALPHABETICS;
 
 namespace {
 
-constexpr int CHARACTER_MASK = 127;
 constexpr std::uint32_t RANDOM_MARGIN = 2000;  // random loads leave a screenful after them
 constexpr int GROUP_LENGTH = 5;
 
 std::FILE* text_file = nullptr;
+FileFailure text_failure;
 std::uint16_t range = 1;
 std::uint32_t S = 0, M = 0;
 TextSourceHooks hooks;
@@ -74,26 +75,61 @@ void end_fill(const FillState& state) {
     set_underline_cursor();
 }
 
-// The next byte of the file that may go on the screen at `column` (relative
-// to the area's left edge), or -1 at the end of the file.
+// A plain form of two or three letters (ß as SS) goes on the screen one
+// letter at a time: the letters still to come.
+std::string pending_letters;
+
+// The case forms of a character that loading tries, upper case first.
+bool accept_form(std::string_view set, std::uint8_t c, int& accepted) {
+  for (const std::uint8_t form : {upper_case_437(c), lower_case_437(upper_case_437(c))}) {
+    if (contains(set, form)) {
+      accepted = form;
+      return true;
+    }
+  }
+  return false;
+}
+
+// A character's letters, when every one of them may load: the first is
+// answered, the others wait their turn.
+bool accept_plain(std::string_view set, std::string_view plain, int& accepted) {
+  std::string letters;
+  for (const char c : plain) {
+    int form = 0;
+    if (!accept_form(set, static_cast<std::uint8_t>(c), form)) return false;
+    letters += static_cast<char>(form);
+  }
+  if (letters.empty()) return false;
+  accepted = static_cast<unsigned char>(letters[0]);
+  pending_letters = letters.substr(1);
+  return true;
+}
+
+// The next character of the file that may go on the screen at `column`
+// (relative to the area's left edge), or -1 at the end of the file. A line
+// feed, a carriage return and the pair of them each end a line; a tab is a
+// blank.
 int next_accepted(std::string_view set, int column, int& previous) {
   for (;;) {
-    const int raw = std::getc(text_file);
-    if (raw == EOF) return -1;
-    if (raw == 0) continue;
-    const int ch = raw & CHARACTER_MASK;
     int accepted = -1;
-    if (ch == '\r') {
-      if (column != 0) accepted = ch;
-    } else if (ch == ' ') {
-      if (previous != ' ') accepted = ch;
-    } else {
-      const int upper = to_upper(static_cast<std::uint16_t>(ch));
-      const int lower = to_lower(static_cast<std::uint16_t>(upper));
-      if (contains(set, upper))
-        accepted = upper;
-      else if (contains(set, lower))
-        accepted = lower;
+    if (!pending_letters.empty()) {
+      accepted = static_cast<unsigned char>(pending_letters[0]);
+      pending_letters.erase(0, 1);
+      previous = accepted;
+      return accepted;
+    }
+    char32_t c = read_text_character(text_file);
+    if (c == END_OF_TEXT) return -1;
+    if (c == 0) continue;
+    if (c == '\n') c = '\r';
+    if (c == '\t') c = ' ';
+    const CharacterForms forms = forms_of(c);
+    if (c == '\r') {
+      if (column != 0) accepted = '\r';
+    } else if (forms.own == ' ' || forms.plain == " ") {
+      if (previous != ' ') accepted = ' ';
+    } else if (!(forms.own && accept_form(set, forms.own, accepted))) {
+      accept_plain(set, forms.plain, accepted);
     }
     if (accepted >= 0) {
       previous = accepted;
@@ -114,9 +150,21 @@ void set_text_source_defaults() {
 
 bool open_text_file(const char* name) {
   if (text_file) return true;
-  text_file = open_along_path(name, "rb");
+  pending_letters.clear();
+  // Only a plain file: a pipe or a device would never end, or never open.
+  text_file = open_plain_along_path(name);
   range = 0;
-  if (!text_file) return false;
+  if (!text_file) {
+    text_failure = last_open_failure();
+    return false;
+  }
+  // Not practice text: an executable, say.
+  if (!looks_like_text(text_file)) {
+    text_failure = {last_opened_path(), NOT_TEXT_FILE};
+    close_text_file();
+    return false;
+  }
+  text_failure = {};
   struct stat info {};
   if (fstat(fileno(text_file), &info) == 0 && info.st_size > 0)
     range = range_for_length(static_cast<std::uint64_t>(info.st_size));
@@ -126,7 +174,10 @@ bool open_text_file(const char* name) {
 void close_text_file() {
   if (text_file) std::fclose(text_file);
   text_file = nullptr;
+  pending_letters.clear();
 }
+
+const FileFailure& text_file_failure() { return text_failure; }
 
 bool text_file_open() { return text_file != nullptr; }
 
@@ -140,6 +191,8 @@ int load_text(char source) {
   }
   if (source == 'r') {
     std::fseek(text_file, random_below(range), SEEK_SET);
+    pending_letters.clear();
+    skip_to_character_start(text_file);
   } else {
     const int next = std::getc(text_file);
     if (next == EOF) {
@@ -184,7 +237,10 @@ void load_code_groups() {
     set_position(area.left, row);
     for (int g = 0; g < groups; ++g) {
       put_char(' ');
-      for (int i = 0; i < GROUP_LENGTH; ++i) put_char(static_cast<unsigned char>(set[random_below(count)]));
+      for (int i = 0; i < GROUP_LENGTH; ++i)
+        put_char(static_cast<unsigned char>(hooks.pick_code_group_character
+                                                ? hooks.pick_code_group_character(set)
+                                                : set[random_below(count)]));
     }
     for (int column = groups * (GROUP_LENGTH + 1); column < area.width; ++column) put_char(' ');
   }

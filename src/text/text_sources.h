@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/section_files.h"
+
 namespace kesmo {
 
 inline constexpr std::size_t FILE_TO_LOAD_LIMIT = 64;
@@ -33,6 +35,9 @@ void set_text_source_defaults();
 // sets the random range from its length (0 when it did not open).
 bool open_text_file(const char* name);
 void close_text_file();
+// Why the last open_text_file failed: the file is missing (ENOENT), cannot
+// be read (the system's reason), or is not text (NOT_TEXT_FILE).
+const FileFailure& text_file_failure();
 bool text_file_open();
 // R: random loads start in the first R bytes. 0 makes every load fail.
 std::uint16_t random_range();
@@ -78,6 +83,9 @@ struct TextSourceHooks {
   void (*restore_legend)() = nullptr;
   // select_text_colour, invisible when the current mode hides the text.
   void (*select_practice_colour)() = nullptr;
+  // One character of a code group, drawn from the set (never empty); when
+  // empty, every character of the set is equally likely.
+  char (*pick_code_group_character)(std::string_view set) = nullptr;
 };
 void set_text_source_hooks(const TextSourceHooks& hooks);
 

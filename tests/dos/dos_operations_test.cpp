@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -181,6 +182,17 @@ TEST_F(DosOperations, AMissingSourceBringsTheSelectorBack) {
   EXPECT_FALSE(fs::exists("missing.txt"));
 }
 
+TEST_F(DosOperations, ASourceThatCannotBeReadIsNotCalledMissing) {
+  fs::create_directory("folder");
+  std::string refusal;
+  {
+    Feeder feeder({{nullptr, typed("folder")}, noting(refusal, {KEY_ESC}), {nullptr, {KEY_ESC}}});
+    EXPECT_EQ(copy_command(), 0);
+  }
+  EXPECT_TRUE(has(refusal, " Cannot read folder: Is a directory ")) << refusal;
+  EXPECT_FALSE(has(refusal, "No such file")) << refusal;
+}
+
 TEST_F(DosOperations, FailuresBeforeTheTargetOpensLeaveItAlone) {
   write_file("target.txt", "keep me");
   // No source.
@@ -231,7 +243,15 @@ class FileSizeLimit {
   void (*previous_signal_)(int) = nullptr;
 };
 
-TEST_F(DosOperations, AFullDiskLeavesNoTarget) {
+// The files of the current folder, hidden ones too.
+std::vector<std::string> folder_names() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(DosOperations, AFullDiskLeavesTheOldTargetWhole) {
   write_file("big.bin", std::string(200'000, 'x'));
   write_file("target.bin", "old");
   std::string refusal;
@@ -241,9 +261,46 @@ TEST_F(DosOperations, AFullDiskLeavesNoTarget) {
     EXPECT_EQ(copy_command(), 0);
     EXPECT_FALSE(feeder.ran_out());
   }
-  EXPECT_TRUE(has(refusal, " Cannot copy. ")) << refusal;
-  EXPECT_FALSE(fs::exists("target.bin"));
+  // Which file, and the system's reason.
+  EXPECT_TRUE(has(refusal, " Cannot copy. target.bin: File too large ")) << refusal;
+  EXPECT_EQ(read_file("target.bin"), "old");
   EXPECT_EQ(fs::file_size("big.bin"), 200'000u);
+  EXPECT_EQ(folder_names(), (std::vector<std::string>{"big.bin", "target.bin"}));  // no partial copy beside it
+
+  // With no file of the name before, none is left.
+  {
+    FileSizeLimit limit(50'000);
+    EXPECT_EQ(copy_file("big.bin", "new.bin", COPY_BUFFER_SIZE), 0);
+  }
+  EXPECT_EQ(folder_names(), (std::vector<std::string>{"big.bin", "target.bin"}));
+}
+
+// A copy onto a symbolic link writes the file it leads to, through a
+// temporary file beside that file; the link stays a link. The replaced
+// file keeps its permissions.
+TEST_F(DosOperations, ACopyOntoALinkReplacesTheFileItLeadsTo) {
+  fs::create_directory("dotfiles");
+  write_file("dotfiles/notes.txt", "old notes");
+  fs::permissions("dotfiles/notes.txt", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("dotfiles/notes.txt", "notes.txt");
+  write_file("a.txt", "new notes");
+  EXPECT_EQ(copy_file("a.txt", "notes.txt", COPY_BUFFER_SIZE), 1);
+  EXPECT_TRUE(fs::is_symlink("notes.txt"));
+  EXPECT_EQ(fs::read_symlink("notes.txt"), "dotfiles/notes.txt");
+  EXPECT_EQ(read_file("dotfiles/notes.txt"), "new notes");
+  EXPECT_EQ(fs::status("dotfiles/notes.txt").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(std::distance(fs::directory_iterator("dotfiles"), fs::directory_iterator()), 1);
+
+  // A failed copy onto the link leaves both as they were.
+  write_file("big.bin", std::string(200'000, 'x'));
+  {
+    FileSizeLimit limit(50'000);
+    EXPECT_EQ(copy_file("big.bin", "notes.txt", COPY_BUFFER_SIZE), 0);
+  }
+  EXPECT_TRUE(fs::is_symlink("notes.txt"));
+  EXPECT_EQ(read_file("dotfiles/notes.txt"), "new notes");
+  EXPECT_EQ(std::distance(fs::directory_iterator("dotfiles"), fs::directory_iterator()), 1);
 }
 
 TEST_F(DosOperations, AFailedCopyNeverDeletesADevice) {
@@ -254,7 +311,7 @@ TEST_F(DosOperations, AFailedCopyNeverDeletesADevice) {
   EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
-TEST_F(DosOperations, ABreakStopsALongCopyAndRemovesThePartialTarget) {
+TEST_F(DosOperations, ABreakStopsALongCopyAndKeepsTheOldTarget) {
   const std::string bytes(1 << 20, 'k');
   write_file("long.bin", bytes);
   write_file("copy.bin", "there before");
@@ -265,7 +322,8 @@ TEST_F(DosOperations, ABreakStopsALongCopyAndRemovesThePartialTarget) {
                   [&] {
                     if (!box.empty()) return;
                     box = whole_screen();
-                    partial = fs::file_size("copy.bin");
+                    for (const std::string& name : folder_names())
+                      if (name.rfind(".kesmo-copy-", 0) == 0) partial = fs::file_size(name);
                     test::sim().press_break();
                   });
     EXPECT_EQ(copy_command(), 0);
@@ -276,10 +334,11 @@ TEST_F(DosOperations, ABreakStopsALongCopyAndRemovesThePartialTarget) {
   EXPECT_TRUE(has(box, "To   copy.bin")) << box;
   EXPECT_EQ(partial, COPY_BUFFER_SIZE);
   EXPECT_TRUE(has(message, " Stopped.  No copy made. ")) << message;
-  // No file of the name remains, not even the one that was there before.
-  EXPECT_FALSE(fs::exists("copy.bin"));
+  // The partial copy is gone; the file that was there before is whole.
+  EXPECT_EQ(read_file("copy.bin"), "there before");
+  EXPECT_EQ(folder_names(), (std::vector<std::string>{"copy.bin", "long.bin"}));
   EXPECT_EQ(fs::file_size("long.bin"), bytes.size());
-  EXPECT_EQ(break_state(-1), 0);  // answered by the message
+  EXPECT_EQ(read_break_state(), 0);  // answered by the message
 }
 
 TEST_F(DosOperations, ACopyLooksAtTheMachineAfterEachBlock) {

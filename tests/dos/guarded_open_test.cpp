@@ -45,7 +45,7 @@ TEST_F(GuardedOpen, AnyPendingBitRefusesTheOpen) {
 TEST_F(GuardedOpen, BreakFromTheConsoleRefusesTheOpen) {
   test::sim().press_break();
   EXPECT_EQ(guarded_open("F.TXT", "rb"), nullptr);
-  EXPECT_EQ(break_state(-1) & BREAK_REQUESTED, BREAK_REQUESTED);
+  EXPECT_EQ(read_break_state() & BREAK_REQUESTED, BREAK_REQUESTED);
 }
 
 TEST_F(GuardedOpen, ADirectoryIsNoFile) {

@@ -9,6 +9,7 @@
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "support/sim.h"
+#include "support/screen_rows.h"
 #include "text/scratch_dir.h"
 
 namespace kesmo {
@@ -99,14 +100,6 @@ class HelpFile : public ::testing::Test {
   test::ScratchDir dir_;
 };
 
-std::string row_text(int row, int from, int to) {
-  std::string out;
-  for (int column = from; column <= to; ++column) {
-    set_position(column, row);
-    out += static_cast<char>(read_cell() & 0xFF);
-  }
-  return out;
-}
 
 TEST(TopicKey, IsThePolynomialRemainderOfTheName) {
   EXPECT_EQ(topic_key_of(""), 0);
@@ -147,7 +140,7 @@ TEST_F(HelpFile, IndexesInBackgroundStepsInFileOrder) {
   EXPECT_EQ(help_topic(4)->title, " Gamma alias");
   EXPECT_EQ(help_topic(5)->title, " Gamma");  // an alias without a title takes its target's
   EXPECT_EQ(help_topic(5)->hot_key, 'g');
-  EXPECT_EQ(help_topic(6)->width, 31);        // the title's length (33) minus 2
+  EXPECT_EQ(help_topic(6)->width, 33);        // the title's length: the whole title shows
 
   EXPECT_EQ(help_file_colour(), 20);
   EXPECT_EQ(help_file_style(), 1);
@@ -235,8 +228,8 @@ TEST_F(HelpFile, RendersTextWithEscapesAndClipsIt) {
   const HelpTextSize size = help_render_text(6, true, 10, 5, 70, 20);
   EXPECT_EQ(size.width, 7);
   EXPECT_EQ(size.height, 2);
-  EXPECT_EQ(row_text(6, 12, 15), "xA@z");
-  EXPECT_EQ(row_text(7, 12, 18), "redback");
+  EXPECT_EQ(test::buffer_row(6, 12, 15), "xA@z");
+  EXPECT_EQ(test::buffer_row(7, 12, 18), "redback");
   set_position(12, 7);
   EXPECT_EQ(read_item_cell(), 21 << 8 | 'r');
   set_position(15, 7);
@@ -252,9 +245,9 @@ TEST_F(HelpFile, RendersTextWithEscapesAndClipsIt) {
   const HelpTextSize wide = help_render_text(1, false, 0, 0, 40, 3);
   EXPECT_EQ(wide.width, 76);
   EXPECT_EQ(wide.height, 3);
-  EXPECT_EQ(row_text(1, 0, 40), ".." + std::string(37, 'w') + "..");
-  EXPECT_EQ(row_text(2, 0, 9), "..second..");
-  EXPECT_EQ(row_text(3, 0, 9), "..........");
+  EXPECT_EQ(test::buffer_row(1, 0, 40), ".." + std::string(37, 'w') + "..");
+  EXPECT_EQ(test::buffer_row(2, 0, 9), "..second..");
+  EXPECT_EQ(test::buffer_row(3, 0, 9), "..........");
   EXPECT_EQ(help_topic(0)->width, 76);
 }
 
@@ -324,7 +317,7 @@ TEST_F(HelpFile, CarriageReturnsAndTheEndMarker) {
   open("@n crlf\r\n@dc Crlf\r\n@t\r\nabcd\r\ncd\r\n@end\r\n\x1A@n after\n@da After\n@t\nx\n@end\n");
   EXPECT_EQ(find("crlf"), 0);
   EXPECT_EQ(help_topic(0)->title, " Crlf");
-  EXPECT_EQ(help_topic(0)->width, 4);
+  EXPECT_EQ(help_topic(0)->width, 5);  // the title " Crlf"
   EXPECT_EQ(help_topic(0)->height, 2);
   EXPECT_EQ(find("after"), -1);
 }

@@ -17,6 +17,7 @@
 #include "signal/tone.h"
 #include "support/sim.h"
 #include "support/quiet_screen.h"
+#include "support/screen_rows.h"
 #include "text/scratch_dir.h"
 
 namespace kesmo {
@@ -66,15 +67,9 @@ class Steps {
   bool ran_out_ = false;
 };
 
-// The display's characters, as bytes of code page 437.
-std::string screen_row(int row) {
-  std::string out;
-  for (int column = 0; column < SCREEN_COLUMNS; ++column) out += static_cast<char>(test::sim().char_at(column, row));
-  return out;
-}
 bool on_screen(const std::string& text) {
   for (int row = 0; row < SCREEN_ROWS; ++row)
-    if (screen_row(row).find(text) != std::string::npos) return true;
+    if (test::display_row(row).find(text) != std::string::npos) return true;
   return false;
 }
 // What the topic window shows: its title and first text line.
@@ -114,14 +109,14 @@ class HelpViewer : public ::testing::Test {
   // Runs help on a topic with the steps; the screen, the cursor and the
   // colours must be as they were afterwards.
   void run(const char* name, std::vector<Steps::Step> steps, bool expect_found = true) {
-    const CursorState cursor = set_cursor_state(-1);
+    const CursorState cursor = cursor_state();
     const std::uint8_t item = current_colour_item();
     Steps driver(std::move(steps));
     EXPECT_EQ(help_show_named(name), expect_found);
     EXPECT_FALSE(driver.ran_out());
     EXPECT_TRUE(driver.all_used());
     EXPECT_EQ(test::sim().cells(), before_);
-    EXPECT_EQ(set_cursor_state(-1), cursor);
+    EXPECT_EQ(cursor_state(), cursor);
     EXPECT_EQ(current_colour_item(), item);
   }
   test::ScratchDir dir_;
@@ -132,11 +127,11 @@ TEST_F(HelpViewer, ShowsATopicWithItsReferencesAndReturnsToIt) {
   run("top", {
                  {[] {
                     // The list at the area's top left, the window below it.
-                    EXPECT_EQ(screen_row(1).substr(1, 13), " One topic   ");
-                    EXPECT_EQ(screen_row(4).substr(1, 13), " Alias name  ");
-                    EXPECT_NE(screen_row(6).find("Top topic"), std::string::npos);
-                    EXPECT_EQ(screen_row(7).substr(2, 13), "Top text line");
-                    EXPECT_EQ(screen_row(24).substr(0, 14), "F1_more_help  ");
+                    EXPECT_EQ(test::display_row(1).substr(1, 13), " One topic   ");
+                    EXPECT_EQ(test::display_row(4).substr(1, 13), " Alias name  ");
+                    EXPECT_NE(test::display_row(6).find("Top topic"), std::string::npos);
+                    EXPECT_EQ(test::display_row(7).substr(2, 13), "Top text line");
+                    EXPECT_EQ(test::display_row(24).substr(0, 14), "F1_more_help  ");
                   },
                   {'o'}},
                  {expect_topic("One topic", "One text"), {KEY_ESC}},  // no list: back
@@ -213,7 +208,7 @@ TEST_F(HelpViewer, PagingThroughTheFileWraps) {
 
 TEST_F(HelpViewer, KeyLegendOnlyWithTheKeyHelpLine) {
   set_key_help_line('n');
-  run("top", {{[] { EXPECT_EQ(screen_row(24), std::string(80, '.')); }, {KEY_ESC}}});
+  run("top", {{[] { EXPECT_EQ(test::display_row(24), std::string(80, '.')); }, {KEY_ESC}}});
 }
 
 TEST_F(HelpViewer, ABreakOrShiftEscLeavesHelpAndEverythingUnderIt) {
@@ -242,6 +237,15 @@ TEST_F(HelpViewer, MissingTopicsAndNoFile) {
   run("nosuchtopic", {}, false);
   help_close();
   run("top", {}, false);
+}
+
+// A title longer than the text widens the window so that all of it
+// shows between the frame's joints.
+TEST_F(HelpViewer, AWholeLongTitleShows) {
+  help_close();
+  test::write_file("LONG.HLP", "@n beta\n@dB Beta upper hotkey\n@t\nab\n@end\n");
+  ASSERT_TRUE(help_open("LONG.HLP"));
+  run("beta", {{[] { EXPECT_TRUE(on_screen(" Beta upper hotkey")); }, {KEY_ESC}}});
 }
 
 TEST_F(HelpViewer, DisplayForPrinting) {

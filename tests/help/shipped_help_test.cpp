@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@
 #include "signal/tone.h"
 #include "support/sim.h"
 #include "support/quiet_screen.h"
+#include "text/screen_text.h"
+#include "text/text_sources.h"
 
 namespace kesmo {
 namespace {
@@ -168,6 +171,67 @@ TEST_F(ShippedHelp, EveryTopicShowsBesideItsReferences) {
     EXPECT_GE(rect->top, 1) << where;      // the menu bar row stays visible
     EXPECT_LE(rect->bottom, 23) << where;  // and so does the legend
     help_close_display();
+  }
+}
+
+// The help file is the default practice text: its first screen, loaded as
+// a new user loads it, is the prose at its start, not markup.
+TEST_F(ShippedHelp, FirstPracticeTextIsItsOpeningProse) {
+  const std::string bytes = read_all(KESMO_SHIPPED_HELP);
+  ASSERT_TRUE(std::isalpha(static_cast<unsigned char>(bytes[0]))) << bytes.substr(0, 40);
+  const std::string prose = bytes.substr(0, bytes.find('@'));
+  std::set<std::string> prose_words;
+  {
+    std::string word;
+    for (char c : prose + " ") {
+      if (std::isalpha(static_cast<unsigned char>(c))) {
+        word += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      } else if (!word.empty()) {
+        prose_words.insert(word);
+        word.clear();
+      }
+    }
+  }
+
+  init_text_area(7);
+  ASSERT_TRUE(create_screen_text());
+  set_text_source_defaults();
+  FileToLoad = KESMO_SHIPPED_HELP;
+  ASSERT_EQ(load_text('n'), 0);
+  const auto cells = screen_text();
+  close_text_file();
+  for (int row = 0; row < 23; ++row) {
+    const std::string text(cells.begin() + row * 80, cells.begin() + (row + 1) * 80);
+    if (row == 0) EXPECT_EQ(text.rfind("WELCOME TO KESMO", 0), 0u) << text;
+    std::istringstream words(text);
+    std::string word;
+    int count = 0;
+    while (words >> word) {
+      ++count;
+      EXPECT_TRUE(prose_words.count(word)) << "row " << row << ": " << text;
+    }
+    EXPECT_GE(count, 3) << "row " << row << ": " << text;
+  }
+}
+
+// The topics a new user sees first read as whole sentences: no line ends
+// with the first word of a sentence that the next line goes on with.
+TEST_F(ShippedHelp, FirstTopicsDoNotBreakASentenceAfterItsFirstWord) {
+  std::ifstream in(KESMO_HELP_SOURCE);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  bool in_text = false;
+  std::string name;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.rfind("@n ", 0) == 0) name = line.substr(3);
+    if (line.rfind("@t", 0) == 0) in_text = true;
+    if (line.rfind("@end", 0) == 0) in_text = false;
+    if (!in_text || (name != "inithelp" && name != "kphelp")) continue;
+    const std::size_t stop = line.rfind(". ");
+    const std::string& next = lines[i + 1];
+    if (stop == std::string::npos || next.empty() || !std::islower(static_cast<unsigned char>(next[0]))) continue;
+    EXPECT_NE(line.find(' ', stop + 2), std::string::npos) << name << ": " << line << " / " << next;
   }
 }
 

@@ -118,7 +118,7 @@ TEST_F(MenuSystem, TheHelpPullDownIsMovedLeftToEndAtItsBarItem) {
           EXPECT_EQ(w.left, 57);
           EXPECT_EQ(w.right, 78);
           EXPECT_EQ(w.top, 1);
-          EXPECT_EQ(w.bottom, 6);
+          EXPECT_EQ(w.bottom, 8);
           EXPECT_EQ(test::cells(58, 2, 20), " Code table         ");
           EXPECT_EQ(test::cells(58, 5, 20), " Kesmo general help ");
           // The s of Kesmo is the hot letter; the rest of the item is plain.
@@ -149,11 +149,11 @@ TEST_F(MenuSystem, SubmenusOpenBelowTheSelectedItemOrAboveWhenTheyWouldReachTheB
        {[] {
           const MenuWindowRect exploding = displayed_menu_window(4);
           const MenuWindowRect vertical = displayed_menu_window(5);
-          EXPECT_EQ(exploding.top, 18);
-          EXPECT_EQ(exploding.bottom, 22);
-          // " Vertical " stands on row 21: the list ends on the row above it.
-          EXPECT_EQ(vertical.top, 15);
-          EXPECT_EQ(vertical.bottom, 20);
+          EXPECT_EQ(exploding.top, 15);
+          EXPECT_EQ(exploding.bottom, 19);
+          // " Vertical " stands on row 18: the list ends on the row above it.
+          EXPECT_EQ(vertical.top, 12);
+          EXPECT_EQ(vertical.bottom, 17);
           EXPECT_EQ(vertical.left, exploding.left);
         },
         {KEY_ESC, KEY_ESC, KEY_ESC, KEY_ESC, KEY_ESC}}});

@@ -45,6 +45,7 @@ std::map<std::string, std::pair<std::string, char>> expected_leaves() {
   add("sn", "s");
   add("sr", "s");
   add("sg", "sg");
+  add("sk", "sk");
   for (char mode : std::string("fspkcx")) {
     const std::string cm = std::string("cm") + mode;
     for (const char* rest : {"sn", "sf", "sw", "km", "kf", "tsy", "tsn", "tpy", "tpn", "tiy", "tin", "vy",
@@ -56,16 +57,23 @@ std::map<std::string, std::pair<std::string, char>> expected_leaves() {
   add("chsf", "chsf");
   add("chss", "chss");
   for (const char* p : {"chsts", "chstl", "chstq", "chstc", "chstw"}) add(p, "chst");
+  add("chse", "chse");
   add("chfy", "chf");
   add("chfn", "chf");
   add("chtmy", "chtm");
   add("chtmn", "chtm");
   add("chtl", "chtl");
   add("chts", "chts");
+  add("chta", "chta");
+  add("chti", "chti");
   for (const char* p : {"chcn", "chc1", "chc2"}) add(p, "chc");
   add("chmy", "chm");
   add("chmn", "chm");
   for (const char* p : {"ckr", "ckl", "ckc", "cka", "ck1", "ck2", "ckp"}) add(p, "ck");
+  for (const char* p : {"cys", "cya", "cyb"}) add(p, "cy");
+  for (const char* p : {"cpc", "cps", "cp1", "cp2"}) add(p, "cp");
+  add("cwy", "cw");
+  add("cwn", "cw");
   add("cf", "cf");
   add("ccr", "ccr");
   add("cca", "cca");
@@ -83,6 +91,9 @@ std::map<std::string, std::pair<std::string, char>> expected_leaves() {
   add("hd", "hd");
   add("hh", "hh");
   add("hs", "hs");
+  add("ha", "ha");
+  add("hr", "hr");
+  for (const char* p : {"cnwy", "cnwn", "cnry", "cnrn"}) add(p, "cn");
   return e;
 }
 
@@ -133,7 +144,7 @@ TEST(MenuTree, PreparedSizesAndKinds) {
   const MenuRecord* help = submenu_of(bar, 11);
   ASSERT_NE(help, nullptr);
   EXPECT_EQ(help->width, 22);
-  EXPECT_EQ(help->height, 6);
+  EXPECT_EQ(help->height, 8);
   EXPECT_EQ(help->kind, MENU_CHOICES);
 
   const MenuRecord* configure = submenu_of(bar, 7);

@@ -83,16 +83,16 @@ TEST_F(OptionCommands, AChoiceTypedAfterAReplayIsRecorded) {
 TEST_F(OptionCommands, FasterAndSlowerStopAtTheEnds) {
   set_speed(50);
   EXPECT_EQ(execute_option_command("chsf"), 1);
-  EXPECT_EQ(set_speed(-1), 50);
+  EXPECT_EQ(current_speed(), 50);
   set_speed(1);
   EXPECT_EQ(execute_option_command("chss"), 1);
-  EXPECT_EQ(set_speed(-1), 1);
+  EXPECT_EQ(current_speed(), 1);
   set_speed(20);
   execute_option_command("chsf");
-  EXPECT_EQ(set_speed(-1), 21);
+  EXPECT_EQ(current_speed(), 21);
   execute_option_command("chss");
   execute_option_command("chss");
-  EXPECT_EQ(set_speed(-1), 19);
+  EXPECT_EQ(current_speed(), 19);
   EXPECT_EQ(again(), esc_and("chs"));
   set_speed(15);
 }
@@ -103,13 +103,13 @@ TEST_F(OptionCommands, WordsPerMinuteAsksForTheSpeed) {
     KeyFeeder feeder({{nullptr, {KEY_CTRL_U, '2', '0', KEY_ENTER}}});
     EXPECT_EQ(execute_option_command("chsw"), 10);
   }
-  EXPECT_EQ(set_speed(-1), 20);
+  EXPECT_EQ(current_speed(), 20);
   EXPECT_EQ(again(), esc_and("chsw"));  // F2 opens the same number entry again
   {
     KeyFeeder feeder({{nullptr, {'9', KEY_ESC}}});
     EXPECT_EQ(execute_option_command("chsw"), 0);
   }
-  EXPECT_EQ(set_speed(-1), 20);
+  EXPECT_EQ(current_speed(), 20);
   set_speed(15);
 }
 

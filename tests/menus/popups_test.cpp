@@ -81,7 +81,7 @@ TEST_F(Popups, ABreakClosesTheMessageAndIsRemembered) {
   break_state(0);
   KeyFeeder feeder({{nullptr, {KEY_BREAK}}});
   EXPECT_EQ(press_esc_popup(-1, "message"), 0);
-  EXPECT_TRUE(break_state(-1) & BREAK_SEEN);
+  EXPECT_TRUE(read_break_state() & BREAK_SEEN);
   break_state(0);
 }
 

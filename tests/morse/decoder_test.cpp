@@ -30,6 +30,7 @@ class Decoder : public ::testing::Test {
     test::sim().reset();
     decoder_to_start();
     timing_to_start();
+    set_speed(20);
     set_signal_hooks(record_on, record_off);
     hook_calls.clear();
   }
@@ -41,235 +42,26 @@ class Decoder : public ::testing::Test {
   // Key down for `mark` units, then up for `space` units (not yet sampled
   // again at the end), polling only at the transitions.
   static void key(std::uint32_t mark, std::uint32_t space) {
-    key_down();
+    key_down(test::sim().now());
     test::sim().advance(mark);
-    key_up();
+    key_up(test::sim().now());
     test::sim().advance(space);
   }
 
   // After the start sample, an "H" of 20 wpm dits and a word space train
   // the thresholds; the key is left down, a mark running.
   static void train(std::uint32_t dit = 71'590) {
-    key_up();
+    key_up(test::sim().now());
     test::sim().advance(dit);
     for (int i = 0; i < 4; ++i) key(dit, dit);
     test::sim().advance(word_gap_threshold());
-    EXPECT_EQ(decoder_poll(), 'H');
-    EXPECT_EQ(decoder_poll(), ' ');
-    key_down();
+    EXPECT_EQ(decoder_poll(test::sim().now()), 'H');
+    EXPECT_EQ(decoder_poll(test::sim().now()), ' ');
+    key_down(test::sim().now());
   }
 };
 
-TEST_F(Decoder, StartValuesAndTheFirstMarks) {
-  EXPECT_EQ(dah_threshold(), 120'000u);
-  EXPECT_EQ(short_mark_sum(), 60'000u);
-  EXPECT_EQ(character_gap_threshold(), 100'000u);
-  EXPECT_EQ(word_gap_threshold(), 260'000u);
-  EXPECT_EQ(mark_ring()[0], 120'000u);
-  EXPECT_EQ(mark_ring()[2], 100'000'000u);
-  EXPECT_EQ(space_ring()[1], 60'000u);
-
-  // The first sample records the whole fine time as a mark, in entry 0.
-  key_up();
-  EXPECT_EQ(mark_ring()[0], sim::SimMachine::DEFAULT_START);
-  EXPECT_EQ(dah_threshold(), 1'120'000u);  // 120,000 is left in entry 1
-  test::sim().advance(50'000);
-  key_down();
-  test::sim().advance(60'000);
-  key_up();
-  EXPECT_EQ(mark_ring()[1], 60'000u);
-  EXPECT_EQ(dah_threshold(), 1'060'000u);
-  EXPECT_EQ(short_mark_sum(), 1'060'000u);
-  // One space so far (50,000) beside the 60,000 left in entry 1.
-  EXPECT_EQ(character_gap_threshold(), 110'000u);
-  EXPECT_EQ(word_gap_threshold(), (1'060'000u + 110'000u) * 13 / 8);
-
-  test::sim().advance(70'000);
-  key_down();
-  test::sim().advance(65'000);
-  key_up();
-  EXPECT_EQ(dah_threshold(), 125'000u);
-  EXPECT_EQ(character_gap_threshold(), 120'000u);  // 50,000 + 70,000
-  EXPECT_EQ(word_gap_threshold(), 245'000u * 13 / 8);
-  EXPECT_EQ(matching_speed(short_mark_sum()), 23u);
-}
-
-TEST_F(Decoder, ExactlyAIsADah) {
-  train();
-  const std::uint32_t a = dah_threshold();
-  ASSERT_EQ(a, 2 * 71'590u);
-  test::sim().advance(a - 1);  // below A: a dit (and A is not changed by it)
-  key_up();
-  test::sim().advance(71'590);
-  key_down();
-  test::sim().advance(a);
-  key_up();
-  EXPECT_EQ(decoder_pending_symbols(), ".-");
-}
-
-TEST_F(Decoder, ExactlyBEndsACharacter) {
-  train();
-  const std::uint32_t b = character_gap_threshold();
-  ASSERT_EQ(b, 2 * 71'590u);
-  test::sim().advance(71'590);
-  key_up();  // a dit
-  test::sim().advance(b - 1);
-  EXPECT_EQ(decoder_poll(), -1);
-  key_down();  // a space just under B: the same character goes on
-  test::sim().advance(71'590);
-  key_up();
-  EXPECT_EQ(decoder_pending_symbols(), "..");
-  test::sim().advance(b);
-  key_down();  // a space of exactly B ends it
-  EXPECT_EQ(decoder_pending_symbols(), ".. ");
-  EXPECT_EQ(decoder_poll(), 'I');
-  test::sim().advance(71'590);
-  key_up();
-  test::sim().advance(b - 1);
-  EXPECT_EQ(decoder_poll(), -1);
-  test::sim().advance(1);
-  EXPECT_EQ(decoder_poll(), 'E');  // the pause alone ends it at B
-}
-
-TEST_F(Decoder, WordSpaceComesOnceAtC) {
-  train();
-  test::sim().advance(3 * 71'590);
-  key_up();  // a dah
-  const FineTime up = now();
-  test::sim().advance(character_gap_threshold());
-  EXPECT_EQ(decoder_poll(), 'T');
-  const std::uint32_t c = word_gap_threshold();
-  at(up + c - 1);
-  EXPECT_EQ(decoder_poll(), -1);
-  at(up + c);
-  EXPECT_EQ(decoder_poll(), ' ');
-  test::sim().advance(10'000'000);
-  EXPECT_EQ(decoder_poll(), -1);
-  EXPECT_EQ(decoder_poll(), -1);
-}
-
-TEST_F(Decoder, SevenElementsGiveZero) {
-  train();
-  for (int i = 0; i < 6; ++i) {
-    test::sim().advance(71'590);
-    key_up();
-    EXPECT_EQ(decoder_poll(), -1);
-    test::sim().advance(71'590);
-    key_down();
-  }
-  test::sim().advance(71'590);
-  key_up();
-  EXPECT_EQ(decoder_poll(), 0);
-  EXPECT_EQ(decoder_pending_symbols(), "");
-  // The character end that follows has no elements before it: thrown away.
-  test::sim().advance(character_gap_threshold());
-  EXPECT_EQ(decoder_poll(), -1);
-  EXPECT_EQ(decoder_pending_symbols(), "");
-  test::sim().advance(word_gap_threshold());
-  EXPECT_EQ(decoder_poll(), -1);  // and no word space: nothing was decoded
-}
-
-TEST_F(Decoder, SixElementsAreACharacter) {
-  train();
-  // "..--.." is "?".
-  const char* pattern = "..--..";
-  for (int i = 0; i < 6; ++i) {
-    test::sim().advance(pattern[i] == '.' ? 71'590 : 3 * 71'590);
-    key_up();
-    test::sim().advance(71'590);
-    if (i < 5) key_down();
-  }
-  test::sim().advance(character_gap_threshold());
-  EXPECT_EQ(decoder_poll(), '?');
-}
-
-TEST_F(Decoder, SharedBracketPatternAlternates) {
-  // Bring the bracket pair to its opening side, whatever ran before.
-  while (decode_pattern("-.--.- ") != ')') {
-  }
-  train();
-  std::string out;
-  for (int n = 0; n < 2; ++n) {
-    const char* pattern = "-.--.-";
-    for (int i = 0; i < 6; ++i) {
-      test::sim().advance(pattern[i] == '.' ? 71'590 : 3 * 71'590);
-      key_up();
-      test::sim().advance(i < 5 ? 71'590 : 3 * 71'590);
-      key_down();
-      const int r = decoder_poll();
-      if (r > 0) out += static_cast<char>(r);
-    }
-  }
-  EXPECT_EQ(out, "()");
-}
-
-TEST_F(Decoder, ResetClassifiesNothingOnTheNextSample) {
-  train();
-  // The key is down as a menu opens; it is released inside the menu.
-  decoder_reset();
-  test::sim().advance(5'000'000);
-  key_up();
-  EXPECT_EQ(decoder_pending_symbols(), "");
-  EXPECT_EQ(mark_ring()[5], 5'000'000u);  // the long interval is recorded
-  key_down();  // now alternating again
-  test::sim().advance(71'590);
-  key_up();
-  EXPECT_EQ(decoder_pending_symbols(), ".");
-}
-
-TEST_F(Decoder, SamplesDriveTheSignalHooks) {
-  key_up();
-  const FineTime t0 = now();
-  key_up();  // no change: nothing happens
-  test::sim().advance(1'000);
-  key_down();
-  key_down();
-  test::sim().advance(2'000);
-  key_up();
-  ASSERT_EQ(hook_calls.size(), 3u);
-  EXPECT_EQ(hook_calls[0].kind, -1);
-  EXPECT_EQ(hook_calls[0].at, t0);
-  EXPECT_EQ(hook_calls[1].kind, 0);  // the sidetone takes the dah note
-  EXPECT_EQ(hook_calls[1].at, t0 + 1'000);
-  EXPECT_EQ(hook_calls[2].kind, -1);
-  EXPECT_EQ(hook_calls[2].at, t0 + 3'000);
-}
-
-TEST_F(Decoder, FullQueueDropsTheOldest) {
-  train();
-  for (int i = 0; i < 150; ++i) key(71'590, 71'590);
-  key_down();
-  EXPECT_EQ(decoder_pending_symbols(), std::string(139, '.'));
-}
-
-TEST_F(Decoder, NextDeadline) {
-  FineTime t;
-  EXPECT_FALSE(decoder_next_deadline(t));
-  train();
-  EXPECT_FALSE(decoder_next_deadline(t));  // key down
-  test::sim().advance(71'590);
-  key_up();
-  const FineTime up = now();
-  ASSERT_TRUE(decoder_next_deadline(t));
-  EXPECT_EQ(t, up + character_gap_threshold());
-  at(t);
-  EXPECT_EQ(decoder_poll(), 'E');
-  ASSERT_TRUE(decoder_next_deadline(t));
-  EXPECT_EQ(t, up + word_gap_threshold());
-  at(t);
-  EXPECT_EQ(decoder_poll(), ' ');
-  EXPECT_FALSE(decoder_next_deadline(t));
-  // A complete character still waiting in the queue is due at once.
-  key_down();
-  test::sim().advance(71'590);
-  key_up();
-  test::sim().advance(character_gap_threshold());
-  key_down();
-  ASSERT_TRUE(decoder_next_deadline(t));
-  EXPECT_EQ(t, now());
-}
-
-// --- whole texts ---
+// --- keyed texts ---
 
 const char* const TEXT =
     "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 0123456789 NOW IS THE TIME FOR ALL GOOD MEN "
@@ -284,27 +76,39 @@ struct Transition {
   bool down;
 };
 
-// Standard timing in units of one dit, each element stretched or shrunk by
-// up to jitter_percent at random.
-std::vector<Transition> key_text(const std::string& text, FineTime start, std::uint32_t dit,
-                                 int jitter_percent, std::mt19937& rng) {
-  std::uniform_int_distribution<int> spread(-jitter_percent * 100, jitter_percent * 100);
-  auto length = [&](std::uint32_t dits) {
-    const std::int64_t nominal = static_cast<std::int64_t>(dits) * dit;
-    return static_cast<std::uint32_t>(nominal + nominal * spread(rng) / 10'000);
-  };
+// How a hand keys, in dits; a gap given as a range is drawn from it.
+struct Style {
+  int wpm = 20;
+  int later_wpm = 0;  // from the middle of the text on, when not 0
+  int dah_tenths = 30;
+  int character_gap_tenths = 30, character_gap_max_tenths = 30;
+  int word_gap_tenths = 70, word_gap_max_tenths = 70;
+  int jitter_percent = 0;  // every element stretched or shrunk by up to this
+};
+
+std::vector<Transition> key_text(const std::string& text, FineTime start, const Style& style, std::mt19937& rng) {
+  std::uniform_int_distribution<int> spread(-style.jitter_percent * 100, style.jitter_percent * 100);
+  auto drawn = [&](int low, int high) { return std::uniform_int_distribution<int>(low, std::max(low, high))(rng); };
   std::vector<Transition> out;
   FineTime t = start;
   for (std::size_t i = 0; i < text.size(); ++i) {
+    const int wpm = style.later_wpm != 0 && i >= text.size() / 2 ? style.later_wpm : style.wpm;
+    const std::int64_t dit = 1'431'816 / wpm;  // 1.2 s / wpm
+    auto length = [&](int tenths) {
+      const std::int64_t nominal = dit * tenths / 10;
+      return static_cast<std::uint32_t>(nominal + nominal * spread(rng) / 10'000);
+    };
     const std::string_view p = pattern_of(static_cast<std::uint8_t>(text[i]));
     if (text[i] == ' ') continue;
     for (std::size_t e = 0; e + 1 < p.size(); ++e) {
       out.push_back({t, true});
-      t += length(p[e] == '.' ? 1 : 3);
+      t += length(p[e] == '.' ? 10 : style.dah_tenths);
       out.push_back({t, false});
       const bool last = e + 2 == p.size();
       const bool word_end = i + 1 == text.size() || text[i + 1] == ' ';
-      t += length(!last ? 1 : word_end ? 7 : 3);
+      t += length(!last      ? 10
+                  : word_end ? drawn(style.word_gap_tenths, style.word_gap_max_tenths)
+                             : drawn(style.character_gap_tenths, style.character_gap_max_tenths));
     }
   }
   return out;
@@ -323,22 +127,25 @@ std::size_t edits_after_any_prefix(const std::string& got, const std::string& wa
 }
 
 // Plays the transitions as the main loop meets them: it wakes at each line
-// change (a little late) or at the decoder's deadline, samples the line and
-// polls.
+// change (a little late) or at the decoder's deadline, hands on a change of
+// the line and polls.
 std::string decode(const std::vector<Transition>& keying, std::mt19937& rng) {
   std::uniform_int_distribution<std::uint32_t> late(0, 100);
   std::string out;
   std::size_t next = 0;
-  bool down = false;
+  bool down = false, was_down = false;
   int stalled = 0;
   for (;;) {
     const FineTime t = test::sim().now();
-    if (down) key_down(); else key_up();
-    const int r = decoder_poll();
+    if (down != was_down) {
+      if (down) key_down(t); else key_up(t);
+      was_down = down;
+    }
+    const int r = decoder_poll(test::sim().now());
     if (r >= 0) out += r == 0 ? '#' : static_cast<char>(r);
 
     FineTime deadline;
-    const bool has_deadline = decoder_next_deadline(deadline);
+    const bool has_deadline = decoder_next_deadline(test::sim().now(), deadline);
     if (next == keying.size() && !has_deadline) break;
     FineTime wake = has_deadline ? deadline : t + 0x7FFF'FFFFu;
     if (next < keying.size()) {
@@ -358,26 +165,198 @@ std::string decode(const std::vector<Transition>& keying, std::mt19937& rng) {
   return out;
 }
 
-TEST_F(Decoder, WholeTextsAtSpeedsAndJitter) {
+TEST_F(Decoder, StartsFromTheSendingSpeedAndReadsTheFirstWordRight) {
+  for (int wpm : {5, 12, 20, 30, 50}) {
+    SCOPED_TRACE(testing::Message() << wpm << " wpm");
+    test::sim().reset();
+    set_speed(static_cast<std::int16_t>(wpm));
+    decoder_to_start();
+    const std::uint32_t dit = 2 * count_length();
+    // Between a dit and a dah, a gap inside and after a character, and
+    // after a character and a word: geometric means.
+    EXPECT_NEAR(dah_threshold(), dit * 1.732, dit * 0.01);
+    EXPECT_NEAR(character_gap_threshold(), dit * 1.732, dit * 0.01);
+    EXPECT_NEAR(word_gap_threshold(), dit * 4.583, dit * 0.01);
+    EXPECT_EQ(short_mark_sum(), 2 * dit);
+    std::mt19937 rng(static_cast<unsigned>(wpm));
+    Style style;
+    style.wpm = wpm;
+    style.jitter_percent = 15;
+    EXPECT_EQ(decode(key_text("PARIS CQ", now() + dit, style, rng), rng), "PARIS CQ ");
+  }
+}
+
+TEST_F(Decoder, TheFirstEdgeAndTheEdgeAfterAResetRecordNothing) {
+  key_up(now());  // the line as first seen
+  for (std::uint32_t v : mark_ring()) EXPECT_EQ(v, 100'000'000u);
+  train();
+  const DurationRing marks = mark_ring(), spaces = space_ring();
+  // The key is down as a menu opens and released inside it (auto-repeated
+  // hot keys reset the decoder every 33 ms: nothing of that is keying).
+  decoder_reset();
+  test::sim().advance(40'000);
+  key_up(now());
+  decoder_reset();
+  test::sim().advance(40'000);
+  key_down(now());
+  decoder_reset();
+  test::sim().advance(5'000'000);
+  key_up(now());
+  EXPECT_EQ(mark_ring(), marks);
+  EXPECT_EQ(space_ring(), spaces);
+  EXPECT_EQ(decoder_pending_symbols(), "");
+  key_down(now());  // alternating again
+  test::sim().advance(71'590);
+  key_up(now());
+  EXPECT_EQ(decoder_pending_symbols(), ".");
+}
+
+TEST_F(Decoder, APauseOfExactlyBEndsTheCharacterAndOfExactlyCGivesTheWordSpace) {
+  train();
+  test::sim().advance(71'590);
+  key_up(now());  // a dit
+  const FineTime up = now();
+  const std::uint32_t b = character_gap_threshold(), c = word_gap_threshold();
+  ASSERT_LT(b, c);
+  at(up + b - 1);
+  EXPECT_EQ(decoder_poll(now()), -1);
+  at(up + b);
+  EXPECT_EQ(decoder_poll(now()), 'E');
+  at(up + c - 1);
+  EXPECT_EQ(decoder_poll(now()), -1);
+  at(up + c);
+  EXPECT_EQ(decoder_poll(now()), ' ');
+  test::sim().advance(10'000'000);
+  EXPECT_EQ(decoder_poll(now()), -1);  // once only
+}
+
+TEST_F(Decoder, SevenElementsGiveZero) {
+  train();
+  for (int i = 0; i < 6; ++i) {
+    test::sim().advance(71'590);
+    key_up(test::sim().now());
+    EXPECT_EQ(decoder_poll(test::sim().now()), -1);
+    test::sim().advance(71'590);
+    key_down(test::sim().now());
+  }
+  test::sim().advance(71'590);
+  key_up(test::sim().now());
+  EXPECT_EQ(decoder_poll(test::sim().now()), 0);
+  EXPECT_EQ(decoder_pending_symbols(), "");
+  // The character end that follows has no elements before it: thrown away.
+  test::sim().advance(character_gap_threshold());
+  EXPECT_EQ(decoder_poll(test::sim().now()), -1);
+  EXPECT_EQ(decoder_pending_symbols(), "");
+  test::sim().advance(word_gap_threshold());
+  EXPECT_EQ(decoder_poll(test::sim().now()), -1);  // and no word space: nothing was decoded
+}
+
+TEST_F(Decoder, SixElementsAreACharacter) {
+  train();
+  // "..--.." is "?".
+  const char* pattern = "..--..";
+  for (int i = 0; i < 6; ++i) {
+    test::sim().advance(pattern[i] == '.' ? 71'590 : 3 * 71'590);
+    key_up(test::sim().now());
+    test::sim().advance(71'590);
+    if (i < 5) key_down(test::sim().now());
+  }
+  test::sim().advance(character_gap_threshold());
+  EXPECT_EQ(decoder_poll(test::sim().now()), '?');
+}
+
+TEST_F(Decoder, SharedBracketPatternAlternates) {
+  // Bring the bracket pair to its opening side, whatever ran before.
+  while (decode_pattern("-.--.- ") != ')') {
+  }
+  train();
+  std::string out;
+  for (int n = 0; n < 2; ++n) {
+    const char* pattern = "-.--.-";
+    for (int i = 0; i < 6; ++i) {
+      test::sim().advance(pattern[i] == '.' ? 71'590 : 3 * 71'590);
+      key_up(test::sim().now());
+      test::sim().advance(i < 5 ? 71'590 : 3 * 71'590);
+      key_down(test::sim().now());
+      const int r = decoder_poll(test::sim().now());
+      if (r > 0) out += static_cast<char>(r);
+    }
+  }
+  EXPECT_EQ(out, "()");
+}
+
+TEST_F(Decoder, FullQueueDropsTheOldest) {
+  train();
+  for (int i = 0; i < 150; ++i) key(71'590, 71'590);
+  key_down(test::sim().now());
+  EXPECT_EQ(decoder_pending_symbols(), std::string(139, '.'));
+}
+
+TEST_F(Decoder, NextDeadline) {
+  FineTime t;
+  EXPECT_FALSE(decoder_next_deadline(test::sim().now(), t));
+  train();
+  EXPECT_FALSE(decoder_next_deadline(test::sim().now(), t));  // key down
+  test::sim().advance(71'590);
+  key_up(test::sim().now());
+  const FineTime up = now();
+  ASSERT_TRUE(decoder_next_deadline(test::sim().now(), t));
+  EXPECT_EQ(t, up + character_gap_threshold());
+  at(t);
+  EXPECT_EQ(decoder_poll(test::sim().now()), 'E');
+  ASSERT_TRUE(decoder_next_deadline(test::sim().now(), t));
+  EXPECT_EQ(t, up + word_gap_threshold());
+  at(t);
+  EXPECT_EQ(decoder_poll(test::sim().now()), ' ');
+  EXPECT_FALSE(decoder_next_deadline(test::sim().now(), t));
+  // A complete character still waiting in the queue is due at once.
+  key_down(test::sim().now());
+  test::sim().advance(71'590);
+  key_up(test::sim().now());
+  test::sim().advance(3 * 71'590);
+  key_down(test::sim().now());
+  ASSERT_TRUE(decoder_next_deadline(test::sim().now(), t));
+  EXPECT_EQ(t, now());
+}
+
+TEST_F(Decoder, ReadsEveryWayPeopleKey) {
+  struct Case {
+    const char* name;
+    Style style;
+    int max_wrong_per_mille;
+  };
+  auto style = [](auto&& shape) {
+    Style s;
+    s.jitter_percent = 10;
+    shape(s);
+    return s;
+  };
+  const Case cases[] = {
+      {"5 wpm, no jitter", style([](Style& s) { s.wpm = 5, s.jitter_percent = 0; }), 0},
+      {"50 wpm, 20% jitter", style([](Style& s) { s.wpm = 50, s.jitter_percent = 20; }), 5},
+      {"heavy dahs 1:4", style([](Style& s) { s.dah_tenths = 40; }), 5},
+      {"light dahs 1:2.5", style([](Style& s) { s.dah_tenths = 25; }), 5},
+      {"word gaps of 5 dits", style([](Style& s) { s.word_gap_tenths = s.word_gap_max_tenths = 50; }), 5},
+      {"Farnsworth", style([](Style& s) {
+         s.character_gap_tenths = 60, s.character_gap_max_tenths = 80;
+         s.word_gap_tenths = 150, s.word_gap_max_tenths = 200;
+       }), 5},
+      {"slowing down 2:1", style([](Style& s) { s.wpm = 30, s.later_wpm = 15; }), 15},
+      {"speeding up 2:1", style([](Style& s) { s.wpm = 15, s.later_wpm = 30; }), 15},
+      {"3 wpm", style([](Style& s) { s.wpm = 3; }), 5},
+  };
   const std::string text = TEXT;
   const std::size_t second_space = text.find(' ', text.find(' ') + 1);
   const std::string want = text.substr(second_space + 1) + " ";
-  for (int wpm : {5, 15, 30, 50}) {
-    for (int jitter : {0, 10, 20}) {
-      SCOPED_TRACE(testing::Message() << wpm << " wpm, " << jitter << "% jitter");
-      test::sim().reset();
-      decoder_to_start();
-      std::mt19937 rng(20'240'501u + static_cast<unsigned>(wpm * 100 + jitter));
-      const std::uint32_t dit = 1'431'816u / static_cast<std::uint32_t>(wpm);  // 1.2 s / wpm
-      const FineTime start = test::sim().now() + 2 * dit;
-      const auto keying = key_text(text, start, dit, jitter, rng);
-      const std::string got = decode(keying, rng);
-      const std::size_t wrong = edits_after_any_prefix(got, want);
-      EXPECT_LE(wrong * 100, want.size()) << "decoded: " << got;
-      if (jitter == 0) {
-        EXPECT_EQ(wrong, 0u) << "decoded: " << got;
-      }
-    }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::sim().reset();
+    set_speed(static_cast<std::int16_t>(c.style.wpm));
+    decoder_to_start();
+    std::mt19937 rng(20'240'501u);
+    const auto keying = key_text(text, now() + 100'000, c.style, rng);
+    const std::string got = decode(keying, rng);
+    EXPECT_LE(edits_after_any_prefix(got, want) * 1000, want.size() * c.max_wrong_per_mille) << "decoded: " << got;
   }
 }
 

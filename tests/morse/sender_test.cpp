@@ -12,6 +12,8 @@
 namespace kesmo {
 namespace {
 
+constexpr std::uint32_t SimMachineAllowance = sim::SimMachine::DEFAULT_LATENESS_ALLOWED;
+
 struct HookCall {
   FineTime at;
   int kind;  // 1 dit, 0 dah, -1 off
@@ -116,21 +118,62 @@ TEST_F(Sender, DahAndCharacterGapWithShortC) {
 }
 
 TEST_F(Sender, WordOfTwoCharacters) {
-  // "AN": dit, gap, dah, character gap, dah, gap, dit, character gap.
+  // "AN": dit, gap, dah, character gap, dah, gap, dit, character gap. Passes
+  // that come late (within what the outputs allow) change no stamp, also
+  // across the hand-over from one character to the next.
+  for (std::uint32_t late : {0u, 500u, SimMachineAllowance}) {
+    SCOPED_TRACE(late);
+    SetUp();
+    const FineTime t0 = test::sim().now();
+    send_character('A');
+    run(late);
+    send_character('N');
+    run(late);
+    const auto m = marks();
+    ASSERT_EQ(m.size(), 4u);
+    const std::uint32_t starts[] = {0, 4, 16, 24};  // in counts
+    const int kinds[] = {1, 0, 0, 1};
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(m[i].first - t0, starts[i] * cl) << i;
+      EXPECT_EQ(m[i].second, kinds[i]) << i;
+    }
+    EXPECT_EQ(calls.back().at - t0, 32 * cl);  // the last gap's end
+  }
+}
+
+TEST_F(Sender, APassLaterThanTheOutputsAllowStartsFromNow) {
+  const std::uint32_t allowed = SimMachineAllowance;
   const FineTime t0 = test::sim().now();
   send_character('A');
-  run();
-  send_character('N');
-  const FineTime end = run();
-  const auto m = marks();
-  ASSERT_EQ(m.size(), 4u);
-  const std::uint32_t starts[] = {0, 4, 16, 24};  // in counts
-  const int kinds[] = {1, 0, 0, 1};
-  for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(m[i].first - t0, starts[i] * cl) << i;
-    EXPECT_EQ(m[i].second, kinds[i]) << i;
-  }
-  EXPECT_EQ(end - t0, 32 * cl);
+  sender_step();
+  // The dit's end is seen just late enough to keep the schedule ...
+  test::sim().set_time(t0 + 2 * cl + allowed);
+  sender_step();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1].at, t0 + 2 * cl);
+  // ... the gap's end one unit too late: the dah starts when it is seen.
+  const FineTime seen = t0 + 4 * cl + allowed + 1;
+  test::sim().set_time(seen);
+  sender_step();
+  sender_step();
+  ASSERT_EQ(marks().size(), 2u);
+  EXPECT_EQ(marks()[1].first, seen);
+  FineTime at;
+  ASSERT_TRUE(sender_next_deadline(at));
+  EXPECT_EQ(at, seen + 6 * cl);  // and the schedule goes on from there
+}
+
+TEST_F(Sender, AfterAStopTheNextCharacterStartsNow) {
+  const FineTime t0 = test::sim().now();
+  send_character('E');
+  sender_step();
+  // The dit was due to end a moment ago; the stop comes before a step saw it.
+  test::sim().set_time(t0 + 2 * cl + 100);
+  sender_stop();
+  send_character('E');
+  sender_step();
+  ASSERT_EQ(marks().size(), 2u);
+  EXPECT_EQ(marks()[1].first, t0 + 2 * cl + 100);
 }
 
 TEST_F(Sender, StopDuringADah) {
@@ -175,6 +218,7 @@ std::vector<FineTime> send_text(const std::string& text, int times, std::uint32_
 }
 
 TEST_F(Sender, NoCorrectionBeforeElevenTimesSpeedCounts) {
+  test::sim().set_lateness_allowed(0);  // every late pass lengthens an element
   // "PARIS " is 100 counts; 11 x 20 = 220 counts come during the third word.
   send_text("PARIS ", 2, 3'000);
   EXPECT_EQ(count_length(), cl);
@@ -188,6 +232,7 @@ TEST_F(Sender, NoCorrectionBeforeElevenTimesSpeedCounts) {
 }
 
 TEST_F(Sender, StoppingBeginsANewInterval) {
+  test::sim().set_lateness_allowed(0);
   send_text("PARIS ", 2, 3'000);
   sender_stop();  // as the main loop does between characters it waits for
   test::sim().advance(50'000'000);  // the idle time never counts
@@ -197,10 +242,18 @@ TEST_F(Sender, StoppingBeginsANewInterval) {
 }
 
 TEST_F(Sender, OnTimeSendingKeepsTheLength) {
-  send_text("PARIS ", 10, 0);
-  EXPECT_GT(sender_statistics().counts, 0u);
-  const std::uint32_t nominal = count_length_at_one_wpm() / 20;
-  EXPECT_LE(nominal - count_length(), 1u);  // rounding only
+  // On time: passes on the deadline, or late within what the outputs allow.
+  for (std::uint32_t late : {0u, 3'000u}) {
+    SCOPED_TRACE(late);
+    SetUp();
+    const auto starts = send_text("PARIS ", 10, late);
+    const SenderStatistics s = sender_statistics();
+    ASSERT_GT(s.counts, 0u);
+    EXPECT_EQ(s.elapsed, s.counts * cl);
+    const std::uint32_t nominal = count_length_at_one_wpm() / 20;
+    EXPECT_LE(nominal - count_length(), 1u);  // rounding only
+    for (std::size_t i = 1; i < starts.size(); ++i) EXPECT_EQ(starts[i] - starts[i - 1], 100 * cl) << i;
+  }
 }
 
 TEST_F(Sender, CorrectionBringsInANewTimingCount) {
@@ -217,8 +270,9 @@ TEST_F(Sender, LatePassesAreCorrectedToTheChosenSpeed) {
     SCOPED_TRACE(wpm);
     SetUp();
     set_speed(wpm);
-    // Every wake-up 3,000 units (2.5 ms) late: uncorrected, 50 wpm would be
-    // about 8% slow.
+    // Every wake-up 3,000 units (2.5 ms) late, and outputs that take each
+    // change as it is given: uncorrected, 50 wpm would be about 8% slow.
+    test::sim().set_lateness_allowed(0);
     const auto starts = send_text("PARIS ", 16, 3'000);
     ASSERT_EQ(starts.size(), 16u);
     // Words 5 to 15, after the first interval.
@@ -229,6 +283,7 @@ TEST_F(Sender, LatePassesAreCorrectedToTheChosenSpeed) {
 }
 
 TEST_F(Sender, SpeedMemoryKeepsTheCorrectedLength) {
+  test::sim().set_lateness_allowed(0);
   send_text("PARIS ", 6, 3'000);
   const std::uint32_t corrected = count_length();
   ASSERT_NE(corrected, cl);

@@ -125,32 +125,31 @@ TEST_F(TablesTest, HistogramsBeforeAnyKeyingShowThePlaceholdersInTheLastBin) {
   show_table(TABLE_HISTOGRAM, F10_TITLE);
   const TableBox box = table_box();
   EXPECT_EQ(box.right - box.left + 1, 70);
-  EXPECT_EQ(box.bottom - box.top + 1, 18);  // 28 placeholders: 14 rows of bars
+  EXPECT_EQ(box.bottom - box.top + 1, 19);  // 30 placeholders: 15 rows of bars
   EXPECT_EQ(text_at(box.left + 2, box.bottom - 1, 32), "             Marks              ");
   EXPECT_EQ(text_at(box.left + 36, box.bottom - 1, 32), "            Spaces              ");
-  // Bin 31 of the marks: 14 full blocks.
-  for (int row = box.bottom - 2; row > box.bottom - 16; --row) EXPECT_EQ(char_at(box.left + 33, row), 219) << row;
-  EXPECT_EQ(char_at(box.left + 33, box.bottom - 16), ' ');
+  // Bin 31 of the marks: 15 full blocks, nothing elsewhere.
+  for (int row = box.bottom - 2; row > box.bottom - 17; --row) EXPECT_EQ(char_at(box.left + 33, row), 219) << row;
+  EXPECT_EQ(char_at(box.left + 33, box.bottom - 17), ' ');
   EXPECT_EQ(item_at(box.left + 33, box.bottom - 2), 8);
-  // The two 120,000 start marks in bin 6, the arrow for A under it.
-  EXPECT_EQ(char_at(box.left + 8, box.bottom - 2), 219);
+  for (int bin = 0; bin < 31; ++bin) EXPECT_EQ(char_at(box.left + 2 + bin, box.bottom - 2), ' ') << bin;
+  // The arrows of the thresholds at the sending speed: A and B at 1.7 dits
+  // (bins 6 and 6 of their widths), C at 4.6 dits (bin 15).
   EXPECT_EQ(char_at(box.left + 8, box.bottom), 24);
   EXPECT_EQ(item_at(box.left + 8, box.bottom), 6);  // the border's own colour
-  // Spaces: arrows for B (bin 6) and C (bin 15).
   EXPECT_EQ(char_at(box.left + 36 + 6, box.bottom), 24);
   EXPECT_EQ(char_at(box.left + 36 + 15, box.bottom), 24);
-  EXPECT_EQ(char_at(box.left + 36 + 3, box.bottom - 2), 219);  // the 60,000 start spaces
 }
 
 TEST_F(TablesTest, FiveCountsShowTwoFullBlocksAndAHalfBlock) {
   // Five marks of 60,000 units with 60,000-unit spaces between them.
   auto& machine = test::sim();
-  key_up();
+  key_up(test::sim().now());
   for (int i = 0; i < 5; ++i) {
     machine.advance(60'000);
-    key_down();
+    key_down(test::sim().now());
     machine.advance(60'000);
-    key_up();
+    key_up(test::sim().now());
   }
   show_table(TABLE_HISTOGRAM, F10_TITLE);
   const TableBox box = table_box();
@@ -169,13 +168,13 @@ TEST_F(TablesTest, ClosingPutsBackScreenColourAndCursor) {
   put_string("under the table");
   show_cursor();
   set_position(5, 5);
-  const CursorState before = set_cursor_state(-1);
+  const CursorState before = cursor_state();
   show_table(TABLE_CODES, F10_TITLE);
   EXPECT_TRUE(cursor_hidden());
   EXPECT_NE(text_at(40, 12, 15), "under the table");
   close_table();
   EXPECT_FALSE(table_is_open());
-  EXPECT_EQ(set_cursor_state(-1), before);
+  EXPECT_EQ(cursor_state(), before);
   EXPECT_EQ(current_colour_item(), 3);
   EXPECT_EQ(text_at(40, 12, 15), "under the table");
   close_table();  // nothing open: nothing happens

@@ -17,7 +17,7 @@ class Timing : public ::testing::Test {
 
 TEST_F(Timing, StartState) {
   EXPECT_EQ(count_length_at_one_wpm(), 715'908u);
-  EXPECT_EQ(set_speed(-1), 15);
+  EXPECT_EQ(current_speed(), 15);
   EXPECT_EQ(count_length(), 47'727u);
   const std::int16_t expected[] = {2, 6, 2, 6, 14};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(timing_count(TIMING_LETTERS[i]), expected[i]);
@@ -115,7 +115,7 @@ TEST_F(Timing, MatchingSpeed) {
   // A result of 0 selects nothing.
   set_speed(18);
   set_speed(static_cast<std::int16_t>(matching_speed(0xFFFF'FFFFu)));
-  EXPECT_EQ(set_speed(-1), 18);
+  EXPECT_EQ(current_speed(), 18);
 }
 
 }  // namespace

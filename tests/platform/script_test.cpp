@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/sim/script.h"
+#include "platform/key_codes.h"
 #include "support/sim.h"
 
 namespace kesmo::sim {
@@ -40,6 +41,8 @@ TEST(ScriptParse, RejectsMalformedLinesWithTheirNumber) {
       {"screen now\n", "line 1"},
       {"frobnicate\n", "line 1"},
       {"pass 0\n", "line 1"},
+      {"env PATH /bin\n", "line 1"},  // only the folders of Kesmo's own files
+      {"env HOME\n", "line 1"},
   };
   for (auto [source, where] : cases) {
     std::vector<ScriptCommand> commands;
@@ -58,6 +61,24 @@ TEST(ScriptParse, CommentsBlanksAndTypedText) {
   EXPECT_EQ(commands[0].number, 1000u);
   EXPECT_EQ(commands[1].number, 200u);
   EXPECT_EQ(commands[2].text, "CQ # de");  // typed text is taken whole
+}
+
+// The machine's own folders are the current one until a script names a
+// home; the real environment never reaches them.
+TEST(ScriptDriver, EnvGivesTheMachineAHome) {
+  SimMachine& m = test::sim();
+  m.reset();
+  EXPECT_EQ(m.config_directory(), "");
+  EXPECT_EQ(m.state_directory(), "");
+  std::vector<ScriptCommand> commands;
+  std::string error;
+  ASSERT_TRUE(parse_script("env HOME home\nenv XDG_DATA_HOME /var/data\n", commands, error)) << error;
+  ScriptDriver driver(m, commands, stdout);
+  driver.start();
+  EXPECT_EQ(m.config_directory(), "home/.config/kesmo");
+  EXPECT_EQ(m.state_directory(), "/var/data/kesmo");
+  m.reset();
+  EXPECT_EQ(m.config_directory(), "");
 }
 
 // A stand-in program: it waits in a loop, echoing each key it reads at the
@@ -102,7 +123,7 @@ TEST(ScriptDriver, RunsCommandsAtTheirVirtualTimes) {
 
   ASSERT_EQ(seen_keys.size(), 2u);
   EXPECT_EQ(seen_keys[0], (std::pair<FineTime, std::uint16_t>{5100, 'A'}));
-  EXPECT_EQ(seen_keys[1].second, 0x82);  // é in code page 437
+  EXPECT_EQ(seen_keys[1].second, typed_character_key(0x82));  // é in code page 437
   ASSERT_EQ(shift_changes.size(), 2u);
   EXPECT_EQ(shift_changes[0], (std::pair<FineTime, std::uint16_t>{5100, 1}));
   EXPECT_EQ(shift_changes[1], (std::pair<FineTime, std::uint16_t>{5150, 0}));
@@ -113,6 +134,32 @@ TEST(ScriptDriver, RunsCommandsAtTheirVirtualTimes) {
   EXPECT_EQ(printed.substr(0, first_row.size()), first_row);
   EXPECT_NE(printed.find("cursor 0 0\n5005 tone on 1356\n"), std::string::npos) << printed;
   m.reset();
+}
+
+// The paddle lines: each Ctrl key on its own (with the shared Ctrl bit
+// while either is held), and DSR and CTS of a port.
+TEST(ScriptDriver, PaddleLines) {
+  SimMachine& m = test::sim();
+  m.reset();
+  std::vector<ScriptCommand> commands;
+  std::string error;
+  ASSERT_TRUE(parse_script("hold lctrl\nhold rctrl\nrelease lctrl\ndsr 1 on\ncts 2 on\n", commands, error)) << error;
+  std::vector<std::uint16_t> seen;
+  std::vector<std::pair<bool, bool>> lines;
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    // One command at a time, as the driver runs them between waits.
+    ScriptDriver one(m, {commands[i]}, nullptr);
+    one.start();
+    seen.push_back(platform::keyboard().shift_state());
+    lines.push_back({platform::serial().data_set_ready(1), platform::serial().clear_to_send(2)});
+  }
+  const std::vector<std::uint16_t> expected = {0x104, 0x304, 0x204, 0x204, 0x204};
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(lines.back(), (std::pair<bool, bool>{true, true}));
+  EXPECT_EQ(lines[3], (std::pair<bool, bool>{true, false}));
+  EXPECT_FALSE(m.clear_to_send(1));
+  m.reset();
+  EXPECT_FALSE(m.data_set_ready(1));
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST(SimMachine, LinesAndSignalLog) {
   lines.set_dtr(105, 1, true);
   lines.set_dtr(106, 2, true);  // absent now: ignored
   platform::speaker().tone_off(200);
-  platform::display().set_border(6);
+  platform::display().set_border(m.now(), 6);
   auto log = m.take_signals();
   ASSERT_EQ(log.size(), 4u);
   EXPECT_EQ(sim::format_signal(log[0]), "100 tone on 1356");

@@ -89,6 +89,33 @@ TEST_F(PrintOutputTest, TheScreenGoesToPrnLineByLine) {
   EXPECT_EQ(test::row(24).find("Printing..."), std::string::npos);
 }
 
+// Print the screen from the menus, on sheets short enough that the next
+// one is asked for: that pop-up brings the menus back, and the rows printed
+// after it are still the text screen's.
+TEST_F(PrintOutputTest, AScreenPrintedFromTheMenusNeverHoldsThem) {
+  printer_settings().stop_at_page_end = 'y';
+  printer_settings().page_depth = 10;
+  for (int r = 0; r < 24; ++r) write_at(0, r, ("ROW " + std::to_string(r)).c_str());
+  for (KeyCode key : {KeyCode('u'), KeyCode('p'), KeyCode('p')}) test::sim().queue_key(key);
+  int sheets = 0, escapes = 0;
+  test::sim().set_wait_hook([&] {
+    if (test::sim().keys_waiting() || key_queued()) return;
+    if (test::on_screen("Please ready the next sheet.")) {
+      ++sheets;
+      test::sim().queue_key(KEY_ESC);
+    } else if (!print_job_open() && ++escapes < 10) {
+      test::sim().queue_key(KEY_ESC);
+    }
+  });
+  run_menu(menu_bar());
+  test::sim().set_wait_hook(nullptr);
+  EXPECT_GE(sheets, 2);
+  const std::string out = printed();
+  for (int r = 0; r < 24; ++r) EXPECT_NE(out.find("ROW " + std::to_string(r) + " "), std::string::npos) << r;
+  for (const char* menu_text : {"Quit", "Utilities", "Print the screen", "\xBA", "\xCD"})
+    EXPECT_EQ(out.find(menu_text), std::string::npos) << menu_text << "\n" << out;
+}
+
 TEST_F(PrintOutputTest, LineEndsFollowTheSetting) {
   struct Case {
     char setting;
@@ -117,6 +144,33 @@ TEST_F(PrintOutputTest, PagesBreakWithFormFeedsOrLineFeeds) {
   print_lines({"a", "b", "c", "d"});
   ASSERT_EQ(print_end(), 1);
   EXPECT_EQ(printed(), "H\r\na\r\nb\r\nc\r\n\r\nH\r\nd\r\n\r\n\r\n\r\n");
+}
+
+// The last page ends exactly full: the job ends with it, and no sheet
+// holds a header alone. A job with nothing in it still prints its header.
+TEST_F(PrintOutputTest, NoSheetHoldsOnlyItsHeader) {
+  printer_settings().page_depth = 5;
+  for (const char new_page : {'f', 'l'}) {
+    SCOPED_TRACE(new_page);
+    test::sim().reset();
+    printer_settings().new_page = new_page;
+    print_lines({"a", "b", "c", "d", "e", "f"});
+    ASSERT_EQ(print_end(), 1);
+    const std::string feed = new_page == 'f' ? "\f" : "\r\n";
+    EXPECT_EQ(printed(), "H\r\na\r\nb\r\nc\r\n" + feed + "H\r\nd\r\ne\r\nf\r\n" + feed);
+  }
+  test::sim().reset();
+  printer_settings().new_page = 'f';
+  print_lines({});
+  ASSERT_EQ(print_end(), 1);
+  EXPECT_EQ(printed(), "H\r\n\r\n\r\n\f");
+
+  // A work file too, its end byte after the last sheet.
+  test::sim().reset();
+  printer_settings().destination = 'f';
+  print_lines({"a", "b", "c", "d", "e", "f"});
+  ASSERT_EQ(print_end(), 1);
+  EXPECT_EQ(read_file("LINES.PRN"), "H\r\na\r\nb\r\nc\r\n\fH\r\nd\r\ne\r\nf\r\n\f\x1A");
 }
 
 TEST_F(PrintOutputTest, AnEndlessPageStillBreaksAfter9997Lines) {
@@ -336,13 +390,37 @@ TEST_F(PrintOutputTest, AllHelpScreensArePrintedCentredWithTheirModes) {
   // The title in bold, then each text row between the frame's inner
   // columns, centred on 80 columns, in the italic of its attribute.
   // Active modes are switched on again after every line end.
-  const std::string first = "<B First \r\n<BB>" + std::string(37, ' ') + "<IAbc  \r\n<II>\r\n";
+  const std::string first = "<B First \r\n<BB>" + std::string(36, ' ') + "<IAbc    \r\n<II>\r\n";
   EXPECT_NE(out.find(first), std::string::npos) << out;
   EXPECT_NE(out.find("<B Second \r\n"), std::string::npos);
-  EXPECT_NE(out.find("<ILine 1\r\n<II>\r\n"), std::string::npos);
+  EXPECT_NE(out.find("<ILine 1  \r\n<II>\r\n"), std::string::npos);
   // The alias is not printed a second time.
   EXPECT_EQ(out.find("Again"), std::string::npos);
   EXPECT_EQ(count_of(out, '\f'), 1);
+}
+
+// Two topics under one key (a name given twice here; two names with one
+// CRC are the same): each is printed once, and printing goes on to the
+// rest of the file.
+TEST_F(PrintOutputTest, TopicsSharingAKeyArePrintedOnceEach) {
+  write_file("PRINT.HLP", "@n first\n@da First \n@t\nAbc\n@end\n"
+                          "@n first\n@db Twice \n@t\nDef\n@end\n"
+                          "@n second\n@ds Second \n@t\nGhi\n@end\n");
+  ASSERT_TRUE(help_open("PRINT.HLP"));
+  int waits = 0;
+  test::sim().set_wait_hook([&] {
+    if (++waits == 20'000) test::sim().queue_key(KEY_ESC);  // it used to print for ever
+  });
+  ASSERT_TRUE(print_all_help("HELP.KPD"));
+  test::sim().set_wait_hook(nullptr);
+  help_close();
+  const std::string out = printed();
+  EXPECT_LT(waits, 20'000);
+  for (const char* title : {" First ", " Twice ", " Second "}) {
+    const std::size_t at = out.find(title);
+    EXPECT_NE(at, std::string::npos) << title;
+    EXPECT_EQ(out.find(title, at + 1), std::string::npos) << title;
+  }
 }
 
 TEST_F(PrintOutputTest, AHelpScreenDoesNotStartNearTheFootOfAPage) {

@@ -126,21 +126,58 @@ TEST_F(PrinterConfigTest, EveryFieldComesBackFromTheFile) {
   EXPECT_EQ(macro_of(321), (std::vector<int>{27, 321, 65}));
 }
 
-TEST_F(PrinterConfigTest, TheDefaultFileIsFoundAlongPathAndSavedHere) {
+TEST_F(PrinterConfigTest, TheDefaultFileIsFoundAlongPathAndSavedBackThere) {
   fs::create_directory("elsewhere");
   printer_settings().page_depth = 72;
   ASSERT_TRUE(printer_config_save("elsewhere/opprint.pcf"));
   reset_printer_config();
   fs::rename("elsewhere/OPPRINT.PCF", "elsewhere/opprint.pcf");  // as a user would name it
-  const std::string before = read_file("elsewhere/opprint.pcf");
   test::ScopedEnv path("PATH", (dir.path() / "elsewhere").string());
 
   ASSERT_TRUE(printer_config_load(nullptr, true));
   EXPECT_EQ(printer_settings().page_depth, 72);
   ASSERT_EQ(printer_command("dF"), 1);
+  // Even after a change of the current folder.
+  fs::create_directory("other");
+  fs::current_path("other");
   ASSERT_TRUE(printer_config_save(nullptr));
-  EXPECT_TRUE(fs::exists("OPPRINT.PCF"));
-  EXPECT_EQ(read_file("elsewhere/opprint.pcf"), before);
+  EXPECT_TRUE(fs::is_empty("."));
+  fs::current_path("..");
+  EXPECT_FALSE(fs::exists("OPPRINT.PCF"));
+  EXPECT_TRUE(fs::exists("elsewhere/opprint.BAK"));
+  reset_printer_config();
+  ASSERT_TRUE(printer_config_load(nullptr, true));
+  EXPECT_EQ(printer_settings().destination, 'f');
+}
+
+TEST_F(PrinterConfigTest, WithoutAFileTheDefaultOneIsKeptInTheConfigFolder) {
+  test::sim().set_user_home({(dir.path() / "home").string(), "", ""});
+  const std::string in_home = (dir.path() / "home/.config/kesmo/OPPRINT.PCF").string();
+  EXPECT_FALSE(printer_config_load(nullptr, true));
+  printer_settings().page_depth = 70;
+  ASSERT_EQ(printer_command("dF"), 1);
+  ASSERT_TRUE(printer_config_save(nullptr));
+  EXPECT_TRUE(fs::exists(in_home));
+  EXPECT_FALSE(fs::exists("OPPRINT.PCF"));
+
+  // Found there from any folder; one in the current folder comes first.
+  fs::create_directory("other");
+  fs::current_path("other");
+  reset_printer_config();
+  ASSERT_TRUE(printer_config_load(nullptr, true));
+  EXPECT_EQ(printer_settings().page_depth, 70);
+  const std::string before = read_file(in_home);
+  printer_settings().page_depth = 80;
+  ASSERT_TRUE(printer_config_save("OPPRINT.PCF"));
+  reset_printer_config();
+  ASSERT_TRUE(printer_config_load(nullptr, true));
+  EXPECT_EQ(printer_settings().page_depth, 80);
+  ASSERT_EQ(printer_command("dP"), 1);
+  ASSERT_TRUE(printer_config_save(nullptr));
+  EXPECT_TRUE(fs::exists("OPPRINT.BAK"));
+  EXPECT_EQ(read_file(in_home), before);
+  fs::current_path("..");
+  test::sim().set_user_home({});
 }
 
 TEST_F(PrinterConfigTest, AMalformedFileIsRefusedAndChangesNothing) {
@@ -192,6 +229,26 @@ TEST_F(PrinterConfigTest, AHandMadeFileWithSharedRunsLoadsIntoRunsOfTheirOwn) {
   EXPECT_EQ(printer_macro_pool().size(), 3u);
 }
 
+// An empty macro (a slot at a bare 0) is no macro: what loads saves as a
+// file that loads again, wherever the empty run stood.
+TEST_F(PrinterConfigTest, AnEmptyMacroLoadsAsNoneAndSavesAFileThatLoads) {
+  const struct {
+    std::map<int, int> slots;
+    std::vector<int> macro_321;
+  } layouts[] = {{{{321, 1}, {322, 3}}, {65}}, {{{322, 2}, {321, 1}}, {65}}, {{{322, 3}}, {}}};
+  for (const auto& layout : layouts) {
+    write_file("EMPTY.PCF", pcf("98 102 112 110 66", "5\r\n0 65 0 0 0\r\n" + index_lines(layout.slots)));
+    ASSERT_TRUE(printer_config_load("EMPTY.PCF", false));
+    EXPECT_TRUE(macro_of(322).empty());
+    EXPECT_EQ(printer_macro_start(322), 0);
+    ASSERT_TRUE(printer_config_save("again.pcf"));
+    reset_printer_config();
+    ASSERT_TRUE(printer_config_load("again.pcf", false)) << read_file("AGAIN.pcf");
+    EXPECT_TRUE(macro_of(322).empty());
+    EXPECT_EQ(macro_of(321), layout.macro_321);
+  }
+}
+
 TEST_F(PrinterConfigTest, AMissingFileShowsNothing) {
   KeyFeeder feeder({});
   EXPECT_FALSE(printer_config_load(nullptr, true));
@@ -202,8 +259,17 @@ TEST_F(PrinterConfigTest, AMissingFileShowsNothing) {
 TEST_F(PrinterConfigTest, AFailedWriteIsReported) {
   int seen = 0;
   {
-    KeyFeeder feeder({test::expect_popup("Printer config file write error!", seen)});
-    EXPECT_FALSE(printer_config_save("no/such/dir/x.pcf"));
+    // Which file, and why.
+    KeyFeeder feeder({test::expect_popup("Printer config file write error! no/X.PCF: No such file or directory", seen)});
+    EXPECT_FALSE(printer_config_save("no/x.pcf"));
+  }
+  EXPECT_EQ(seen, 1);
+  // A file that is there but cannot be read is not called missing.
+  std::filesystem::create_directory("folder.pcf");
+  seen = 0;
+  {
+    KeyFeeder feeder({test::expect_popup("Cannot read folder.pcf: Is a directory", seen)});
+    EXPECT_FALSE(printer_config_load("folder.pcf", false));
   }
   EXPECT_EQ(seen, 1);
 }

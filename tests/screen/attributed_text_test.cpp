@@ -7,6 +7,7 @@
 
 #include "screen/boxes.h"
 #include "support/sim.h"
+#include "support/screen_rows.h"
 
 namespace kesmo {
 namespace {
@@ -23,11 +24,6 @@ std::uint8_t item_at(int column, int row) {
   return read_cell_item();
 }
 
-std::string text_of_row(int row, int from, int to) {
-  std::string out;
-  for (int column = from; column <= to; ++column) out += static_cast<char>(cell_at(column, row) & 0xFF);
-  return out;
-}
 
 class AttributedText : public ::testing::Test {
  protected:
@@ -107,7 +103,7 @@ TEST_F(AttributedText, TextsCutInsideAnEscapeEnd) {
     int column, row;
     get_position(column, row);
     EXPECT_EQ(column, 2);
-    EXPECT_EQ(text_of_row(1, 0, 3), "ab..");
+    EXPECT_EQ(test::buffer_row(1, 0, 3), "ab..");
   }
 }
 
@@ -115,18 +111,18 @@ TEST_F(AttributedText, TextBoxWritesEachLineWhereThePreviousColoursEnded) {
   const char* lines[] = {"One \xFF\x01two", "three", "\xFF\x02" "four", nullptr};
   SaveBuffer box = open_text_box(10, 5, 30, 10, lines, "T", BASE, TEXT_ITEM);
   ASSERT_TRUE(box);
-  EXPECT_EQ(text_of_row(5, 10, 30), "\xDA\xB4T\xC3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF");
-  EXPECT_EQ(text_of_row(6, 10, 30), "\xB3 One two           \xB3");
-  EXPECT_EQ(text_of_row(7, 10, 30), "\xB3 three             \xB3");
-  EXPECT_EQ(text_of_row(8, 10, 30), "\xB3 four              \xB3");
-  EXPECT_EQ(text_of_row(9, 10, 30), "\xB3                   \xB3");
+  EXPECT_EQ(test::buffer_row(5, 10, 30), "\xDA\xB4T\xC3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF");
+  EXPECT_EQ(test::buffer_row(6, 10, 30), "\xB3 One two           \xB3");
+  EXPECT_EQ(test::buffer_row(7, 10, 30), "\xB3 three             \xB3");
+  EXPECT_EQ(test::buffer_row(8, 10, 30), "\xB3 four              \xB3");
+  EXPECT_EQ(test::buffer_row(9, 10, 30), "\xB3                   \xB3");
   EXPECT_EQ(item_at(12, 6), TEXT_ITEM);
   EXPECT_EQ(item_at(16, 6), BASE + 1);
   EXPECT_EQ(item_at(12, 7), BASE + 1);  // carried over from the line before
   EXPECT_EQ(cell_at(12, 8), 0x7000 | 'f');
   EXPECT_EQ(item_at(10, 5), TEXT_ITEM);  // the box in its own item
   close_box(10, 5, 30, 10, std::move(box));
-  EXPECT_EQ(text_of_row(6, 10, 30), std::string(21, '.'));
+  EXPECT_EQ(test::buffer_row(6, 10, 30), std::string(21, '.'));
 }
 
 TEST_F(AttributedText, MessageBoxWaitsForAKeyAndLeavesEverythingAsItWas) {
@@ -135,7 +131,7 @@ TEST_F(AttributedText, MessageBoxWaitsForAKeyAndLeavesEverythingAsItWas) {
   set_attribute(0x5A);
   set_position(3, 4);
   set_block_cursor();
-  const CursorState cursor = set_cursor_state(-1);
+  const CursorState cursor = cursor_state();
   auto& m = test::sim();
   std::string shown;
   m.set_wait_hook([&] {
@@ -147,10 +143,10 @@ TEST_F(AttributedText, MessageBoxWaitsForAKeyAndLeavesEverythingAsItWas) {
   EXPECT_EQ(message_box(20, 5, 40, 7, lines, nullptr, BASE, TEXT_ITEM), KEY_ENTER);
   EXPECT_EQ(m.waits(), 5u);
   EXPECT_EQ(shown, "Press a key");  // the box was on the display while it waited
-  EXPECT_EQ(set_cursor_state(-1), cursor);
+  EXPECT_EQ(cursor_state(), cursor);
   EXPECT_EQ(current_colour_item(), TEXT_ITEM);
   EXPECT_EQ(current_attribute(), 0x5A);
-  EXPECT_EQ(text_of_row(6, 18, 42), std::string(25, '.'));
+  EXPECT_EQ(test::buffer_row(6, 18, 42), std::string(25, '.'));
 }
 
 TEST_F(AttributedText, MessageBoxAnswersEscAndShiftEscLeavesEscapeAll) {
@@ -173,7 +169,7 @@ TEST_F(AttributedText, NoMemoryNoBoxNoWait) {
   EXPECT_FALSE(open_text_box(20, 5, 40, 7, lines, nullptr, BASE, 7));
   EXPECT_EQ(message_box(20, 5, 40, 7, lines, nullptr, BASE, 7), 0);
   EXPECT_EQ(test::sim().waits(), 0u);
-  EXPECT_EQ(text_of_row(6, 18, 42), std::string(25, '.'));
+  EXPECT_EQ(test::buffer_row(6, 18, 42), std::string(25, '.'));
 }
 
 TEST_F(AttributedText, CentredLinesFillTheRow) {
@@ -195,9 +191,9 @@ TEST_F(AttributedText, CentredLinesFillTheRow) {
     const int length = static_cast<int>(std::min<std::size_t>(c.text.size(), 80));
     const std::string expected =
         std::string(c.left_blanks, ' ') + c.text.substr(0, length) + std::string(80 - c.left_blanks - length, ' ');
-    EXPECT_EQ(text_of_row(24, 0, 79), expected) << c.text.size();
+    EXPECT_EQ(test::buffer_row(24, 0, 79), expected) << c.text.size();
     EXPECT_EQ(item_at(0, 24), TEXT_ITEM);
-    EXPECT_EQ(text_of_row(23, 0, 1), "..");  // nothing spills into another row
+    EXPECT_EQ(test::buffer_row(23, 0, 1), "..");  // nothing spills into another row
     set_position(5, 5);
   }
   int column, row;
@@ -213,7 +209,7 @@ TEST_F(AttributedText, CentredItemLineColoursEachCharacter) {
   set_colour_item(TEXT_ITEM);
   centred_item_line(24, "F1H", items);
   // (80 - 3) / 2 = 38 blanks on the left, 39 on the right.
-  EXPECT_EQ(text_of_row(24, 36, 42), "  F1H  ");
+  EXPECT_EQ(test::buffer_row(24, 36, 42), "  F1H  ");
   EXPECT_EQ(cell_at(37, 24), 0x1720);
   EXPECT_EQ(cell_at(38, 24), 0x1E00 | 'F');
   EXPECT_EQ(cell_at(39, 24), 0x7000 | '1');
@@ -223,8 +219,8 @@ TEST_F(AttributedText, CentredItemLineColoursEachCharacter) {
   EXPECT_EQ(item_at(0, 24), TEXT_ITEM);
   EXPECT_EQ(item_at(79, 24), TEXT_ITEM);
   EXPECT_EQ(current_colour_item(), TEXT_ITEM);
-  EXPECT_EQ(text_of_row(24, 0, 37), std::string(38, ' '));
-  EXPECT_EQ(text_of_row(24, 41, 79), std::string(39, ' '));
+  EXPECT_EQ(test::buffer_row(24, 0, 37), std::string(38, ' '));
+  EXPECT_EQ(test::buffer_row(24, 41, 79), std::string(39, ' '));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "screen/keyboard.h"
 #include "signal/tone.h"
 #include "support/sim.h"
+#include "support/screen_rows.h"
 
 namespace kesmo {
 
@@ -19,14 +20,7 @@ std::ostream& operator<<(std::ostream& out, const BoxRect& r) {
 namespace {
 
 // Columns from..to of a row of the screen buffer, as text.
-std::string text_row(int row, int from = 0, int to = 13) {
-  std::string out;
-  for (int column = from; column <= to; ++column) {
-    set_position(column, row);
-    out += platform::cp437_to_utf8(static_cast<std::uint8_t>(read_cell()));
-  }
-  return out;
-}
+std::string text_row(int row, int from = 0, int to = 13) { return test::buffer_row_utf8(row, from, to); }
 
 // The same cells' ColourItems: 7 '.', 11 (shadow) 's', 20 (the box) 'B'.
 std::string item_row(int row, int from = 0, int to = 13) {
@@ -105,9 +99,9 @@ TEST_F(Boxes, EachStyleDrawsExactlyTheExpectedCells) {
   for (const StyleCase& c : cases) {
     SetUp();
     set_box_style(c.style);
-    const CursorState cursor = set_cursor_state(-1);
+    const CursorState cursor = cursor_state();
     draw_box(2, 1, 11, 4, BOX_CLEAR | BOX_SHADOW, "Ab");
-    EXPECT_EQ(set_cursor_state(-1), cursor) << "drawing leaves the cursor alone";
+    EXPECT_EQ(cursor_state(), cursor) << "drawing leaves the cursor alone";
     for (int row = 0; row < 6; ++row) {
       EXPECT_EQ(text_row(row), c.rows[row]) << "style " << c.style << " row " << row;
       EXPECT_EQ(item_row(row), items[row]) << "style " << c.style << " row " << row;

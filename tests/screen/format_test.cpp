@@ -2,6 +2,7 @@
 
 #include "screen/video.h"
 #include "support/sim.h"
+#include "support/screen_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -232,12 +233,7 @@ class ScreenSink : public ::testing::Test {
 
   // The characters of one row from a column, as written into the buffer.
   static std::string row_text(int column, int row, int length) {
-    std::string text;
-    for (int i = 0; i < length; ++i) {
-      set_position(column + i, row);
-      text.push_back(static_cast<char>(read_cell() & 0xFF));
-    }
-    return text;
+    return test::buffer_row(row, column, column + length - 1);
   }
 };
 

@@ -169,7 +169,7 @@ TEST_F(Keyboard, BreakBecomesAKeyAndCtrlCClearsIt) {
   auto& m = test::sim();
   m.press_break();
   EXPECT_EQ(peek_key(), KEY_BREAK);
-  EXPECT_EQ(break_state(-1) & BREAK_REQUESTED, 0);
+  EXPECT_EQ(read_break_state() & BREAK_REQUESTED, 0);
   EXPECT_EQ(read_key(), KEY_BREAK);
 
   // A break while program keys wait is kept until the queue is empty.
@@ -182,7 +182,7 @@ TEST_F(Keyboard, BreakBecomesAKeyAndCtrlCClearsIt) {
   break_state(BREAK_REQUESTED);
   append_key(KEY_CTRL_C);
   EXPECT_EQ(read_key(), KEY_CTRL_C);
-  EXPECT_EQ(break_state(-1) & BREAK_REQUESTED, 0);
+  EXPECT_EQ(read_break_state() & BREAK_REQUESTED, 0);
   EXPECT_EQ(peek_key(), 0);
 }
 
@@ -191,7 +191,7 @@ TEST_F(Keyboard, InitRunsOnlyOnce) {
   break_state(BREAK_SEEN);
   keyboard_init();
   EXPECT_EQ(read_key_if_ready(), 'a');
-  EXPECT_EQ(break_state(-1), BREAK_SEEN);
+  EXPECT_EQ(read_break_state(), BREAK_SEEN);
   break_state(0);
 }
 

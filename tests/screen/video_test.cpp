@@ -283,14 +283,14 @@ TEST_F(Video, CursorStateRoundTrips) {
   set_block_cursor();
   hide_cursor();
   detach_cursor();
-  const CursorState saved = set_cursor_state(-1);
+  const CursorState saved = cursor_state();
   EXPECT_EQ(saved, (7 * 80 + 13) | CURSOR_DETACHED_BIT | CURSOR_BLOCK_BIT);
 
   attach_cursor();
   show_cursor();
   set_underline_cursor();
   set_position(50, 20);
-  EXPECT_EQ(set_cursor_state(-1), (20 * 80 + 50) | CURSOR_VISIBLE_BIT);
+  EXPECT_EQ(cursor_state(), (20 * 80 + 50) | CURSOR_VISIBLE_BIT);
 
   EXPECT_EQ(set_cursor_state(saved), saved);
   int column, row;

@@ -1,8 +1,12 @@
 #include "platform/sdl/key_map.h"
 
+#include "platform/key_codes.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "platform/key_codes.h"
 
 namespace kesmo::sdl {
 namespace {
@@ -129,6 +133,38 @@ TEST(KeyMap, KeysAsThePcGaveThem) {
   }
 }
 
+// The modifier keys as keying lines: an edge at each event's time; a key
+// typed with one held makes that press no keying (a release at once, none
+// when the key really goes up).
+TEST(KeyMap, ModifierKeysGiveTimedEdgesAndATypedPressIsReleasedAtOnce) {
+  using platform::LineEdge;
+  KeyTranslator keys;
+  keys.key_down(SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, KMOD_RSHIFT, false, 1000);
+  keys.key_down(SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, KMOD_RSHIFT, true, 1500);  // auto-repeat: nothing
+  keys.key_up(SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, 0, 2000);
+  keys.key_down(SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, KMOD_RSHIFT, false, 3000);
+  keys.key_down(SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_RSHIFT | KMOD_LCTRL, false, 3100);
+  keys.key_down(SDL_SCANCODE_A, 'a', KMOD_RSHIFT | KMOD_LCTRL, false, 3500);  // Shift+Ctrl+A
+  keys.key_down(SDL_SCANCODE_A, 'a', KMOD_RSHIFT | KMOD_LCTRL, true, 3600);
+  keys.key_up(SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_RSHIFT, 3800);
+  keys.key_up(SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, 0, 4000);
+  keys.key_down(SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, KMOD_RSHIFT, false, 5000);
+  keys.key_down(SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK, KMOD_RSHIFT, false, 5100);  // types nothing
+  keys.key_up(SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, 0, 5500);
+  std::vector<LineEdge> got;
+  for (LineEdge e; keys.take_edge(e);) got.push_back(e);
+  const std::vector<LineEdge> expected = {
+      {platform::LINE_RIGHT_SHIFT, true, 1000, false}, {platform::LINE_RIGHT_SHIFT, false, 2000, false},
+      {platform::LINE_RIGHT_SHIFT, true, 3000, false}, {platform::LINE_CTRL, true, 3100, false},
+      {platform::LINE_LEFT_CTRL, true, 3100, false},  // the Left Ctrl key on its own too
+      {platform::LINE_RIGHT_SHIFT, false, 3500, true}, {platform::LINE_CTRL, false, 3500, true},
+      {platform::LINE_LEFT_CTRL, false, 3500, true},
+      {platform::LINE_RIGHT_SHIFT, true, 5000, false}, {platform::LINE_RIGHT_SHIFT, false, 5500, false},
+  };
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(keys.shift_state(), 0);
+}
+
 TEST(KeyMap, ShiftStateBitsFollowEachModifierKey) {
   KeyTranslator keys;
   EXPECT_TRUE(keys.key_down(SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, KMOD_RSHIFT, false));
@@ -141,13 +177,15 @@ TEST(KeyMap, ShiftStateBitsFollowEachModifierKey) {
   EXPECT_TRUE(keys.key_up(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, 0));
   EXPECT_EQ(keys.shift_state(), 0);
 
-  // Either Ctrl or Alt key holds its bit; both must be let go.
+  // Either Ctrl or Alt key holds its bit; both must be let go. The two
+  // Ctrl keys also have bits of their own (a paddle's two sides).
   keys.key_down(SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL, false);
+  EXPECT_EQ(keys.shift_state(), SHIFT_CTRL | platform::LINE_LEFT_CTRL);
   keys.key_down(SDL_SCANCODE_RCTRL, SDLK_RCTRL, KMOD_CTRL, false);
-  EXPECT_FALSE(keys.key_up(SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_RCTRL));
-  EXPECT_EQ(keys.shift_state(), SHIFT_CTRL);
+  EXPECT_TRUE(keys.key_up(SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_RCTRL));
+  EXPECT_EQ(keys.shift_state(), SHIFT_CTRL | platform::LINE_RIGHT_CTRL);
   keys.key_down(SDL_SCANCODE_RALT, SDLK_RALT, KMOD_RALT, false);
-  EXPECT_EQ(keys.shift_state(), SHIFT_CTRL | SHIFT_ALT);
+  EXPECT_EQ(keys.shift_state(), SHIFT_CTRL | SHIFT_ALT | platform::LINE_RIGHT_CTRL);
   EXPECT_FALSE(keys.has_key());
 
   // Losing the focus lets go of everything.
@@ -167,16 +205,34 @@ TEST(KeyMap, TextInputAfterACodeIsNotTypedTwice) {
   keys.key_up(SDL_SCANCODE_X, 'x', KMOD_LALT);
   keys.key_up(SDL_SCANCODE_LALT, SDLK_LALT, 0);
 
-  // A plain key's text arrives, mapped to code page 437.
+  // A plain key's text arrives, mapped to code page 437; from 128 up as a
+  // typed character, never as the program key of the same number.
   EXPECT_FALSE(keys.key_down(SDL_SCANCODE_E, 'e', 0, false));
   EXPECT_TRUE(keys.text("\xC3\xA9"));  // é
-  EXPECT_EQ(keys.take_key(), 130);
+  EXPECT_EQ(keys.take_key(), typed_character_key(130));
   EXPECT_TRUE(keys.text("A\xE2\x95\x90z"));  // A═z, as an input method may send it
   EXPECT_EQ(keys.take_key(), 'A');
-  EXPECT_EQ(keys.take_key(), 205);
+  EXPECT_EQ(keys.take_key(), typed_character_key(205));  // not Right
   EXPECT_EQ(keys.take_key(), 'z');
   EXPECT_FALSE(keys.text("\xE2\x82\xAC"));  // € has no code page 437 form
+  EXPECT_FALSE(keys.text("\xE2\x98\xBA"));  // ☺ is code 1 there: it would be Ctrl+A
   EXPECT_FALSE(keys.has_key());
+}
+
+TEST(KeyMap, AccentedLettersAreCharactersNotProgramKeys) {
+  // ü, Å and Æ share their code page 437 numbers with the escape-all code,
+  // Shift+Tab and Alt+E.
+  struct Case { const char* utf8; std::uint8_t cp437; std::uint16_t program_key; };
+  for (const Case& c : {Case{"\xC3\xBC", 129, 129}, Case{"\xC3\x85", 143, 143}, Case{"\xC3\x86", 146, 146},
+                        Case{"\xC3\x9C", 154, 154}}) {
+    KeyTranslator keys;
+    EXPECT_FALSE(keys.key_down(SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET, 0, false));
+    ASSERT_TRUE(keys.text(c.utf8)) << int(c.cp437);
+    const std::uint16_t key = keys.take_key();
+    EXPECT_NE(key, c.program_key);
+    EXPECT_EQ(key & 0xFF00, TYPED_CHARACTER) << key;
+    EXPECT_EQ(key & 0xFF, c.cp437);
+  }
 }
 
 TEST(KeyMap, AltWithKeypadDigitsTypesACharacter) {
@@ -186,7 +242,7 @@ TEST(KeyMap, AltWithKeypadDigitsTypesACharacter) {
     EXPECT_FALSE(keys.key_down(sc, SDLK_KP_1, KMOD_LALT, false));
   EXPECT_FALSE(keys.has_key());
   EXPECT_TRUE(keys.key_up(SDL_SCANCODE_LALT, SDLK_LALT, 0));
-  EXPECT_EQ(keys.take_key(), 130);
+  EXPECT_EQ(keys.take_key(), typed_character_key(130));
   EXPECT_EQ(keys.shift_state(), 0);
 
   // 321 is 65 modulo 256, as on the PC; another key in between cancels.

@@ -1,6 +1,7 @@
 // The real window under Xvfb: keys pressed through the X server (XTest, by
 // xte) arrive as KeyCodes and shift-state bits, and the screen shows the
 // cells, colours and border the program drew.
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -12,6 +13,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -302,17 +305,20 @@ TEST_F(WindowTest, KeysArriveAsKeyCodesAndShiftBits) {
       {{"keyup Shift_L"}, {"shift 0"}},
       {{"keydown Shift_R", "keydown Shift_L"}, {"shift 1", "shift 3"}},
       {{"keyup Shift_R", "keyup Shift_L"}, {"shift 2", "shift 0"}},
-      {{"keydown Control_L"}, {"shift 4"}},
+      // Each Ctrl key: the Ctrl bit and a bit of its own (0x100 left, 0x200 right).
+      {{"keydown Control_L"}, {"shift 260"}},
+      {{"keyup Control_L"}, {"shift 0"}},
+      {{"keydown Control_R", "keydown Control_L", "keyup Control_R"}, {"shift 516", "shift 772", "shift 260"}},
       {{"keyup Control_L"}, {"shift 0"}},
       {{"keydown Alt_L", "key x", "keyup Alt_L"}, {"shift 8", "key 173", "shift 0"}},
-      {{"keydown Control_L", "key Left", "key 2", "keyup Control_L"}, {"shift 4", "key 243", "key 128", "shift 0"}},
+      {{"keydown Control_L", "key Left", "key 2", "keyup Control_L"}, {"shift 260", "key 243", "key 128", "shift 0"}},
       {{"key F1", "key F10", "key Delete", "key Home", "key Prior"}, {"key 187", "key 196", "key 127", "key 199", "key 201"}},
       {{"keydown Shift_L", "key F1", "keyup Shift_L"}, {"shift 2", "key 212", "shift 0"}},
       {{"keydown Shift_L", "key Tab", "keyup Shift_L"}, {"shift 2", "key 143", "shift 0"}},
       {{"key Return", "key Escape", "key BackSpace", "key KP_Home"}, {"key 13", "key 27", "key 8", "key 199"}},
       {{"key a", "key 7", "key space", "key comma"}, {"key 97", "key 55", "key 32", "key 44"}},
       {{"keydown Shift_L", "key a", "keyup Shift_L"}, {"shift 2", "key 65", "shift 0"}},
-      {{"keydown Control_L", "key Pause", "keyup Control_L"}, {"shift 4", "break", "shift 0"}},
+      {{"keydown Control_L", "key Pause", "keyup Control_L"}, {"shift 260", "break", "shift 0"}},
   };
   for (const Step& step : steps) {
     xte(step.keys);
@@ -380,6 +386,161 @@ TEST_F(WindowTest, WaitEndsAtItsDeadlineAndSleepsMeanwhile) {
   EXPECT_LT(wakeups, 30) << line;      // and slept through, not polled
   stop_probe();
 }
+
+
+#ifdef KESMO_PROGRAM
+// The whole program in the window, keyed with Right Shift through XTest.
+class KeyingInTheWindow : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    if (IsSkipped()) return;
+    if (posix::find_on_path("xte").empty()) GTEST_SKIP() << "xte (xautomation) is not installed";
+    char name[] = "/tmp/kesmo-keying-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    work_ = name;
+  }
+  void TearDown() override {
+    if (kesmo_ > 0) {
+      kill(kesmo_, SIGKILL);
+      waitpid(kesmo_, nullptr, 0);
+    }
+    if (!work_.empty()) std::filesystem::remove_all(work_);
+    WindowTest::TearDown();
+  }
+
+  // A program run in the work folder, its own files kept there too.
+  pid_t start_in_work(const std::vector<std::string>& argv, bool with_display) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(work_.c_str()) != 0) _exit(127);
+      setenv("HOME", work_.c_str(), 1);
+      setenv("XDG_CONFIG_HOME", (work_ + "/config").c_str(), 1);
+      setenv("XDG_DATA_HOME", (work_ + "/data").c_str(), 1);
+      if (with_display) setenv("DISPLAY", display_.c_str(), 1);
+      setenv("KESMO_DISPLAY", "window", 1);
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      setenv("KESMO_COM1", "/nonexistent/com1", 1);
+      setenv("KESMO_COM2", "/nonexistent/com2", 1);
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, STDIN_FILENO);
+      dup2(null, STDOUT_FILENO);
+      execv(args[0], args.data());
+      _exit(127);
+    }
+    return pid;
+  }
+  int run_in_work(const std::vector<std::string>& argv) { return posix::wait_child(start_in_work(argv, false)); }
+
+  // Starts Kesmo and waits until its window shows, the pointer on it (the
+  // keys go to the window under the pointer).
+  void start_kesmo() {
+    // Settings straight into Free keying, the first-time helps seen; every
+    // start anew, as Alt+X saves the mode it leaves in.
+    std::filesystem::remove(work_ + "/KESMO.CFG");
+    std::filesystem::remove(work_ + "/KESMO.PRN");
+    ASSERT_EQ(run_in_work({KESMO_SIM_PROGRAM, KESMO_KEYING_SETTINGS}), 0);
+    ASSERT_TRUE(std::filesystem::exists(work_ + "/KESMO.CFG"));
+    const int cx = 800, cy = 550;  // the window opens in the middle of the screen
+    const std::uint32_t before = test::Screenshot(display_, cx, cy, 1, 1).at(cx, cy);
+    kesmo_ = start_in_work({KESMO_PROGRAM}, true);
+    ASSERT_GT(kesmo_, 0);
+    bool shown = false;
+    for (int i = 0; i < 200 && !shown; ++i) {
+      std::this_thread::sleep_for(50ms);
+      shown = test::Screenshot(display_, cx, cy, 1, 1).at(cx, cy) != before;
+    }
+    ASSERT_TRUE(shown) << "no window";
+    std::this_thread::sleep_for(500ms);
+    xte({"mousemove " + std::to_string(cx) + " " + std::to_string(cy), "usleep 200000"});
+  }
+
+  // xte commands keying `text` with Right Shift at `wpm`, standard timing.
+  static std::vector<std::string> keyed(const std::string& text, int wpm) {
+    static const char* const PATTERNS[] = {".-",   "-...", "-.-.", "-..", ".",   "..-.", "--.", "....", "..",
+                                           ".---", "-.-",  ".-..", "--",  "-.",  "---",  ".--.", "--.-", ".-.",
+                                           "...",  "-",    "..-",  "...-", ".--", "-..-", "-.--", "--.."};
+    const int dit_us = 1'200'000 / wpm;
+    std::vector<std::string> out;
+    for (char c : text) {
+      const std::string pattern = PATTERNS[c - 'A'];
+      for (std::size_t i = 0; i < pattern.size(); ++i) {
+        out.push_back("keydown Shift_R");
+        out.push_back("usleep " + std::to_string(dit_us * (pattern[i] == '.' ? 1 : 3)));
+        out.push_back("keyup Shift_R");
+        out.push_back("usleep " + std::to_string(dit_us * (i + 1 < pattern.size() ? 1 : 3)));
+      }
+    }
+    return out;
+  }
+
+  // Utilities, Print, Device selection: File, and Print the screen: the
+  // screen's text rows as KESMO.PRN has them.
+  std::vector<std::string> printed_screen() {
+    xte({"key Escape", "usleep 300000", "str upd", "usleep 300000", "key f", "usleep 300000", "key p"});
+    const std::string file = work_ + "/KESMO.PRN";
+    for (int i = 0; i < 100 && !std::filesystem::exists(file); ++i) std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(300ms);
+    std::ifstream in(file);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(in, line);) rows.push_back(line);
+    return rows;
+  }
+
+  // The first printed row that starts with a character (the practice text's
+  // first row), blanks at its end left off.
+  static std::string first_text_row(const std::vector<std::string>& rows) {
+    bool past_title = false;
+    for (std::string row : rows) {
+      if (row.find("Kesmo Morse code trainer") != std::string::npos) {
+        past_title = true;
+        continue;
+      }
+      if (!past_title) continue;
+      while (!row.empty() && (row.back() == ' ' || row.back() == '\r')) row.pop_back();
+      return row;
+    }
+    return "(no screen printed)";
+  }
+
+  void quit() {
+    xte({"keydown Alt_L", "key x", "keyup Alt_L"});
+    EXPECT_EQ(posix::wait_child(kesmo_), 0);
+    kesmo_ = -1;
+  }
+
+  std::string work_;
+  pid_t kesmo_ = -1;
+};
+
+// Right Shift+A types a capital A: that press of the keying key is no dit.
+TEST_F(KeyingInTheWindow, RightShiftToTypeACapitalIsNoKeying) {
+  start_kesmo();
+  xte({"keydown Alt_L", "key w", "keyup Alt_L", "usleep 500000"});  // an empty screen
+  xte({"keydown Shift_R", "usleep 150000", "key a", "usleep 150000", "keyup Shift_R", "usleep 1500000"});
+  EXPECT_EQ(first_text_row(printed_screen()), "A");
+  quit();
+}
+
+// In Keying test, XCQ keyed over cq cq: X buzzes, and C and Q keyed during
+// and after the buzz are accepted: each is written over the letter it
+// matches, and the cursor moves on.
+TEST_F(KeyingInTheWindow, LettersKeyedAfterAWrongOneCount) {
+  for (int wpm : {12, 20}) {
+    SCOPED_TRACE(testing::Message() << wpm << " wpm");
+    start_kesmo();
+    xte({"keydown Alt_L", "key w", "keyup Alt_L", "usleep 500000", "str cq cq", "usleep 2000000", "key Prior",
+         "key Prior", "usleep 300000", "key Escape", "usleep 300000", "str mk", "usleep 800000"});
+    xte(keyed("XCQ", wpm));
+    xte({"usleep 1000000"});
+    EXPECT_EQ(first_text_row(printed_screen()), "CQ cq");
+    quit();
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace kesmo::sdl

@@ -212,7 +212,7 @@ TEST_F(ColourEditor, EscPutsEverythingBack) {
   item_at_centre(20);
   set_position(5, 5);
   hide_cursor();
-  const CursorState cursor = set_cursor_state(-1);
+  const CursorState cursor = cursor_state();
   set_colour_item(3);
   refresh_screen();
   const auto screen = test::sim().cells();
@@ -225,7 +225,7 @@ TEST_F(ColourEditor, EscPutsEverythingBack) {
   refresh_screen();
   EXPECT_EQ(test::sim().cells(), screen);
   EXPECT_EQ(test::sim().border(), border);
-  EXPECT_EQ(set_cursor_state(-1), cursor);
+  EXPECT_EQ(cursor_state(), cursor);
   EXPECT_EQ(current_colour_item(), 3);
   EXPECT_EQ(current_attribute(), colour_map_entry(3));
   EXPECT_EQ(write_step(), 1);

@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -22,6 +23,7 @@
 #include "shell/modes.h"
 #include "shell/startup.h"
 #include "signal/lines.h"
+#include "text/section_files.h"
 #include "signal/tone.h"
 #include "support/fresh_start.h"
 #include "support/sim.h"
@@ -60,7 +62,7 @@ Snapshot snapshot() {
   s["mode"] = std::string(1, MODE_LETTERS[current_mode_index()]);
   s["keying source"] = std::string(1, static_cast<char>(keying_source_setting(-1)));
   s["text source"] = std::string(1, TextSource);
-  s["speed"] = std::to_string(set_speed(-1));
+  s["speed"] = std::to_string(current_speed());
   std::string timing;
   for (int i = 0; TIMING_LETTERS[i] != 0; ++i) timing += std::to_string(timing_count(TIMING_LETTERS[i])) + " ";
   s["timing"] = timing;
@@ -135,14 +137,14 @@ void change_everything() {
   set_note(DIT_NOTE, "6E");
 }
 
-// Answers Esc to every wait and notes whether the bad-file pop-up stood
-// on the screen meanwhile.
+// Answers Esc to every wait and notes whether the pop-up (the bad-file
+// one unless another text is given) stood on the screen meanwhile.
 class PopupWatch {
  public:
-  PopupWatch() {
+  explicit PopupWatch(std::string text = "Bad configuration file: KESMO.CFG") : text_(std::move(text)) {
     test::sim().set_wait_hook([this] {
       for (int row = 0; row < 25; ++row)
-        if (test::sim().row_text(row).find("Bad configuration file: KESMO.CFG") != std::string::npos) seen = true;
+        if (test::sim().row_text(row).find(text_) != std::string::npos) seen = true;
       test::sim().queue_key(KEY_ESC);
     });
   }
@@ -150,6 +152,9 @@ class PopupWatch {
   PopupWatch(const PopupWatch&) = delete;
   PopupWatch& operator=(const PopupWatch&) = delete;
   bool seen = false;
+
+ private:
+  std::string text_;
 };
 
 class ConfigFile : public ::testing::Test {
@@ -248,7 +253,8 @@ TEST_F(ConfigFile, SavedSettingsComeBackAtTheNextStart) {
   EXPECT_EQ(load_configuration(), ConfigLoad::Loaded);
   EXPECT_EQ(snapshot(), changed);
   EXPECT_FALSE(settings_changed());
-  EXPECT_EQ(config_file_name(), CONFIG_FILE);
+  // Absolute, so that a change of the current folder does not move it.
+  EXPECT_EQ(config_file_name(), (dir_.path() / CONFIG_FILE).string());
 
   // Nothing changed since: the next save writes nothing at all.
   fs::remove(CONFIG_FILE);
@@ -335,8 +341,9 @@ TEST_F(ConfigFile, AFaultyFileIsRejectedWholeAndReported) {
     EXPECT_EQ(load_configuration(), ConfigLoad::Bad) << text;
     EXPECT_TRUE(popup.seen) << text;
     EXPECT_EQ(snapshot(), defaults) << text;
-    // The next save goes to the current directory, not over the bad file.
-    EXPECT_EQ(config_file_name(), CONFIG_FILE) << text;
+    // The next save replaces it (keeping it as KESMO.BAK), so that the next
+    // start does not meet it again.
+    EXPECT_EQ(config_file_name(), (dir_.path() / "elsewhere/KESMO.CFG").string()) << text;
   }
 }
 
@@ -364,6 +371,15 @@ TEST_F(ConfigFile, WithoutAFileTheDefaultsStayAndNothingIsShown) {
   EXPECT_FALSE(popup.seen);
   EXPECT_EQ(snapshot(), defaults);
   EXPECT_EQ(config_file_name(), CONFIG_FILE);
+}
+
+TEST_F(ConfigFile, AFileThatCannotBeReadIsReportedSoNotAsMissing) {
+  const Snapshot defaults = snapshot();
+  fs::create_directory(CONFIG_FILE);  // there, but no file that can be read
+  PopupWatch popup("Cannot read KESMO.CFG: Is a directory");
+  EXPECT_EQ(load_configuration(), ConfigLoad::Bad);
+  EXPECT_TRUE(popup.seen);
+  EXPECT_EQ(snapshot(), defaults);
 }
 
 TEST_F(ConfigFile, FoundAlongPathAndSavedBackThere) {
@@ -396,17 +412,72 @@ TEST_F(ConfigFile, FoundAlongPathAndSavedBackThere) {
   EXPECT_EQ(read_file("etc/kesmo/KESMO.BAK"), second);
 }
 
+// With a home, the settings live in its config folder whatever the current
+// folder; a KESMO.CFG here or along PATH still comes first and is saved
+// back there, and a shipped one is read but never written.
+TEST_F(ConfigFile, SettingsLiveInTheUsersConfigFolder) {
+  const platform::UserHome home{(dir_.path() / "home").string(), "", ""};
+  const std::string in_home = (dir_.path() / "home/.config/kesmo/KESMO.CFG").string();
+  fs::create_directories("work/one");
+  fs::create_directories("work/two");
+  fs::current_path("work/one");
+  test::sim().set_user_home(home);
+
+  // No file anywhere: the first save makes the folder, private to the user.
+  EXPECT_EQ(load_configuration(), ConfigLoad::NotFound);
+  EXPECT_EQ(config_file_name(), in_home);
+  set_speed(31);
+  ASSERT_TRUE(save_configuration(config_file_name().c_str()));
+  EXPECT_EQ(fs::status(fs::path(in_home).parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_FALSE(fs::exists(CONFIG_FILE));
+
+  // Found from another folder, saved back in the config folder.
+  fs::current_path("../two");
+  restart();
+  test::sim().set_user_home(home);
+  ASSERT_EQ(load_configuration(), ConfigLoad::Loaded);
+  EXPECT_EQ(set_speed(-1), 31);
+  EXPECT_EQ(config_file_name(), in_home);
+
+  // One in the current folder comes first, and stays where it was found
+  // even when the current folder changes before the save.
+  set_speed(32);
+  ASSERT_TRUE(save_configuration(CONFIG_FILE));
+  restart();
+  test::sim().set_user_home(home);
+  ASSERT_EQ(load_configuration(), ConfigLoad::Loaded);
+  EXPECT_EQ(set_speed(-1), 32);
+  fs::current_path("../one");
+  set_speed(33);
+  ASSERT_TRUE(save_configuration(config_file_name().c_str()));
+  EXPECT_FALSE(fs::exists(CONFIG_FILE));
+  EXPECT_NE(read_file("../two/KESMO.CFG").find(" 33 KESMO.HLP"), std::string::npos);
+  EXPECT_EQ(read_file(in_home).find(" 33 KESMO.HLP"), std::string::npos);
+
+  // A file among the shipped ones is read, but saved to the config folder.
+  fs::remove(in_home);
+  fs::create_directories("../../share");
+  fs::rename("../two/KESMO.CFG", "../../share/KESMO.CFG");
+  restart();
+  test::sim().set_user_home(home);
+  test::sim().set_data_directories({(dir_.path() / "share/").string()});
+  ASSERT_EQ(load_configuration(), ConfigLoad::Loaded);
+  EXPECT_EQ(set_speed(-1), 33);
+  EXPECT_EQ(config_file_name(), in_home);
+}
+
 TEST_F(ConfigFile, AFailedSaveLeavesTheOldFileAsItWas) {
   const std::string old_file = saved_bytes();
   struct Failure {
     const char* name;
     std::function<void()> arrange, undo;
+    int error;  // the reason the failed save records
   };
   rlimit limit{};
   getrlimit(RLIMIT_FSIZE, &limit);
   const Failure failures[] = {
       // The temporary file cannot be made: a directory has its name.
-      {"no temporary file", [] { fs::create_directory("TEMP.$$$"); }, [] { fs::remove("TEMP.$$$"); }},
+      {"no temporary file", [] { fs::create_directory("TEMP.$$$"); }, [] { fs::remove("TEMP.$$$"); }, EEXIST},
       // The disk fills up while the file is written.
       {"write error",
        [limit] {
@@ -418,9 +489,8 @@ TEST_F(ConfigFile, AFailedSaveLeavesTheOldFileAsItWas) {
        [limit] {
          setrlimit(RLIMIT_FSIZE, &limit);
          std::signal(SIGXFSZ, SIG_DFL);
-       }},
-      // Abort chosen in the critical-error box.
-      {"abort", [] { break_state(BREAK_ABORT); }, [] { break_state(0); }},
+       },
+       EFBIG},
   };
   for (const Failure& failure : failures) {
     set_speed(41);
@@ -431,10 +501,50 @@ TEST_F(ConfigFile, AFailedSaveLeavesTheOldFileAsItWas) {
     EXPECT_FALSE(saved) << failure.name;
     EXPECT_EQ(read_file(CONFIG_FILE), old_file) << failure.name;
     EXPECT_TRUE(settings_changed()) << failure.name;
+    EXPECT_EQ(last_save_failure().file, CONFIG_FILE) << failure.name;
+    EXPECT_EQ(last_save_failure().error, failure.error) << failure.name;
     std::error_code ignored;
     fs::remove("TEMP.$$$", ignored);
   }
   EXPECT_FALSE(fs::exists("KESMO.BAK"));
+}
+
+// A break or abort left over from an earlier pop-up or operation: the save
+// starts afresh. (An abort while the file is written fails the commit; the
+// safe-save tests show that.)
+TEST_F(ConfigFile, ABreakTakenEarlierNeverCostsTheSave) {
+  const std::string old_file = saved_bytes();
+  for (std::uint16_t left_over : {BREAK_SEEN, BREAK_REQUESTED, BREAK_ABORT, std::uint16_t(BREAK_SEEN | BREAK_ABORT)}) {
+    set_speed(set_speed(-1) == 41 ? 42 : 41);
+    mark_settings_changed();
+    break_state(left_over);
+    EXPECT_TRUE(save_configuration(CONFIG_FILE)) << left_over;
+    EXPECT_NE(read_file(CONFIG_FILE), old_file) << left_over;
+    EXPECT_EQ(read_file("KESMO.BAK").empty(), false) << left_over;
+    EXPECT_FALSE(settings_changed()) << left_over;
+  }
+}
+
+// Tweet is the sound switch, which reading or setting the tone while it is
+// on turns back on.
+TEST_F(ConfigFile, TweetNoIsSavedAndLoadedWhateverTheTone) {
+  for (const char tone : {'y', 'n'}) {
+    for (const char tweet : {'n', 'y'}) {
+      restart();
+      tone_setting(tone);
+      look_and_feel_command(tweet == 'y' ? "ty" : "tn");  // Look and feel, Tweet
+      const std::string file = saved_bytes();
+      const std::size_t line = file.find("Look and feel:\r\n");
+      ASSERT_NE(line, std::string::npos);
+      EXPECT_EQ(file.substr(line + 16, 4), tweet == 'y' ? "121 " : "110 ") << tone << tweet;
+
+      restart();
+      ASSERT_EQ(load_configuration(), ConfigLoad::Loaded);
+      EXPECT_EQ(sound_switch(-1), tweet) << tone << tweet;
+      EXPECT_EQ(look_and_feel_setting(LF_TWEET), tweet) << tone << tweet;
+      EXPECT_EQ(tone_setting(-1), tone);
+    }
+  }
 }
 
 TEST_F(ConfigFile, PortsAndMotorAreAppliedOnlyWhenTheMachineHasThem) {
@@ -490,8 +600,17 @@ TEST_F(ConfigFile, ValuesTheFileCannotHoldAreSavedAsTheirDefaults) {
   // And every such file still loads.
   restart();
   ASSERT_EQ(load_configuration(), ConfigLoad::Loaded);
-  EXPECT_EQ(set_speed(-1), 22);
+  EXPECT_EQ(current_speed(), 22);
   EXPECT_EQ(FileToLoad, "KESMO.HLP");
+
+  // DEL is no control byte to the line reader: what loads is saved back.
+  FileToLoad = "odd\x7Fname.txt";
+  EXPECT_NE(saved_bytes().find(" 22 odd\x7Fname.txt\r\n"), std::string::npos);
+  restart();
+  ASSERT_EQ(load_configuration(), ConfigLoad::Loaded);
+  EXPECT_EQ(FileToLoad, "odd\x7Fname.txt");
+  set_speed(23);  // an unrelated change
+  EXPECT_NE(saved_bytes().find(" 23 odd\x7Fname.txt\r\n"), std::string::npos);
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "settings/colours.h"
+#include "help/help_file.h"
 #include "support/sim.h"
+#include "text/scratch_dir.h"
 
 namespace kesmo {
 namespace {
@@ -64,6 +67,20 @@ TEST_F(MissingHelpTest, ReportNamesTheHelpFileAndAnswersTheKey) {
   EXPECT_NE(shown_.find(" Press any key to continue. "), std::string::npos) << shown_;
   refresh_screen();
   EXPECT_EQ(test::sim().row_text(13).substr(10, 14), "what was there");
+}
+
+TEST_F(MissingHelpTest, AHelpFileThatCannotBeReadIsNotCalledMissing) {
+  test::ScratchDir dir;
+  std::filesystem::create_directory("KESMO.HLP");
+  test::ScopedEnv path("PATH", "");
+  EXPECT_FALSE(help_open("KESMO.HLP"));
+  press_when_shown(KEY_ENTER);
+  EXPECT_EQ(help_missing_report(), KEY_ENTER);
+  EXPECT_NE(shown_.find("  Cannot read KESMO.HLP: Is a directory  "), std::string::npos) << shown_;
+  EXPECT_EQ(shown_.find("you'll need"), std::string::npos) << shown_;
+  // Missing again, for the tests after this one.
+  std::filesystem::remove("KESMO.HLP");
+  EXPECT_FALSE(help_open("KESMO.HLP"));
 }
 
 TEST_F(MissingHelpTest, WithoutAHelpFileEveryRequestShowsTheReport) {

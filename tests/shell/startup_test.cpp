@@ -36,8 +36,8 @@ TEST_F(DataFileNameTest, UpperCaseWithTheDefaultExtension) {
     const char* name;
   } cases[] = {
       {nullptr, "KESMO.KPD"},        {"", "KESMO.KPD"},           {"practice", "PRACTICE.KPD"},
-      {"work.dat", "WORK.DAT"},      {"old.v2/notes", "OLD.V2/NOTES.KPD"},
-      {"a\\b.c\\d", "A\\B.C\\D.KPD"}, {"trailing.", "TRAILING."},
+      {"work.dat", "WORK.DAT"},      {"old.v2/notes", "old.v2/NOTES.KPD"},
+      {"work/lessons", "work/LESSONS.KPD"}, {"a\\b.c\\d", "a\\b.c\\D.KPD"}, {"trailing.", "TRAILING."},
   };
   for (const auto& c : cases) EXPECT_EQ(make_data_file_name(c.argument), c.name) << (c.argument ? c.argument : "none");
 }

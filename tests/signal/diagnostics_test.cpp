@@ -153,15 +153,15 @@ TEST_F(Diagnostics, DecoderFigureIsThePendingSymbolsInForty) {
   EXPECT_TRUE(diagnostic_key(CTRL_L));
   EXPECT_EQ(row(21), pad(std::string(40, ' ')));
 
-  key_up();  // the first sample: a long mark, classified as nothing
+  key_up(test::sim().now());  // the first sample: a long mark, classified as nothing
   test::sim().advance(50'000);
-  key_down();
+  key_down(test::sim().now());
   test::sim().advance(60'000);
-  key_up();
+  key_up(test::sim().now());
   test::sim().advance(50'000);
-  key_down();
+  key_down(test::sim().now());
   test::sim().advance(2'000'000);
-  key_up();
+  key_up(test::sim().now());
   const std::string pending = decoder_pending_symbols();
   ASSERT_FALSE(pending.empty());
   EXPECT_TRUE(diagnostic_key(CTRL_L));

@@ -199,6 +199,23 @@ TEST_F(Lines, OnlyWhatTheSettingsAskFor) {
   EXPECT_EQ(static_cast<int>(s[0].value), normal_border());
 }
 
+// The border item is a saved setting (the colour editor's F5/F6): a mark
+// flashes the border, and the end of the mark brings back that item's
+// colour without replacing the item.
+TEST_F(Lines, TheChosenBorderItemOutlastsTheMarks) {
+  set_colour_map_entry(5, 0x10);
+  set_border_item(5);
+  refresh_screen();
+  signals();
+  element_on(1);
+  element_off();
+  EXPECT_EQ(set_border_item(-1), 5);
+  const auto s = signals(Kind::Border);
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(static_cast<int>(s[0].value), flash_colour());
+  EXPECT_EQ(static_cast<int>(s[1].value), 1);
+}
+
 TEST_F(Lines, DtrOfTheChosenPort) {
   tone_setting('n');
   flashing_setting('n');
@@ -246,44 +263,67 @@ TEST_F(Lines, NoRefreshWhileAKeyWaits) {
   EXPECT_EQ(s[0].kind, Kind::ToneOn);
 }
 
-TEST_F(Lines, SenderMarksReachTheSpeakerAtTheirStepTime) {
+TEST_F(Lines, SenderMarksReachEveryOutputAtTheirDueTime) {
   timing_to_start();
   sender_to_start();
   set_speed(20);
   const std::uint32_t cl = count_length();
   set_signal_hooks(element_on, element_off);
-  flashing_setting('n');
   serial_sending_setting('1');
   const FineTime t0 = test::sim().now();
   send_character('A');
-  // Every pass comes 500 units after the boundary it acts on; the outputs
-  // switch at the time the step read.
-  std::vector<FineTime> step_times;
+  // Every pass comes 500 units after the boundary it acts on; tone, border
+  // and DTR all carry the time the boundary was due.
   for (;;) {
     FineTime at;
     if (!sender_next_deadline(at)) break;
     if (static_cast<std::int32_t>(at - test::sim().now()) > 0) test::sim().set_time(at + 500);
-    step_times.push_back(test::sim().now());
     sender_step();
   }
   set_signal_hooks(nullptr, nullptr);
-  std::vector<sim::SignalEvent> tones, dtrs;
+  std::vector<sim::SignalEvent> tones, dtrs, borders;
   for (const auto& e : signals()) {
     if (e.kind == Kind::Dtr) dtrs.push_back(e);
+    if (e.kind == Kind::Border) borders.push_back(e);
     if (e.kind == Kind::ToneOn || e.kind == Kind::ToneOff) tones.push_back(e);
   }
+  const FineTime due[] = {t0, t0 + 2 * cl, t0 + 4 * cl, t0 + 10 * cl};  // dit on, off, dah on, off
   ASSERT_EQ(tones.size(), 4u);
-  EXPECT_EQ(tones[0].kind, Kind::ToneOn);
-  EXPECT_EQ(tones[0].at, t0);
-  EXPECT_EQ(tones[1].kind, Kind::ToneOff);
-  EXPECT_EQ(tones[1].at, t0 + 2 * cl + 500);
-  EXPECT_EQ(tones[2].at, t0 + 4 * cl + 1'000);  // the dah starts where the gap was seen to end
-  EXPECT_EQ(tones[3].at, t0 + 10 * cl + 1'500);
   ASSERT_EQ(dtrs.size(), 4u);
+  ASSERT_EQ(borders.size(), 4u);
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(dtrs[i].at, tones[i].at);
+    SCOPED_TRACE(i);
+    EXPECT_EQ(tones[i].kind, i % 2 == 0 ? Kind::ToneOn : Kind::ToneOff);
+    EXPECT_EQ(tones[i].at, due[i]);
+    EXPECT_EQ(dtrs[i].at, due[i]);
     EXPECT_EQ(dtrs[i].on, i % 2 == 0);
+    EXPECT_EQ(borders[i].at, due[i]);
   }
+}
+
+// A port that takes DTR changes at most 2,000 units late.
+class TightSerial final : public platform::SerialLines {
+ public:
+  bool present(int) override { return true; }
+  bool carrier_detect(int) override { return false; }
+  void set_dtr(FineTime, int, bool) override {}
+  bool needs_polling(int) override { return false; }
+  std::uint32_t lateness_allowed() override { return 2'000; }
+};
+
+TEST_F(Lines, LatenessAllowedIsTheLeastOfTheOutputsInUse) {
+  TightSerial serial;
+  platform::Machine machine;
+  machine.clock = &test::sim();
+  machine.speaker = &test::sim();
+  machine.serial = &serial;
+  platform::install(machine);
+  test::sim().set_lateness_allowed(5'000);
+  EXPECT_EQ(signal_lateness_allowed(), 5'000u);  // no DTR sending: the speaker alone
+  serial_sending_setting('1');
+  EXPECT_EQ(signal_lateness_allowed(), 2'000u);
+  serial_sending_setting('n');
+  test::sim().install();
 }
 
 }  // namespace

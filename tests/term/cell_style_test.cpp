@@ -118,6 +118,17 @@ TEST(ScreenLayout, CentredWhenLargerAndAMessageWhenSmaller) {
     }
   }
   EXPECT_TRUE(too_small_message(0, 0).empty());
+  // A size is never split between two lines, whatever the width.
+  for (int columns = 10; columns < 80; ++columns) {
+    const auto lines = too_small_message(24, columns);
+    const auto on_one_line = [&](const std::string& size) {
+      for (const auto& line : lines)
+        if (line.find(size) != std::string::npos) return true;
+      return false;
+    };
+    EXPECT_TRUE(on_one_line("80 x 25")) << columns;
+    EXPECT_TRUE(on_one_line(std::to_string(columns) + " x 24")) << columns;
+  }
 }
 
 TEST(ConsoleShift, LinuxShiftByteToThePcWord) {
@@ -125,8 +136,8 @@ TEST(ConsoleShift, LinuxShiftByteToThePcWord) {
   // 5 ShiftR, 6 CtrlL, 7 CtrlR.
   struct Case { std::uint8_t console; std::uint16_t pc; };
   for (const Case& c : {Case{0x00, 0}, Case{0x01, 3}, Case{0x20, 1}, Case{0x10, 2},
-                        Case{0x21, 1}, Case{0x30, 3}, Case{0x04, 4}, Case{0x40, 4},
-                        Case{0x80, 4}, Case{0x08, 8}, Case{0x02, 8}, Case{0x2C, 13}})
+                        Case{0x21, 1}, Case{0x30, 3}, Case{0x04, 4}, Case{0x40, 0x104},
+                        Case{0x80, 0x204}, Case{0xC0, 0x304}, Case{0x08, 8}, Case{0x02, 8}, Case{0x2C, 13}})
     EXPECT_EQ(pc_shift_state(c.console), c.pc) << int(c.console);
 }
 

@@ -11,12 +11,15 @@ menus=${2:-}
 
 . "$(dirname "$0")/tmux_lib.sh"
 
-# Each run has a directory of its own (the configuration is saved there),
+# Each run has a directory and a home of its own (the configuration is saved there),
 # records the terminal settings before and after, and the exit status.
 cat >"$work/run.sh" <<'EOF'
 #!/bin/sh
 dir=$1; shift
 cd "$dir" || exit 1
+# Its own home too: the settings are kept in the home's config folder.
+export HOME="$dir/home"
+unset XDG_CONFIG_HOME XDG_DATA_HOME
 stty -g >before
 # In the background only to learn its pid; a background command would get
 # /dev/null as its input, so it is given the terminal explicitly.

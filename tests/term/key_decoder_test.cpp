@@ -1,5 +1,7 @@
 #include "platform/term/key_decoder.h"
 
+#include "platform/key_codes.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -183,13 +185,15 @@ TEST(KeyDecoder, ControlAndAltKeys) {
 TEST(KeyDecoder, Utf8BecomesCodePage437) {
   expect_single_keys({
       {"plain a", "a", 'a'},
-      {"e-acute", "\xc3\xa9", 130},
-      {"u-umlaut", "\xc3\xbc", 129},
-      {"pound sign", "\xc2\xa3", 156},
-      {"box corner", "\xe2\x94\x8c", 218},
-      {"full block", "\xe2\x96\x88", 219},
-      {"greek alpha", "\xce\xb1", 224},
-      {"no-break space", "\xc2\xa0", 255},
+      {"e-acute", "\xc3\xa9", typed_character_key(130)},
+      {"A-ring, not Shift+Tab", "\xc3\x85", typed_character_key(143)},
+      {"AE, not Alt+E", "\xc3\x86", typed_character_key(146)},
+      {"u-umlaut", "\xc3\xbc", typed_character_key(129)},
+      {"pound sign", "\xc2\xa3", typed_character_key(156)},
+      {"box corner", "\xe2\x94\x8c", typed_character_key(218)},
+      {"full block", "\xe2\x96\x88", typed_character_key(219)},
+      {"greek alpha", "\xce\xb1", typed_character_key(224)},
+      {"no-break space", "\xc2\xa0", typed_character_key(255)},
       {"smiley would be Ctrl+A: dropped", "\xe2\x98\xba", 0},
       {"euro sign: not in code page 437", "\xe2\x82\xac", 0},
       {"emoji (4 bytes)", "\xf0\x9f\x98\x80", 0},

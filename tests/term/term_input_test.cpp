@@ -1,5 +1,7 @@
 #include "platform/term/term_input.h"
 
+#include "platform/key_codes.h"
+
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <time.h>
@@ -50,7 +52,7 @@ TEST_F(TermInputTest, KeysInTheOrderTyped) {
   EXPECT_EQ(input_->read_key(), 187);
   EXPECT_EQ(input_->read_key(), 'a');
   EXPECT_EQ(input_->read_key(), 243);
-  EXPECT_EQ(input_->read_key(), 130);
+  EXPECT_EQ(input_->read_key(), typed_character_key(130));
   EXPECT_EQ(input_->read_key(), 0);
   EXPECT_EQ(input_->shift_state(), 0);  // not a console: nobody can tell
 }

@@ -140,8 +140,13 @@ press keys M-e 146
 press keys M-h 163
 press keys a 97
 press keys S 83
-press keys é 130
-press keys ─ 196
+# Typed characters from 128 up carry the typed-character bit (0x1000), so
+# that ü, Å, Æ and ─ are never the escape-all code, Shift+Tab, Alt+E or F10.
+press keys é 4226
+press keys ü 4225
+press keys Å 4239
+press keys Æ 4242
+press keys ─ 4292
 press keys M-x 173 exit
 wait_log keys exit || fail "keys: Alt+X did not end the program"
 got=$(sed '1,2d' "$work/keys.log" | tr '\n' ' ')

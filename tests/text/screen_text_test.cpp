@@ -7,6 +7,7 @@
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "support/sim.h"
+#include "support/screen_rows.h"
 
 namespace kesmo {
 namespace {
@@ -35,14 +36,6 @@ class ScreenTextTest : public ::testing::Test {
                        cells.begin() + (row - area.top + 1) * area.width);
   }
 
-  static std::string screen_row(int row) {
-    std::string text;
-    for (int column = 0; column < 80; ++column) {
-      set_position(column, row);
-      text.push_back(static_cast<char>(read_cell() & 0xFF));
-    }
-    return text;
-  }
 };
 
 TEST_F(ScreenTextTest, AreaLiesBetweenTopRowAndStatusLine) {
@@ -160,7 +153,7 @@ TEST_F(ScreenTextTest, BackspaceBlanksTheCellBefore) {
   EXPECT_EQ(text_cursor_row(), 23);
   EXPECT_TRUE(end_of_screen_reached());
   EXPECT_EQ(area_row(23)[79], ' ');
-  EXPECT_EQ(screen_row(23)[79], ' ');
+  EXPECT_EQ(test::buffer_row(23)[79], ' ');
 }
 
 TEST_F(ScreenTextTest, WordMovesCutWordsAtRowEnds) {
@@ -239,7 +232,7 @@ TEST_F(ScreenTextTest, WithoutBufferTheScreenStillWorks) {
   EXPECT_FALSE(create_screen_text());
   EXPECT_TRUE(screen_text().empty());
   type_at(10, 4, "AB DE");
-  EXPECT_EQ(screen_row(4).substr(10, 5), "AB DE");
+  EXPECT_EQ(test::buffer_row(4).substr(10, 5), "AB DE");
   set_text_cursor(10, 4);
   EXPECT_TRUE(editor_key(KEY_CTRL_RIGHT));  // word moves do nothing
   EXPECT_EQ(text_cursor_column(), 10);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -301,15 +302,43 @@ TEST_F(SafeSave, TheTemporaryFileGoesBesideTheTarget) {
   EXPECT_EQ(test::read_file(dir / "sub/opprint.BAK"), "old");
 }
 
+// Settings kept in a repository of dotfiles: KESMO.CFG is a link (here a
+// relative link to a link). The save replaces the file at the end of the
+// links, with its backup beside it, and the links stay links.
+TEST_F(SafeSave, SavingThroughALinkReplacesTheFileItLeadsTo) {
+  test::write_file("dotfiles/kesmo/KESMO.CFG", "old");
+  fs::create_symlink("kesmo/KESMO.CFG", "dotfiles/current.cfg");
+  fs::create_symlink("dotfiles/current.cfg", "KESMO.CFG");
+  ASSERT_TRUE(save("KESMO.CFG", "new"));
+  EXPECT_TRUE(fs::is_symlink("KESMO.CFG"));
+  EXPECT_TRUE(fs::is_symlink("dotfiles/current.cfg"));
+  EXPECT_EQ(test::read_file("dotfiles/kesmo/KESMO.CFG"), "new\x1A");
+  EXPECT_EQ(test::read_file("dotfiles/kesmo/KESMO.BAK"), "old");
+  EXPECT_FALSE(fs::exists(fs::symlink_status("KESMO.BAK")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status("dotfiles/kesmo/TEMP.$$$")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(TEMP_FILE_NAME)));
+
+  // A link to a file not yet there: the first save makes it.
+  fs::create_symlink("dotfiles/kesmo/opprint.pcf", "opprint.pcf");
+  ASSERT_TRUE(save("opprint.pcf", "first"));
+  EXPECT_TRUE(fs::is_symlink("opprint.pcf"));
+  EXPECT_EQ(test::read_file("opprint.pcf"), "first\x1A");
+}
+
 TEST_F(SafeSave, FailedSavesLeaveTheOldFileIntact) {
   test::write_file("sub/KESMO.CFG", "old");
 
-  // The target's directory is missing.
+  // The target's directory is missing. Each failure names the target and
+  // the system's reason.
   EXPECT_EQ(create_temp_file("missing/KESMO.CFG"), nullptr);
+  EXPECT_EQ(last_save_failure().file, "missing/KESMO.CFG");
+  EXPECT_EQ(last_save_failure().error, ENOENT);
 
   // A directory stands where the temporary file must go.
   fs::create_directory("sub/TEMP.$$$");
   EXPECT_FALSE(save("sub/KESMO.CFG", "new"));
+  EXPECT_EQ(last_save_failure().file, "sub/KESMO.CFG");
+  EXPECT_EQ(last_save_failure().error, EEXIST);
   EXPECT_TRUE(fs::is_directory("sub/TEMP.$$$"));
   fs::remove("sub/TEMP.$$$");
 
@@ -326,6 +355,7 @@ TEST_F(SafeSave, FailedSavesLeaveTheOldFileIntact) {
   std::fputs("new", out);
   break_state(BREAK_ABORT);
   EXPECT_FALSE(commit_temp_file(out, "sub/KESMO.CFG", true));
+  EXPECT_EQ(last_save_failure().error, 0);  // stopped, no system reason
   break_state(0);
 
   EXPECT_EQ(test::read_file("sub/KESMO.CFG"), "old");
@@ -338,6 +368,8 @@ TEST_F(SafeSave, WriteErrorLeavesTheOldFileIntact) {
   if (!full) GTEST_SKIP() << "no /dev/full";
   std::fputs("new", full);
   EXPECT_FALSE(commit_temp_file(full, "KESMO.CFG", true));
+  EXPECT_EQ(last_save_failure().error, ENOSPC);
+  EXPECT_EQ(failure_text("Could not save", last_save_failure(), 74), "Could not save KESMO.CFG: No space left on device");
   EXPECT_EQ(test::read_file("KESMO.CFG"), "old");
   EXPECT_FALSE(fs::exists("KESMO.BAK"));
 }
@@ -349,6 +381,15 @@ TEST_F(SafeSave, ReadOnlyDirectoryLeavesTheOldFileIntact) {
   EXPECT_FALSE(save("ro/KESMO.CFG", "new"));
   fs::permissions("ro", fs::perms::owner_all);
   EXPECT_EQ(test::read_file("ro/KESMO.CFG"), "old");
+}
+
+TEST(FailureText, LongNamesLoseTheirStartAndTheTextFits) {
+  const FileFailure failure{"/home/someone/with/a/long/path/to/the/settings/KESMO.CFG", EACCES};
+  EXPECT_EQ(failure_text("Could not save", failure, 200),
+            "Could not save /home/someone/with/a/long/path/to/the/settings/KESMO.CFG: Permission denied");
+  EXPECT_EQ(failure_text("Could not save", failure, 60), "Could not save .../the/settings/KESMO.CFG: Permission denied");
+  for (std::size_t width : {0u, 10u, 33u, 34u, 40u, 74u}) EXPECT_LE(failure_text("Could not save", failure, width).size(), width);
+  EXPECT_EQ(failure_text("Cannot load", {"a.out", NOT_TEXT_FILE}, 74), "Cannot load a.out: not a text file");
 }
 
 TEST_F(SafeSave, AStaleTemporaryNameIsNeverWrittenThrough) {
@@ -427,6 +468,15 @@ TEST_F(PathSearch, DirectoriesAreNotFiles) {
   std::FILE* f = open_along_path("F.TXT", "rb");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(contents_of(f), "two");
+
+  // Found nowhere but as a directory: that is reported, not "missing".
+  fs::remove("two/F.TXT");
+  EXPECT_EQ(open_along_path("F.TXT", "rb"), nullptr);
+  EXPECT_TRUE(is_unreadable(last_open_failure()));
+  EXPECT_EQ(last_open_failure().file, dir / "one/F.TXT");
+  EXPECT_EQ(last_open_failure().error, EISDIR);
+  EXPECT_EQ(open_along_path("G.TXT", "rb"), nullptr);
+  EXPECT_FALSE(is_unreadable(last_open_failure()));
 }
 
 TEST_F(PathSearch, DataDirectoriesComeAfterPath) {
@@ -444,6 +494,55 @@ TEST_F(PathSearch, DataDirectoriesComeAfterPath) {
 TEST_F(PathSearch, TheSimulatedMachineHasNoDataDirectories) {
   test::ScopedEnv path("PATH", "/a");
   EXPECT_EQ(file_search_directories(), (std::vector<std::string>{"/a"}));
+}
+
+TEST_F(PathSearch, SettingsFilesAreLookedForInTheConfigFolderBeforeTheShippedOnes) {
+  test::sim().set_data_directories({"/usr/share/kesmo"});
+  test::sim().set_user_home({"/home/op", "", ""});
+  test::ScopedEnv path("PATH", "/a:/b");
+  EXPECT_EQ(settings_search_directories(),
+            (std::vector<std::string>{"/a", "/b", "/home/op/.config/kesmo", "/usr/share/kesmo"}));
+
+  // In each place every name is tried before the next place.
+  test::ScopedEnv near("PATH", dir / "near");
+  test::sim().set_user_home({dir / "home", "", ""});
+  test::write_file("home/.config/kesmo/OPPRINT.PCF", "far");
+  test::write_file("near/opprint.pcf", "near");
+  std::FILE* f = open_settings_file({"OPPRINT.PCF", "opprint.pcf"}, "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(contents_of(f), "near");
+  EXPECT_EQ(last_opened_path(), dir / "near/opprint.pcf");
+  test::sim().set_user_home({});
+  test::sim().set_data_directories({});
+}
+
+TEST_F(PathSearch, SettingsAreSavedWhereFoundUnlessShipped) {
+  test::sim().set_data_directories({dir / "share/", "/build/data"});
+  test::sim().set_user_home({"/home/op", "", ""});
+  const struct {
+    const char* found_at;
+    std::string saved_to;
+  } cases[] = {
+      {"", "/home/op/.config/kesmo/KESMO.CFG"},                 // not found
+      {"KESMO.CFG", dir / "KESMO.CFG"},                          // here, made absolute
+      {"sub/../bin/KESMO.CFG", dir / "bin/KESMO.CFG"},           // along PATH
+      {"/etc/kesmo/KESMO.CFG", "/etc/kesmo/KESMO.CFG"},
+      {"share/KESMO.CFG", "/home/op/.config/kesmo/KESMO.CFG"},   // shipped
+      {"/build/data/KESMO.CFG", "/home/op/.config/kesmo/KESMO.CFG"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(settings_save_name("KESMO.CFG", c.found_at), c.saved_to) << c.found_at;
+  // Without a home, the current folder as before.
+  test::sim().set_user_home({});
+  EXPECT_EQ(settings_save_name("KESMO.CFG", ""), "KESMO.CFG");
+  test::sim().set_data_directories({});
+}
+
+TEST_F(PathSearch, AFolderMadeForSettingsIsTheUsersAlone) {
+  ASSERT_TRUE(make_folder_for("a/b/KESMO.CFG"));
+  EXPECT_EQ(fs::status("a/b").permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_TRUE(make_folder_for("KESMO.CFG"));  // the current folder
+  test::write_file("file", "x");
+  EXPECT_FALSE(make_folder_for("file/KESMO.CFG"));
 }
 
 TEST_F(PathSearch, AFileFoundAlongPathIsSavedBackWhereItWasFound) {

@@ -1,11 +1,17 @@
 #include "text/text_sources.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "dos/break_state.h"
+#include "morse/code_table.h"
 #include "screen/video.h"
 #include "support/sim.h"
 #include "text/scratch_dir.h"
@@ -14,6 +20,8 @@
 
 namespace kesmo {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr std::uint8_t VISIBLE = 0x0F;
 constexpr std::uint8_t INVISIBLE = 0x30;
@@ -83,17 +91,77 @@ TEST_F(TextSources, LinesGoOneToARowAndBlankLinesVanish) {
   EXPECT_EQ(row(2), padded("SECOND LINE "));  // lower case is folded into the set
   EXPECT_EQ(row(3), std::string(80, 'Q'));
   EXPECT_EQ(row(4), padded(std::string(20, 'Q')));
-  EXPECT_EQ(row(5), padded("TAB"));
+  EXPECT_EQ(row(5), padded(" TAB"));  // a tab is a blank
   EXPECT_EQ(row(6), blank_row());
   EXPECT_EQ(text_cursor_column(), 0);
   EXPECT_EQ(text_cursor_row(), 1);
 }
 
-TEST_F(TextSources, BytesAreMaskedAndNulsSkipped) {
-  use_file(std::string("\xC1\0B\x80" "C", 5));  // 0xC1 is A with the top bit; 0x80 masks to 0
-  LoadableCharacters = "abc";                     // the lower-case form is tried second
+TEST_F(TextSources, EveryKindOfLineEndEndsALine) {
+  use_file("ONE\nTWO\r\nTHREE\rFOUR\n\n\r\n\rFIVE\tSIX\n");
   EXPECT_EQ(load_text('n'), 0);
-  EXPECT_EQ(row(1), padded("abc"));
+  EXPECT_EQ(row(1), padded("ONE"));
+  EXPECT_EQ(row(2), padded("TWO"));
+  EXPECT_EQ(row(3), padded("THREE"));
+  EXPECT_EQ(row(4), padded("FOUR"));  // empty lines of any kind vanish
+  EXPECT_EQ(row(5), padded("FIVE SIX"));
+  EXPECT_EQ(row(6), blank_row());
+}
+
+// UTF-8 (and Latin-1 bytes, which are no UTF-8) reaches the screen as the
+// characters it holds: letters the Morse code table sends as themselves,
+// when they may load, others as their plain letters, the rest not at all.
+TEST_F(TextSources, TextIsReadAsTheCharactersItHolds) {
+  const std::string known(known_characters());
+  struct Case {
+    const char* file;
+    std::string loadable;
+    std::string row;
+  };
+  for (const Case& c : {
+           Case{"Caf\xC3\xA9 na\xC3\xAFve \xC3\xBC" "ber", "", "CAFE NAIVE UBER"},
+           Case{"Caf\xC3\xA9 na\xC3\xAFve \xC3\xBC" "ber", known, "CAF\x90 NAIVE \x9A" "BER"},
+           Case{"\xC3\x85" "ke \xC3\x91u \xC3\x96l \xC3\xA4 \xC3\xA7" "a", known, "\x8FKE \xA5U \x99L \x8E CA"},
+           Case{"\xC3\x86r\xC3\xB8 Stra\xC3\x9F" "e \xC5\x93uvre \xC5\x81\xC3\xB3" "d\xC5\xBA", "", "AERO STRASSE OEUVRE LODZ"},
+           Case{"it\xE2\x80\x99s \xE2\x80\x9Cok\xE2\x80\x9D \xE2\x80\x94 no", "ITSOKN'\"-", "IT'S \"OK\" - NO"},
+           Case{"\xEF\xBB\xBFHI \xF0\x9F\x98\x80 YO", "", "HI YO"},     // a byte-order mark, an emoji
+           Case{"Caf\xE9 \xE9t\xE9", "", "CAFE ETE"},                    // Latin-1
+           Case{"\xC3" "A\xE2\x82" "B", "", "AAAB"},                        // cut sequences cost only themselves
+       }) {
+    use_file(c.file);
+    set_text_source_defaults();
+    FileToLoad = "practice.txt";
+    if (!c.loadable.empty()) LoadableCharacters = c.loadable;
+    EXPECT_EQ(load_text('n'), 0) << c.file;
+    EXPECT_EQ(row(1), padded(c.row)) << c.file;
+  }
+}
+
+TEST_F(TextSources, AFileThatIsNotTextIsRefused) {
+  use_file(std::string("\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0" "ABCDEFG", 23));
+  EXPECT_FALSE(open_text_file("practice.txt"));
+  EXPECT_EQ(text_file_failure().error, NOT_TEXT_FILE);
+  EXPECT_EQ(text_file_failure().file, "practice.txt");
+  EXPECT_EQ(load_text('n'), 1);
+
+  EXPECT_FALSE(open_text_file("no such file"));
+  EXPECT_FALSE(is_unreadable(text_file_failure()));
+  // A directory is there but cannot be read as a file.
+  std::filesystem::create_directory("folder");
+  EXPECT_FALSE(open_text_file("folder"));
+  EXPECT_TRUE(is_unreadable(text_file_failure()));
+  EXPECT_EQ(failure_text("Cannot load", text_file_failure(), 74), "Cannot load folder: Is a directory");
+}
+
+TEST_F(TextSources, RandomLoadsNeverStartInsideACharacter) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "\xC3\x89";  // É, two bytes each
+  use_file(text);
+  LoadableCharacters = "\x90";
+  for (int load = 0; load < 20; ++load) {
+    ASSERT_EQ(load_text('r'), 0);
+    EXPECT_EQ(row(1), std::string(80, '\x90')) << load;
+  }
 }
 
 TEST_F(TextSources, EndOfFileFailsOnceThenStartsOver) {
@@ -164,6 +232,34 @@ TEST_F(TextSources, AFileThatDoesNotOpenFailsUntilAnotherIsChosen) {
   EXPECT_TRUE(open_text_file("missing.txt"));
   EXPECT_EQ(load_text('n'), 0);
   EXPECT_EQ(row(1), padded("NOW HERE"));
+}
+
+// Practice text comes from plain files only. A named pipe is refused at
+// once, whether or not something holds it open for writing (without a
+// writer the open itself used to wait for good), and so is a device that
+// never ends.
+TEST_F(TextSources, OnlyAPlainFileOpens) {
+  ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+  const int writer = ::open("pipe", O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  ASSERT_FALSE(open_text_file("pipe"));
+  ::close(writer);
+  ASSERT_FALSE(open_text_file("pipe"));
+  EXPECT_EQ(random_range(), 0);
+  FileToLoad = "pipe";
+  EXPECT_EQ(load_text('n'), 1);
+
+  fs::create_symlink("/dev/zero", "zeros");
+  EXPECT_FALSE(open_text_file("zeros"));
+  EXPECT_FALSE(text_file_open());
+
+  // A link to a plain file is a plain file.
+  test::write_file("lesson.txt", "ABC\r\n");
+  fs::create_symlink("lesson.txt", "linked.txt");
+  ASSERT_TRUE(open_text_file("linked.txt"));
+  FileToLoad = "linked.txt";
+  EXPECT_EQ(load_text('n'), 0);
+  EXPECT_EQ(row(1), padded("ABC"));
 }
 
 TEST_F(TextSources, AnEmptyFileFails) {

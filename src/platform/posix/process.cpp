@@ -1,5 +1,6 @@
 #include "platform/posix/process.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <limits>
 
 #include "platform/posix/restore.h"
+#include "platform/user_folders.h"
 
 namespace kesmo::posix {
 namespace {
@@ -17,7 +19,24 @@ std::uint32_t capped(unsigned long long bytes) {
   return static_cast<std::uint32_t>(bytes < max ? bytes : max);
 }
 
+std::string from_environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+platform::UserHome user_home() {
+  platform::UserHome home{from_environment("HOME"), from_environment("XDG_CONFIG_HOME"),
+                          from_environment("XDG_DATA_HOME")};
+  if (home.home.empty()) {
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) home.home = entry->pw_dir;
+  }
+  return home;
+}
+
 }  // namespace
+
+std::string PosixProcess::config_directory() { return platform::kesmo_config_folder(user_home()); }
+std::string PosixProcess::state_directory() { return platform::kesmo_state_folder(user_home()); }
 
 void PosixProcess::console_write(std::string_view text) {
   std::fflush(stdout);
@@ -32,8 +51,21 @@ void PosixProcess::console_write(std::string_view text) {
   }
 }
 
+void write_all(int fd, std::string_view text) {
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
 void PosixProcess::exit(int code) {
   restore_all(false);
+  write_all(STDERR_FILENO, exit_text_);
   std::exit(code);
 }
 

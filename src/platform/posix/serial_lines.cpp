@@ -1,13 +1,19 @@
 #include "platform/posix/serial_lines.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 
+#include "platform/monotonic.h"
+#include "platform/posix/precise_wait.h"
 #include "platform/posix/restore.h"
+#include "platform/posix/signals.h"
 
 namespace kesmo::posix {
 namespace {
@@ -24,23 +30,62 @@ int sys_get(int fd, int* bits) { return ioctl(fd, TIOCMGET, bits); }
 int sys_set(int fd, int bits) { return ioctl(fd, TIOCMBIS, &bits); }
 int sys_clear(int fd, int bits) { return ioctl(fd, TIOCMBIC, &bits); }
 void sys_close(int fd) { ::close(fd); }
+int sys_wait_change(int fd, int mask) { return ioctl(fd, TIOCMIWAIT, mask); }
 
-const LineOps SYSTEM_OPS = {sys_open, sys_get, sys_set, sys_clear, sys_close};
+const LineOps SYSTEM_OPS = {sys_open, sys_get, sys_set, sys_clear, sys_close, sys_wait_change};
 
 void lower_lines(void* context, bool) { static_cast<PosixSerialLines*>(context)->lower_all(); }
+
+// A watcher blocked in the driver is woken by this signal, whose handler
+// does nothing: the wait returns EINTR and the watcher sees it is to stop.
+constexpr int WAKE_WATCHER_SIGNAL = SIGUSR2;
+
+void on_wake_watcher(int) {}
+
+void install_wake_watcher_handler() {
+  static const bool installed = [] {
+    struct sigaction action {};
+    action.sa_handler = on_wake_watcher;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: the blocked ioctl must return
+    return sigaction(WAKE_WATCHER_SIGNAL, &action, nullptr) == 0;
+  }();
+  (void)installed;
+}
+
+// The helper threads take no signal of the program's (its handlers run on
+// the main thread); a watcher takes only its wake-up.
+void block_signals(bool except_wake_up) {
+  sigset_t all;
+  sigfillset(&all);
+  if (except_wake_up) sigdelset(&all, WAKE_WATCHER_SIGNAL);
+  pthread_sigmask(SIG_SETMASK, &all, nullptr);
+}
+
+// The monotonic time (ns) of a FineTime stamp near the present.
+std::uint64_t ns_of(FineTime at, std::uint64_t now_ns) {
+  const auto offset = static_cast<std::int32_t>(at - platform::fine_time_from_ns(now_ns));
+  const std::int64_t offset_ns = static_cast<std::int64_t>(offset) * 1'000'000'000 / FINE_UNITS_PER_SECOND;
+  return static_cast<std::uint64_t>(static_cast<std::int64_t>(now_ns) + offset_ns);
+}
 
 }  // namespace
 
 const LineOps& system_line_ops() { return SYSTEM_OPS; }
 
-PosixSerialLines::PosixSerialLines(const LineOps& ops) : ops_(ops) {}
+void wake_program() { poke_wake_fd(); }
+
+PosixSerialLines::PosixSerialLines(const LineOps& ops, void (*wake)()) : ops_(ops), wake_(wake) {}
 
 PosixSerialLines::~PosixSerialLines() {
   lower_all();
-  for (Port& p : ports_) {
-    if (p.fd >= 0) ops_.close(p.fd);
-    p.fd = -1;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
   }
+  changed_.notify_all();
+  if (applier_.joinable()) applier_.join();
+  for (Port& p : ports_) close_port(p);
 }
 
 void PosixSerialLines::open_ports() {
@@ -53,14 +98,31 @@ void PosixSerialLines::open_ports() {
   if (!restore_registered_) restore_registered_ = add_restore(lower_lines, this);
 }
 
+void PosixSerialLines::close_port(Port& p) {
+  if (p.watcher.joinable()) {
+    p.stop_watching.store(true);
+    // The signal may come just before the watcher enters the driver's
+    // wait: it is sent again until the watcher has gone.
+    while (p.watcher_running.load()) {
+      pthread_kill(p.watcher.native_handle(), WAKE_WATCHER_SIGNAL);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    p.watcher.join();
+  }
+  if (p.fd >= 0) {
+    ops_.clear(p.fd, TIOCM_DTR | TIOCM_RTS);
+    ops_.close(p.fd);
+  }
+  p.fd = -1;
+  p.device.clear();
+  std::lock_guard<std::mutex> lock(mutex_);
+  p.edges.clear();
+}
+
 bool PosixSerialLines::open_port(int port, const std::string& device) {
   Port* p = port_at(port);
   if (!p) return false;
-  if (p->fd >= 0) {
-    ops_.clear(p->fd, TIOCM_DTR | TIOCM_RTS);
-    ops_.close(p->fd);
-    *p = {};
-  }
+  close_port(*p);
   const int fd = ops_.open(device.c_str());
   if (fd < 0) return false;
   // The driver raises DTR and RTS on open: take them down before anything else.
@@ -72,7 +134,55 @@ bool PosixSerialLines::open_port(int port, const std::string& device) {
   }
   p->fd = fd;
   p->device = device;
+  if (ops_.wait_change) {
+    install_wake_watcher_handler();
+    p->stop_watching.store(false);
+    p->watching.store(true);
+    p->watcher_running.store(true);
+    p->watcher = std::thread([this, p] { watch_carrier(*p); });
+  }
   return true;
+}
+
+void PosixSerialLines::watch_carrier(Port& p) {
+  block_signals(true);
+  const auto carrier = [&] {
+    int bits = 0;
+    return ops_.get(p.fd, &bits) == 0 && (bits & TIOCM_CD) != 0;
+  };
+  const auto note_edge = [&](bool active, FineTime at) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (p.edges.size() < MAX_EDGES) p.edges.push_back({active, at});
+    }
+    wake_();
+  };
+  bool active = carrier();
+  while (!p.stop_watching.load()) {
+    // A change between two waits is not one the driver reports.
+    if (carrier() != active) {
+      active = !active;
+      note_edge(active, platform::monotonic_fine_time());
+    }
+    // The paddle's contacts (DSR, CTS) wake the program too.
+    if (ops_.wait_change(p.fd, TIOCM_CD | TIOCM_DSR | TIOCM_CTS) != 0) {
+      if (errno == EINTR) continue;
+      break;  // the driver cannot wait: the lines are sampled from now on
+    }
+    // The edge's time is when the driver woke us: as near to it as a
+    // thread gets.
+    const FineTime at = platform::monotonic_fine_time();
+    if (carrier() == active) {  // another line, or gone and back before we looked
+      wake_();
+      continue;
+    }
+    active = !active;
+    note_edge(active, at);
+  }
+  const bool stopped = p.stop_watching.load();
+  p.watching.store(false);
+  if (!stopped) wake_();  // the program's wait must begin to sample
+  p.watcher_running.store(false);
 }
 
 std::string PosixSerialLines::device(int port) const {
@@ -81,6 +191,12 @@ std::string PosixSerialLines::device(int port) const {
 }
 
 void PosixSerialLines::lower_all() {
+  // Changes already queued are dropped; one being applied is let finish,
+  // then lowered with the rest. The applier takes no signals, so this
+  // never waits for itself from a signal handler.
+  generation_.fetch_add(1);
+  while (in_flight_.load()) {
+  }
   for (const Port& p : ports_)
     if (p.fd >= 0) ops_.clear(p.fd, TIOCM_DTR | TIOCM_RTS);
 }
@@ -95,20 +211,83 @@ bool PosixSerialLines::present(int port) {
   return p && p->fd >= 0;
 }
 
-bool PosixSerialLines::carrier_detect(int port) {
+int PosixSerialLines::status_bits(int port) {
   const Port* p = port_at(port);
-  if (!p || p->fd < 0) return false;
+  if (!p || p->fd < 0) return 0;
   int bits = 0;
-  return ops_.get(p->fd, &bits) == 0 && (bits & TIOCM_CD) != 0;  // an unplugged adapter reads inactive
+  return ops_.get(p->fd, &bits) == 0 ? bits : 0;  // an unplugged adapter reads inactive
 }
 
-void PosixSerialLines::set_dtr(FineTime, int port, bool on) {
+bool PosixSerialLines::carrier_detect(int port) { return (status_bits(port) & TIOCM_CD) != 0; }
+bool PosixSerialLines::data_set_ready(int port) { return (status_bits(port) & TIOCM_DSR) != 0; }
+bool PosixSerialLines::clear_to_send(int port) { return (status_bits(port) & TIOCM_CTS) != 0; }
+
+bool PosixSerialLines::needs_polling(int port) {
+  const Port* p = port_at(port);
+  return p && p->fd >= 0 && !p->watching.load();
+}
+
+bool PosixSerialLines::take_carrier_edge(int port, bool& active, FineTime& at) {
+  Port* p = port_at(port);
+  if (!p) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (p->edges.empty()) return false;
+  active = p->edges.front().active;
+  at = p->edges.front().at;
+  p->edges.pop_front();
+  return true;
+}
+
+std::uint32_t PosixSerialLines::lateness_allowed() {
+  return static_cast<std::uint32_t>(LATE_ALLOWED_NS * FINE_UNITS_PER_SECOND / 1'000'000'000u);
+}
+
+void PosixSerialLines::set_dtr(FineTime at, int port, bool on) { queue_change(at, port, TIOCM_DTR, on); }
+
+void PosixSerialLines::set_rts(FineTime at, int port, bool on) { queue_change(at, port, TIOCM_RTS, on); }
+
+void PosixSerialLines::queue_change(FineTime at, int port, int bits, bool on) {
   const Port* p = port_at(port);
   if (!p || p->fd < 0) return;
-  if (on)
-    ops_.set(p->fd, TIOCM_DTR);
-  else
-    ops_.clear(p->fd, TIOCM_DTR);
+  const std::uint64_t now = platform::monotonic_ns();
+  const Change change{ns_of(at, now) + LATENCY_NS, port, bits, on, generation_.load()};
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_) return;
+    changes_.push_back(change);
+    if (!applier_.joinable()) applier_ = std::thread([this] { apply_changes(); });
+  }
+  changed_.notify_one();
+}
+
+void PosixSerialLines::apply_changes() {
+  block_signals(false);
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [&] { return stopping_ || !changes_.empty(); });
+    if (stopping_) return;
+    const Change c = changes_.front();
+    // Slept on the condition until shortly before the change is due (a
+    // stop ends it), then to the exact moment.
+    const std::uint64_t coarse = c.due_ns > PRECISE_SPIN_NS ? c.due_ns - PRECISE_SPIN_NS : 0;
+    const auto until = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(coarse));
+    if (changed_.wait_until(lock, until, [&] { return stopping_; })) return;
+    lock.unlock();
+    sleep_until_ns(c.due_ns);
+    in_flight_.store(true);
+    if (c.generation == generation_.load()) {
+      const Port& p = ports_[static_cast<std::size_t>(c.port - 1)];
+      if (p.fd >= 0) {
+        if (c.on)
+          ops_.set(p.fd, c.bits);
+        else
+          ops_.clear(p.fd, c.bits);
+      }
+    }
+    in_flight_.store(false);
+    lock.lock();
+    changes_.pop_front();
+  }
 }
 
 }  // namespace kesmo::posix

@@ -21,12 +21,6 @@ std::atomic<bool> interrupt_pending{false};
 std::atomic<int> children_running{0};
 int wake_pipe[2] = {-1, -1};
 
-void poke_wake_fd() {
-  if (wake_pipe[1] < 0) return;
-  const char byte = 1;
-  [[maybe_unused]] ssize_t n = write(wake_pipe[1], &byte, 1);  // a full pipe is already readable
-}
-
 void on_interrupt(int) {
   const int saved = errno;
   if (children_running.load() == 0) {
@@ -79,6 +73,12 @@ void install_signal_handlers() {
 bool take_interrupt() { return interrupt_pending.exchange(false); }
 
 int wake_fd() { return wake_pipe[0]; }
+
+void poke_wake_fd() {
+  if (wake_pipe[1] < 0) return;
+  const char byte = 1;
+  [[maybe_unused]] ssize_t n = write(wake_pipe[1], &byte, 1);  // a full pipe is already readable
+}
 
 void drain_wake_fd() {
   if (wake_pipe[0] < 0) return;

@@ -18,6 +18,9 @@ bool take_interrupt();
 // return. Read it empty with drain_wake_fd. -1 before installation.
 int wake_fd();
 void drain_wake_fd();
+// Makes wake_fd readable: from a signal handler or any thread, to end a
+// blocking wait of the program.
+void poke_wake_fd();
 
 // While a child owns the terminal (the shell), Ctrl-C and Ctrl-\ belong to
 // it: SIGINT and SIGQUIT are ignored here for the guard's lifetime.

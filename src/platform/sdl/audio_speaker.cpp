@@ -211,6 +211,15 @@ void AudioSpeaker::sweep(FineTime at, std::span<const std::uint32_t> half_cycles
   submit(std::move(c), at);
 }
 
+std::uint32_t AudioSpeaker::lateness_allowed() {
+  // A change is taken at the start of the next buffer and must be there in
+  // time for the buffer that plays its stamp: one latency less one buffer,
+  // less a millisecond for the audio thread's own lateness.
+  constexpr double SECONDS =
+      AudioClock::DEFAULT_LATENCY_SECONDS - static_cast<double>(BUFFER_SAMPLES) / WANTED_RATE - 0.001;
+  return static_cast<std::uint32_t>(SECONDS * FINE_UNITS_PER_SECOND);
+}
+
 void AudioSpeaker::fill(void* self, std::uint8_t* stream, int length) {
   static_cast<AudioSpeaker*>(self)->render(reinterpret_cast<float*>(stream),
                                            length / static_cast<int>(sizeof(float)), -1, 0);

@@ -59,6 +59,7 @@ class AudioSpeaker final : public platform::Speaker {
   void tone_on(FineTime at, std::uint16_t divisor) override;
   void tone_off(FineTime at) override;
   void sweep(FineTime at, std::span<const std::uint32_t> half_cycles) override;
+  std::uint32_t lateness_allowed() override;
 
  private:
   struct Change {

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/cp437.h"
+#include "platform/platform.h"
 
 namespace kesmo::sdl {
 namespace {
@@ -26,16 +27,16 @@ struct Navigation {
 
 bool navigation(SDL_Scancode sc, Navigation& nav) {
   switch (sc) {
-    case SDL_SCANCODE_HOME: nav = {199, 247}; return true;
-    case SDL_SCANCODE_UP: nav = {200, 0}; return true;
-    case SDL_SCANCODE_PAGEUP: nav = {201, 260}; return true;
-    case SDL_SCANCODE_LEFT: nav = {203, 243}; return true;
-    case SDL_SCANCODE_RIGHT: nav = {205, 244}; return true;
-    case SDL_SCANCODE_END: nav = {207, 245}; return true;
-    case SDL_SCANCODE_DOWN: nav = {208, 0}; return true;
-    case SDL_SCANCODE_PAGEDOWN: nav = {209, 246}; return true;
-    case SDL_SCANCODE_INSERT: nav = {210, 0}; return true;
-    case SDL_SCANCODE_DELETE: nav = {127, 0}; return true;
+    case SDL_SCANCODE_HOME: nav = {KEY_HOME, KEY_CTRL_HOME}; return true;
+    case SDL_SCANCODE_UP: nav = {KEY_UP, KEY_NONE}; return true;
+    case SDL_SCANCODE_PAGEUP: nav = {KEY_PGUP, KEY_CTRL_PGUP}; return true;
+    case SDL_SCANCODE_LEFT: nav = {KEY_LEFT, KEY_CTRL_LEFT}; return true;
+    case SDL_SCANCODE_RIGHT: nav = {KEY_RIGHT, KEY_CTRL_RIGHT}; return true;
+    case SDL_SCANCODE_END: nav = {KEY_END, KEY_CTRL_END}; return true;
+    case SDL_SCANCODE_DOWN: nav = {KEY_DOWN, KEY_NONE}; return true;
+    case SDL_SCANCODE_PAGEDOWN: nav = {KEY_PGDN, KEY_CTRL_PGDN}; return true;
+    case SDL_SCANCODE_INSERT: nav = {KEY_INS, KEY_NONE}; return true;
+    case SDL_SCANCODE_DELETE: nav = {KEY_DELETE, KEY_NONE}; return true;
     default: return false;
   }
 }
@@ -70,6 +71,13 @@ KeyPress grey_key(SDL_Scancode sc, bool ctrl, bool alt) {
 // other is down leaves Ctrl held.
 constexpr std::array<SDL_Scancode, 6> MODIFIER_KEYS = {SDL_SCANCODE_RSHIFT, SDL_SCANCODE_LSHIFT, SDL_SCANCODE_LCTRL,
                                                       SDL_SCANCODE_RCTRL,  SDL_SCANCODE_LALT,   SDL_SCANCODE_RALT};
+
+// The Ctrl keys apart, beside the shared Ctrl bit: a paddle's two sides.
+std::uint16_t side_bit(SDL_Scancode sc) {
+  if (sc == SDL_SCANCODE_LCTRL) return platform::LINE_LEFT_CTRL;
+  if (sc == SDL_SCANCODE_RCTRL) return platform::LINE_RIGHT_CTRL;
+  return 0;
+}
 
 std::uint8_t held_key(SDL_Scancode sc) {
   for (std::size_t i = 0; i < MODIFIER_KEYS.size(); ++i)
@@ -115,22 +123,20 @@ KeyPress map_key(SDL_Scancode sc, SDL_Keycode sym, std::uint16_t mod) {
   if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) {
     // The letter the layout puts on the key, for Ctrl and Alt as for typing.
     const int letter = sym >= 'a' && sym <= 'z' ? sym - 'a' : sc - SDL_SCANCODE_A;
-    if (alt) return code(static_cast<std::uint16_t>(128 + LETTER_SCAN[letter]));
+    if (alt) return code(alt_scan_code(LETTER_SCAN[letter]));
     if (ctrl) return code(static_cast<std::uint16_t>(letter + 1));
     return TEXT;
   }
   if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_0) {
     const int digit = sc == SDL_SCANCODE_0 ? 0 : sc - SDL_SCANCODE_1 + 1;
-    if (alt) return code(static_cast<std::uint16_t>(247 + (digit == 0 ? 10 : digit)));
-    if (ctrl) return digit == 2 ? code(128) : digit == 6 ? code(30) : NONE;
+    if (alt) return code(static_cast<KeyCode>(KEY_ALT_1 + (digit == 0 ? 9 : digit - 1)));
+    if (ctrl) return digit == 2 ? code(KEY_CTRL_2) : digit == 6 ? code(KEY_CTRL_6) : NONE;
     return TEXT;
   }
   if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10) {
-    const auto i = static_cast<std::uint16_t>(sc - SDL_SCANCODE_F1);
-    if (alt) return code(232 + i);
-    if (ctrl) return code(222 + i);
-    if (shift) return code(212 + i);
-    return code(187 + i);
+    using enum FunctionKeyFamily;
+    const int n = sc - SDL_SCANCODE_F1 + 1;
+    return code(function_key(alt ? Alt : ctrl ? Ctrl : shift ? Shift : Plain, n));
   }
   SDL_Scancode grey = SDL_SCANCODE_UNKNOWN;
   int digit = -1;
@@ -143,16 +149,16 @@ KeyPress map_key(SDL_Scancode sc, SDL_Keycode sym, std::uint16_t mod) {
 
   switch (sc) {
     case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER: return alt ? NONE : code(ctrl ? 10 : 13);
-    case SDL_SCANCODE_ESCAPE: return alt ? NONE : code(27);
-    case SDL_SCANCODE_BACKSPACE: return alt ? NONE : code(ctrl ? 127 : 8);
-    case SDL_SCANCODE_TAB: return alt || ctrl ? NONE : code(shift ? 143 : 9);
-    case SDL_SCANCODE_SPACE: return alt || ctrl ? code(32) : TEXT;
-    case SDL_SCANCODE_MINUS: return alt ? code(258) : ctrl ? code(31) : TEXT;
-    case SDL_SCANCODE_EQUALS: return alt ? code(259) : ctrl ? NONE : TEXT;
-    case SDL_SCANCODE_LEFTBRACKET: return alt ? NONE : ctrl ? code(27) : TEXT;
-    case SDL_SCANCODE_BACKSLASH: return alt ? NONE : ctrl ? code(28) : TEXT;
-    case SDL_SCANCODE_RIGHTBRACKET: return alt ? NONE : ctrl ? code(29) : TEXT;
+    case SDL_SCANCODE_KP_ENTER: return alt ? NONE : code(ctrl ? KEY_CTRL_ENTER : KEY_ENTER);
+    case SDL_SCANCODE_ESCAPE: return alt ? NONE : code(KEY_ESC);
+    case SDL_SCANCODE_BACKSPACE: return alt ? NONE : code(ctrl ? KEY_DELETE : KEY_BACKSPACE);
+    case SDL_SCANCODE_TAB: return alt || ctrl ? NONE : code(shift ? KEY_SHIFT_TAB : KEY_TAB);
+    case SDL_SCANCODE_SPACE: return alt || ctrl ? code(' ') : TEXT;
+    case SDL_SCANCODE_MINUS: return alt ? code(KEY_ALT_MINUS) : ctrl ? code(KEY_CTRL_MINUS) : TEXT;
+    case SDL_SCANCODE_EQUALS: return alt ? code(KEY_ALT_EQUALS) : ctrl ? NONE : TEXT;
+    case SDL_SCANCODE_LEFTBRACKET: return alt ? NONE : ctrl ? code(KEY_ESC) : TEXT;
+    case SDL_SCANCODE_BACKSLASH: return alt ? NONE : ctrl ? code(KEY_CTRL_BACKSLASH) : TEXT;
+    case SDL_SCANCODE_RIGHTBRACKET: return alt ? NONE : ctrl ? code(KEY_CTRL_RIGHT_BRACKET) : TEXT;
     case SDL_SCANCODE_SEMICOLON:
     case SDL_SCANCODE_APOSTROPHE:
     case SDL_SCANCODE_GRAVE:
@@ -171,15 +177,17 @@ KeyPress map_key(SDL_Scancode sc, SDL_Keycode sym, std::uint16_t mod) {
   }
 }
 
-bool KeyTranslator::key_down(SDL_Scancode scancode, SDL_Keycode sym, std::uint16_t mod, bool repeat) {
+bool KeyTranslator::key_down(SDL_Scancode scancode, SDL_Keycode sym, std::uint16_t mod, bool repeat, FineTime at) {
   suppress_text_ = false;
   if (const std::uint16_t bit = shift_bit(scancode)) {
     if (repeat) return false;
     if (bit == SHIFT_ALT && !(shift_ & SHIFT_ALT)) alt_number_ = -1;
     held_ |= held_key(scancode);
-    return update_shift();
+    return update_shift(at);
   }
   const KeyPress press = map_key(scancode, sym, mod);
+  // The modifiers held for this key were pressed to type it, not to key.
+  if (press.kind != Kind::None) edges_.typed(at);
   switch (press.kind) {
     case Kind::None: alt_number_ = -1; return false;
     case Kind::Text: return false;
@@ -201,29 +209,30 @@ bool KeyTranslator::key_down(SDL_Scancode scancode, SDL_Keycode sym, std::uint16
   return false;
 }
 
-bool KeyTranslator::key_up(SDL_Scancode scancode, SDL_Keycode, std::uint16_t) {
+bool KeyTranslator::key_up(SDL_Scancode scancode, SDL_Keycode, std::uint16_t, FineTime at) {
   const std::uint16_t bit = shift_bit(scancode);
   if (!bit) return false;
   held_ &= static_cast<std::uint8_t>(~held_key(scancode));
-  bool changed = update_shift();
+  bool changed = update_shift(at);
   if (bit == SHIFT_ALT && !(shift_ & SHIFT_ALT) && alt_number_ >= 0) {
     // The character typed as a number on the keypad arrives when Alt is let go.
     const auto c = static_cast<std::uint16_t>(alt_number_ & 0xFF);
     alt_number_ = -1;
     if (c != 0) {
-      keys_.push_back(c);
+      keys_.push_back(typed_character_key(c));
       changed = true;
     }
   }
   return changed;
 }
 
-bool KeyTranslator::update_shift() {
+bool KeyTranslator::update_shift(FineTime at) {
   std::uint16_t word = 0;
   for (SDL_Scancode sc : MODIFIER_KEYS)
-    if (held_ & held_key(sc)) word |= shift_bit(sc);
+    if (held_ & held_key(sc)) word |= shift_bit(sc) | side_bit(sc);
   const bool changed = word != shift_;
   shift_ = word;
+  edges_.set_level(word, at);
   return changed;
 }
 
@@ -231,19 +240,22 @@ bool KeyTranslator::text(std::string_view utf8) {
   if (suppress_text_) return false;
   bool any = false;
   for (std::size_t i = 0; i < utf8.size();) {
-    const std::uint8_t c = platform::unicode_to_cp437(static_cast<char32_t>(next_code_point(utf8, i)));
-    if (c == 0) continue;  // no code page 437 form
-    keys_.push_back(c);
+    const auto u = static_cast<char32_t>(next_code_point(utf8, i));
+    const std::uint8_t c = platform::unicode_to_cp437(u);
+    // No code page 437 form, or a symbol that code page 437 keeps among the
+    // control codes (the smiley is Ctrl+A there).
+    if (c == 0 || (u >= 0x80 && c < 0x80)) continue;
+    keys_.push_back(typed_character_key(c));
     any = true;
   }
   return any;
 }
 
-bool KeyTranslator::focus_lost() {
+bool KeyTranslator::focus_lost(FineTime at) {
   held_ = 0;
   alt_number_ = -1;
   suppress_text_ = false;
-  return update_shift();
+  return update_shift(at);
 }
 
 std::uint16_t KeyTranslator::take_key() {

@@ -14,12 +14,10 @@
 #include <deque>
 #include <string_view>
 
-namespace kesmo::sdl {
+#include "platform/key_codes.h"
+#include "platform/line_edges.h"
 
-inline constexpr std::uint16_t SHIFT_RIGHT = 1;
-inline constexpr std::uint16_t SHIFT_LEFT = 2;
-inline constexpr std::uint16_t SHIFT_CTRL = 4;
-inline constexpr std::uint16_t SHIFT_ALT = 8;
+namespace kesmo::sdl {
 
 // The shift-state bit a key holds down, 0 for other keys.
 std::uint16_t shift_bit(SDL_Scancode scancode);
@@ -41,30 +39,33 @@ struct KeyPress {
 KeyPress map_key(SDL_Scancode scancode, SDL_Keycode sym, std::uint16_t mod);
 
 // Follows the events of one window: queues KeyCodes, keeps the shift-state
-// word, notes Ctrl-Break. Each call answers true when something the program
-// reads has changed, so that a wait can end there.
+// word and the timed edges of the modifier keys, notes Ctrl-Break. Each call
+// answers true when something the program reads has changed, so that a wait
+// can end there. `at` is when the event happened.
 class KeyTranslator {
  public:
-  bool key_down(SDL_Scancode scancode, SDL_Keycode sym, std::uint16_t mod, bool repeat);
-  bool key_up(SDL_Scancode scancode, SDL_Keycode sym, std::uint16_t mod);
+  bool key_down(SDL_Scancode scancode, SDL_Keycode sym, std::uint16_t mod, bool repeat, FineTime at = 0);
+  bool key_up(SDL_Scancode scancode, SDL_Keycode sym, std::uint16_t mod, FineTime at = 0);
   bool text(std::string_view utf8);
   // Held keys count as released.
-  bool focus_lost();
+  bool focus_lost(FineTime at = 0);
   // Queues codes as if typed.
   void push(std::uint16_t code) { keys_.push_back(code); }
   void clear_keys() { keys_.clear(); }
 
   std::uint16_t shift_state() const { return shift_; }
+  bool take_edge(platform::LineEdge& edge) { return edges_.take(edge); }
   bool has_key() const { return !keys_.empty(); }
   std::uint16_t take_key();  // 0 when none
   bool take_break();
 
  private:
-  bool update_shift();
+  bool update_shift(FineTime at);
 
   std::deque<std::uint16_t> keys_;
   std::uint8_t held_ = 0;  // one bit for each modifier key
   std::uint16_t shift_ = 0;
+  platform::LineEdgeQueue edges_;
   bool suppress_text_ = false;  // the key just pressed was taken as a code
   int alt_number_ = -1;         // digits typed on the keypad with Alt, or -1
   bool break_ = false;

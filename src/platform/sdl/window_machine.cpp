@@ -12,14 +12,13 @@
 #include <limits>
 #include <thread>
 
+#include "platform/key_codes.h"
 #include "platform/monotonic.h"
 #include "platform/platform.h"
 #include "platform/posix/precise_wait.h"
-#include "platform/posix/printer_spool.h"
+#include "platform/posix/devices.h"
 #include "platform/posix/process.h"
 #include "platform/posix/restore.h"
-#include "platform/posix/serial_lines.h"
-#include "platform/posix/shell_runner.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/spawn.h"
 #include "platform/sdl/audio_speaker.h"
@@ -37,21 +36,41 @@ constexpr int CANVAS_HEIGHT = TextRaster::HEIGHT + 2 * MARGIN;
 constexpr std::int64_t MS = 1'000'000;
 constexpr std::int64_t NEVER = std::numeric_limits<std::int64_t>::max();
 
-// What the window sends when it is closed: leave every menu and dialog,
-// then Alt+X, so that the program leaves the way it always does.
-constexpr std::uint16_t KEY_ESCAPE_ALL = 129;
-constexpr std::uint16_t KEY_ALT_X = 173;
-
 std::int64_t now_ns() { return static_cast<std::int64_t>(platform::monotonic_ns()); }
+
+// When an event happened. SDL stamps each in milliseconds as it takes it
+// from the display server; the wait takes events from SDL at once, so only
+// one that was left waiting in SDL's queue is dated back.
+FineTime event_time(Uint32 stamp) {
+  const FineTime now = platform::monotonic_fine_time();
+  const Uint32 lag_ms = SDL_GetTicks() - stamp;
+  if (lag_ms < 2 || lag_ms > 60'000) return now;
+  return now - platform::fine_time_from_ns(static_cast<std::uint64_t>(lag_ms) * 1'000'000u);
+}
 
 class WindowMachine final : public platform::Clock, public platform::Display, public platform::Keyboard {
  public:
-  explicit WindowMachine(const Font& font) : font_(font), raster_(font_) {}
+  explicit WindowMachine(const Font& font) : devices(shell_hooks()), font_(font), raster_(font_) {}
+
+  // The devices the window shares with the terminal, and its sound.
+  posix::PosixDevices devices;
+  posix::PosixProcess process;
+  AudioSpeaker speaker;
 
   bool open_window();
   void close_window();
   int wait_for_shell(pid_t pid);
   bool layout(WindowLayout& out) const;
+
+ private:
+  posix::PosixShell::Hooks shell_hooks() {
+    posix::PosixShell::Hooks hooks;
+    hooks.may_run = [] { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); };
+    hooks.wait = [this](pid_t pid) { return wait_for_shell(pid); };
+    return hooks;
+  }
+
+ public:
 
   // --- Clock ---
   FineTime now() override { return platform::monotonic_fine_time(); }
@@ -71,7 +90,7 @@ class WindowMachine final : public platform::Clock, public platform::Display, pu
     staged_.set_cursor_shape(shape);
     staged_dirty_ = true;
   }
-  void set_border(std::uint8_t colour) override {
+  void set_border(FineTime, std::uint8_t colour) override {
     staged_border_ = colour & 0x0F;
     staged_dirty_ = true;
   }
@@ -93,6 +112,8 @@ class WindowMachine final : public platform::Clock, public platform::Display, pu
     const bool from_signal = posix::take_interrupt();
     return from_keys || from_signal;
   }
+  bool has_line_edges() override { return true; }
+  bool take_line_edge(platform::LineEdge& edge) override { return keys_.take_edge(edge); }
 
  private:
   // The program's calls between two flushes, shown together at the flush.
@@ -259,10 +280,13 @@ void WindowMachine::flush() {
 bool WindowMachine::handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_KEYDOWN:
-      return keys_.key_down(e.key.keysym.scancode, e.key.keysym.sym, e.key.keysym.mod, e.key.repeat != 0);
-    case SDL_KEYUP: return keys_.key_up(e.key.keysym.scancode, e.key.keysym.sym, e.key.keysym.mod);
+      return keys_.key_down(e.key.keysym.scancode, e.key.keysym.sym, e.key.keysym.mod, e.key.repeat != 0,
+                            event_time(e.key.timestamp));
+    case SDL_KEYUP:
+      return keys_.key_up(e.key.keysym.scancode, e.key.keysym.sym, e.key.keysym.mod, event_time(e.key.timestamp));
     case SDL_TEXTINPUT: return keys_.text(e.text.text);
     case SDL_QUIT:
+      // Leave every menu and dialog, then Alt+X: the program leaves the way it always does.
       quit_seen_ = true;
       keys_.push(KEY_ESCAPE_ALL);
       keys_.push(KEY_ALT_X);
@@ -270,7 +294,7 @@ bool WindowMachine::handle(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
-          keys_.focus_lost();
+          keys_.focus_lost(platform::monotonic_fine_time());
           return true;
         case SDL_WINDOWEVENT_FOCUS_GAINED: return true;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -406,27 +430,18 @@ bool start_window_machine() {
 
   // Restored last registered first: DTR, then the tone, then the window.
   posix::add_restore(restore_window, window);
-  auto* speaker = new AudioSpeaker();
-  speaker->open();
-  speaker->restore_on_exit();
-  auto* serial = new posix::PosixSerialLines();
-  serial->open_ports();
-
-  posix::PosixShell::Hooks hooks;
-  hooks.may_run = [] { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); };
-  hooks.wait = [window](pid_t pid) { return window->wait_for_shell(pid); };
+  window->speaker.open();
+  window->speaker.restore_on_exit();
+  window->devices.open();
 
   platform::Machine m;
   m.clock = window;
   m.display = window;
   m.keyboard = window;
-  m.speaker = speaker;
-  m.serial = serial;
+  m.speaker = &window->speaker;
   m.cassette = nullptr;  // absent
-  m.printer = new posix::PosixPrinter();
-  m.shell = new posix::PosixShell(std::move(hooks));
-  m.memory = new posix::PosixMemory();
-  m.process = new posix::PosixProcess();
+  window->devices.fill(m);
+  m.process = &window->process;
   platform::install(m);
   return true;
 }

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/cp437.h"
+#include "platform/key_codes.h"
 
 namespace kesmo::sim {
 namespace {
@@ -17,26 +18,30 @@ std::string lower(std::string s) {
 const std::map<std::string, std::uint16_t>& named_keys() {
   static const std::map<std::string, std::uint16_t> keys = [] {
     std::map<std::string, std::uint16_t> k = {
-        {"esc", 27},       {"enter", 13},     {"tab", 9},          {"btab", 143},
-        {"backspace", 8},  {"space", 32},     {"home", 199},       {"end", 207},
-        {"pgup", 201},     {"pgdn", 209},     {"up", 200},         {"down", 208},
-        {"left", 203},     {"right", 205},    {"ins", 210},        {"del", 127},
-        {"ctrl-left", 243}, {"ctrl-right", 244}, {"ctrl-end", 245}, {"ctrl-pgdn", 246},
-        {"ctrl-home", 247}, {"ctrl-pgup", 260}, {"ctrl-2", 128},
+        {"esc", KEY_ESC},           {"enter", KEY_ENTER},         {"tab", KEY_TAB},
+        {"btab", KEY_SHIFT_TAB},    {"backspace", KEY_BACKSPACE}, {"space", ' '},
+        {"home", KEY_HOME},         {"end", KEY_END},             {"pgup", KEY_PGUP},
+        {"pgdn", KEY_PGDN},         {"up", KEY_UP},               {"down", KEY_DOWN},
+        {"left", KEY_LEFT},         {"right", KEY_RIGHT},         {"ins", KEY_INS},
+        {"del", KEY_DELETE},        {"ctrl-left", KEY_CTRL_LEFT}, {"ctrl-right", KEY_CTRL_RIGHT},
+        {"ctrl-end", KEY_CTRL_END}, {"ctrl-pgdn", KEY_CTRL_PGDN}, {"ctrl-home", KEY_CTRL_HOME},
+        {"ctrl-pgup", KEY_CTRL_PGUP}, {"ctrl-2", KEY_CTRL_2},
     };
     for (int i = 1; i <= 10; ++i) {
+      using enum FunctionKeyFamily;
       const std::string f = "f" + std::to_string(i);
-      k[f] = static_cast<std::uint16_t>(186 + i);
-      k["shift-" + f] = static_cast<std::uint16_t>(211 + i);
-      k["ctrl-" + f] = static_cast<std::uint16_t>(221 + i);
-      k["alt-" + f] = static_cast<std::uint16_t>(231 + i);
+      k[f] = function_key(Plain, i);
+      k["shift-" + f] = function_key(Shift, i);
+      k["ctrl-" + f] = function_key(Ctrl, i);
+      k["alt-" + f] = function_key(Alt, i);
     }
     // Alt+letters follow the PC's scan codes, row by row of the keyboard.
     const char* rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-    const int first[] = {144, 158, 172};
+    const int first_scan[] = {16, 30, 44};
     for (int r = 0; r < 3; ++r)
-      for (int i = 0; rows[r][i]; ++i) k[std::string("alt-") + rows[r][i]] = static_cast<std::uint16_t>(first[r] + i);
-    for (int d = 1; d <= 10; ++d) k["alt-" + std::to_string(d % 10)] = static_cast<std::uint16_t>(247 + d);
+      for (int i = 0; rows[r][i]; ++i)
+        k[std::string("alt-") + rows[r][i]] = alt_scan_code(static_cast<std::uint8_t>(first_scan[r] + i));
+    for (int d = 1; d <= 10; ++d) k["alt-" + std::to_string(d % 10)] = static_cast<KeyCode>(KEY_ALT_1 + d - 1);
     for (char c = 'a'; c <= 'z'; ++c) k[std::string("ctrl-") + c] = static_cast<std::uint16_t>(c - 'a' + 1);
     return k;
   }();
@@ -57,7 +62,8 @@ bool parse_number(const std::string& word, std::uint32_t& value) {
 }
 
 bool shift_bits(const std::string& name, std::uint32_t& bits) {
-  static const std::map<std::string, std::uint32_t> names = {{"rshift", 1}, {"lshift", 2}, {"ctrl", 4}, {"alt", 8}};
+  static const std::map<std::string, std::uint32_t> names = {
+      {"rshift", 1}, {"lshift", 2}, {"ctrl", 4}, {"alt", 8}, {"lctrl", 0x100}, {"rctrl", 0x200}};
   auto it = names.find(lower(name));
   if (it == names.end()) return false;
   bits = it->second;
@@ -131,21 +137,28 @@ bool parse_script(const std::string& source, std::vector<ScriptCommand>& command
         cmd.number = *code;
       }
     } else if (verb == "hold" || verb == "release") {
-      if (!want(1) || !shift_bits(args[0], cmd.number)) return fail("expected rshift, lshift, ctrl or alt");
+      if (!want(1) || !shift_bits(args[0], cmd.number)) return fail("expected rshift, lshift, ctrl, lctrl, rctrl or alt");
       cmd.kind = verb == "hold" ? Kind::Hold : Kind::Release;
-    } else if (verb == "dcd" || verb == "port") {
+    } else if (verb == "dcd" || verb == "dsr" || verb == "cts" || verb == "port") {
       if (!want(2) || (args[0] != "1" && args[0] != "2")) return fail("expected port 1 or 2");
       cmd.number = static_cast<std::uint32_t>(args[0][0] - '0');
       const std::string state = lower(args[1]);
-      if (verb == "dcd") {
+      if (verb != "port") {
         if (state != "on" && state != "off") return fail("expected on or off");
-        cmd.kind = Kind::Carrier;
+        cmd.kind = verb == "dcd" ? Kind::Carrier : verb == "dsr" ? Kind::Dsr : Kind::Cts;
         cmd.on = state == "on";
       } else {
         if (state != "present" && state != "absent") return fail("expected present or absent");
         cmd.kind = Kind::Port;
         cmd.on = state == "present";
       }
+    } else if (verb == "env") {
+      // Only what names Kesmo's own folders: the real environment is never read.
+      if (!want(2) || (args[0] != "HOME" && args[0] != "XDG_CONFIG_HOME" && args[0] != "XDG_DATA_HOME"))
+        return fail("expected HOME, XDG_CONFIG_HOME or XDG_DATA_HOME and a value");
+      cmd.kind = Kind::Env;
+      cmd.text = args[0];
+      cmd.value = args[1];
     } else if (verb == "screen" || verb == "colours" || verb == "colors" || verb == "signals" || verb == "exit") {
       if (!want(0)) return fail("takes no argument");
       cmd.kind = verb == "screen"    ? Kind::Screen
@@ -206,17 +219,25 @@ bool ScriptDriver::step() {
             u = (u << 6) | (static_cast<unsigned char>(t[i + k]) & 0x3F);
           i += len;
           std::uint8_t c = u < 0x80 ? static_cast<std::uint8_t>(u) : platform::unicode_to_cp437(u);
-          if (c) machine_.queue_key(c);
+          if (c) machine_.queue_key(typed_character_key(c));
         }
         break;
       }
       case Kind::Hold: machine_.hold(static_cast<std::uint16_t>(cmd.number)); break;
       case Kind::Release: machine_.release(static_cast<std::uint16_t>(cmd.number)); break;
       case Kind::Carrier: machine_.set_carrier(static_cast<int>(cmd.number), cmd.on); break;
+      case Kind::Dsr: machine_.set_dsr(static_cast<int>(cmd.number), cmd.on); break;
+      case Kind::Cts: machine_.set_cts(static_cast<int>(cmd.number), cmd.on); break;
       case Kind::Port: machine_.set_port_present(static_cast<int>(cmd.number), cmd.on); break;
       case Kind::Screen: print_screen(); break;
       case Kind::Colours: print_colours(); break;
       case Kind::Signals: print_signals(); break;
+      case Kind::Env: {
+        platform::UserHome& home = machine_.user_home();
+        (cmd.text == "HOME" ? home.home : cmd.text == "XDG_CONFIG_HOME" ? home.xdg_config_home : home.xdg_data_home) =
+            cmd.value;
+        break;
+      }
       case Kind::Exit: next_ = commands_.size(); return false;
     }
     ++next_;

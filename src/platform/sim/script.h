@@ -13,11 +13,12 @@
 namespace kesmo::sim {
 
 struct ScriptCommand {
-  enum class Kind { Clock, Pass, Wait, Key, Break, Type, Hold, Release, Carrier, Port, Screen, Colours, Signals, Exit };
+  enum class Kind { Clock, Pass, Wait, Key, Break, Type, Hold, Release, Carrier, Dsr, Cts, Port, Screen, Colours, Signals, Env, Exit };
   Kind kind = Kind::Exit;
   std::uint32_t number = 0;   // clock, pass, wait: units; key: KeyCode; hold/release: bits; dcd/port: port
   bool on = false;            // dcd on / port present
-  std::string text;           // type
+  std::string text;           // type; env: the variable's name
+  std::string value;          // env: its value
   int line = 0;
 };
 

@@ -39,11 +39,13 @@ void SimMachine::install() {
 void SimMachine::reset() {
   now_ = DEFAULT_START;
   pass_ = DEFAULT_PASS;
+  lateness_allowed_ = DEFAULT_LATENESS_ALLOWED;
   waits_ = 0;
   wait_hook_ = nullptr;
   exit_hook_ = nullptr;
   console_.clear();
-  shift_ = 0;
+  edges_.clear();
+  held_ = 0;
   break_ = false;
   ports_ = {};
   ports_[2].present = ports_[3].present = false;  // COM1 and COM2, as on most PCs
@@ -64,6 +66,8 @@ void SimMachine::reset() {
   shell_runs_.clear();
   console_text_.clear();
   data_directories_.clear();
+  user_home_ = {};
+  config_directory_.clear();
 }
 
 void SimMachine::wait(std::uint32_t) {
@@ -108,10 +112,10 @@ void SimMachine::set_cursor_shape(std::uint16_t shape) {
   display_calls_.push_back({DisplayCall::Kind::CursorShape, 0, shape});
 }
 
-void SimMachine::set_border(std::uint8_t colour) {
+void SimMachine::set_border(FineTime at, std::uint8_t colour) {
   border_ = colour;
   display_calls_.push_back({DisplayCall::Kind::Border, 0, colour});
-  signals_.push_back({now_, SignalEvent::Kind::Border, colour, 0, false});
+  signals_.push_back({at, SignalEvent::Kind::Border, colour, 0, false});
 }
 
 void SimMachine::set_blink(bool blinking) {

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/line_edges.h"
 #include "platform/platform.h"
+#include "platform/user_folders.h"
 
 namespace kesmo::sim {
 
@@ -47,6 +49,8 @@ class SimMachine final : public platform::Clock,
  public:
   static constexpr FineTime DEFAULT_START = 1'073'741'824u;
   static constexpr std::uint32_t DEFAULT_PASS = 100;
+  // As the real speaker and serial lines: a change may come 10 ms late.
+  static constexpr std::uint32_t DEFAULT_LATENESS_ALLOWED = 11'932;
 
   SimMachine();
 
@@ -60,17 +64,28 @@ class SimMachine final : public platform::Clock,
   void advance(std::uint32_t units) { now_ += units; }
   void set_pass(std::uint32_t units) { pass_ = units; }
   std::uint32_t pass() const { return pass_; }
+  void set_lateness_allowed(std::uint32_t units) { lateness_allowed_ = units; }
   // Called at the end of every wait of the program (after the clock moved):
   // the script driver and tests act on the program from here.
   void set_wait_hook(std::function<void()> hook) { wait_hook_ = std::move(hook); }
   std::uint64_t waits() const { return waits_; }
 
-  void queue_key(std::uint16_t code) { console_.push_back(code); }
+  // A key typed while a modifier is held was typed with it (Shift+A): that
+  // press is not keying.
+  void queue_key(std::uint16_t code) {
+    console_.push_back(code);
+    edges_.typed(now_);
+  }
   std::size_t keys_waiting() const { return console_.size(); }
-  void hold(std::uint16_t shift_bits) { shift_ |= shift_bits; }
-  void release(std::uint16_t shift_bits) { shift_ &= static_cast<std::uint16_t>(~shift_bits); }
+  // Modifier keys, with an edge at the time they change. Left and Right
+  // Ctrl (LINE_LEFT_CTRL, LINE_RIGHT_CTRL) also hold the Ctrl bit, as the
+  // PC's keyboard does.
+  void hold(std::uint16_t shift_bits) { set_held(held_ | shift_bits); }
+  void release(std::uint16_t shift_bits) { set_held(held_ & static_cast<std::uint16_t>(~shift_bits)); }
   void press_break() { break_ = true; }
   void set_carrier(int port, bool on) { ports_.at(port - 1).carrier = on; }
+  void set_dsr(int port, bool on) { ports_.at(port - 1).dsr = on; }
+  void set_cts(int port, bool on) { ports_.at(port - 1).cts = on; }
   void set_port_present(int port, bool present) { ports_.at(port - 1).present = present; }
   bool dtr(int port) const { return ports_.at(port - 1).dtr; }
   void set_free_memory(std::uint32_t bytes) { free_memory_ = bytes; }
@@ -78,6 +93,12 @@ class SimMachine final : public platform::Clock,
   void set_shell_status(int status) { shell_status_ = status; }
   // The simulated machine has no installed files unless a test gives some.
   void set_data_directories(std::vector<std::string> directories) { data_directories_ = std::move(directories); }
+  // Nor a home: its own folders are the current one until a test or a
+  // script gives it HOME or the XDG folders (never the real ones).
+  void set_user_home(platform::UserHome home) { user_home_ = std::move(home); }
+  platform::UserHome& user_home() { return user_home_; }
+  // Or the settings folder named straight; it wins over the home's.
+  void set_config_directory(std::string folder) { config_directory_ = std::move(folder); }
 
   // --- read by the test ---
   // The screen as the display shows it.
@@ -118,23 +139,29 @@ class SimMachine final : public platform::Clock,
   void write_cells(std::uint16_t first, std::span<const std::uint16_t> cells) override;
   void set_cursor_position(std::uint8_t column, std::uint8_t row) override;
   void set_cursor_shape(std::uint16_t shape) override;
-  void set_border(std::uint8_t colour) override;
+  void set_border(FineTime at, std::uint8_t colour) override;
   void set_blink(bool blinking) override;
   void reset_mode() override;
   void flush() override;
 
   std::uint16_t read_key() override;
-  std::uint16_t shift_state() override { return shift_; }
+  std::uint16_t shift_state() override { return edges_.level(); }
   bool take_break() override;
+  bool has_line_edges() override { return true; }
+  bool take_line_edge(platform::LineEdge& edge) override { return edges_.take(edge); }
 
   void tone_on(FineTime at, std::uint16_t divisor) override;
   void tone_off(FineTime at) override;
   void sweep(FineTime at, std::span<const std::uint32_t> half_cycles) override;
+  // The speaker's and the serial lines' alike.
+  std::uint32_t lateness_allowed() override { return lateness_allowed_; }
 
   bool present(int port) override;
   bool carrier_detect(int port) override;
   void set_dtr(FineTime at, int port, bool on) override;
   bool needs_polling(int) override { return false; }
+  bool data_set_ready(int port) override { return present(port) && ports_[port - 1].dsr; }
+  bool clear_to_send(int port) override { return present(port) && ports_[port - 1].cts; }
 
   bool available() override { return false; }  // no cassette
   void motor(bool) override {}
@@ -150,23 +177,38 @@ class SimMachine final : public platform::Clock,
 
   void console_write(std::string_view text) override { console_text_.append(text); }
   [[noreturn]] void exit(int code) override;
+  // Kept with the console text, where a test reads it.
+  void exit_message(std::string_view text) override { console_text_.append(text); }
   std::vector<std::string> data_directories() override { return data_directories_; }
+  std::string config_directory() override {
+    return config_directory_.empty() ? platform::kesmo_config_folder(user_home_) : config_directory_;
+  }
+  std::string state_directory() override { return platform::kesmo_state_folder(user_home_); }
 
  private:
   struct Port {
     bool present = true;
     bool carrier = false;
+    bool dsr = false;
+    bool cts = false;
     bool dtr = false;
   };
 
   FineTime now_ = DEFAULT_START;
   std::uint32_t pass_ = DEFAULT_PASS;
+  std::uint32_t lateness_allowed_ = DEFAULT_LATENESS_ALLOWED;
   std::uint64_t waits_ = 0;
   std::function<void()> wait_hook_;
   std::function<void(int)> exit_hook_;
 
   std::deque<std::uint16_t> console_;
-  std::uint16_t shift_ = 0;
+  platform::LineEdgeQueue edges_;
+  std::uint16_t held_ = 0;  // as held by the script; the level adds the Ctrl bit
+  void set_held(std::uint16_t held) {
+    held_ = held;
+    const bool either_ctrl = held & (platform::LINE_LEFT_CTRL | platform::LINE_RIGHT_CTRL);
+    edges_.set_level(either_ctrl ? held | platform::LINE_CTRL : held, now_);
+  }
   bool break_ = false;
   std::array<Port, 4> ports_{};
   std::uint32_t free_memory_ = 600'000;
@@ -188,6 +230,8 @@ class SimMachine final : public platform::Clock,
   std::vector<ShellRun> shell_runs_;
   std::string console_text_;
   std::vector<std::string> data_directories_;
+  platform::UserHome user_home_;
+  std::string config_directory_;
 };
 
 

@@ -4,6 +4,8 @@
 #include <linux/tiocl.h>
 #include <sys/ioctl.h>
 
+#include "platform/platform.h"
+
 namespace kesmo::term {
 
 std::uint16_t pc_shift_state(std::uint8_t s) {
@@ -14,6 +16,9 @@ std::uint16_t pc_shift_state(std::uint8_t s) {
   if (held(KG_SHIFT) && !(word & 3)) word |= 3;
   if (held(KG_CTRL) || held(KG_CTRLL) || held(KG_CTRLR)) word |= 4;
   if (held(KG_ALT) || held(KG_ALTGR)) word |= 8;  // AltGr is the right Alt key
+  // The Ctrl keys apart, for a paddle on them.
+  if (held(KG_CTRLL)) word |= platform::LINE_LEFT_CTRL;
+  if (held(KG_CTRLR)) word |= platform::LINE_RIGHT_CTRL;
   return word;
 }
 

@@ -7,7 +7,7 @@
 namespace kesmo::term {
 
 // The PC's shift-state word (bit 0 Right Shift, 1 Left Shift, 2 Ctrl,
-// 3 Alt) from the console's shift byte. Keymaps that do not tell the two
+// 3 Alt, and LINE_LEFT_CTRL, LINE_RIGHT_CTRL) from the console's shift byte. Keymaps that do not tell the two
 // Shift keys apart report both as held, so that keying with either works.
 std::uint16_t pc_shift_state(std::uint8_t console_shift);
 

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/cp437.h"
+#include "platform/key_codes.h"
 
 namespace kesmo::term {
 namespace {
@@ -24,27 +25,24 @@ Key fkey(int n) { return static_cast<Key>(static_cast<int>(Key::F1) + n - 1); }
 std::uint16_t pc_code(Key key, int mods) {
   const bool alt = mods & (ALT | META), ctrl = mods & CTRL, shift = mods & SHIFT;
   if (key >= Key::F1 && key <= Key::F10) {
-    const int n = fkey_number(key) - 1;
-    if (alt) return static_cast<std::uint16_t>(232 + n);
-    if (ctrl) return static_cast<std::uint16_t>(222 + n);
-    if (shift) return static_cast<std::uint16_t>(212 + n);
-    return static_cast<std::uint16_t>(187 + n);
+    using enum FunctionKeyFamily;
+    return function_key(alt ? Alt : ctrl ? Ctrl : shift ? Shift : Plain, fkey_number(key));
   }
   if (alt) return 0;
   struct Codes { std::uint16_t plain, ctrl; };
   Codes c{};
   switch (key) {
-    case Key::Up: c = {200, 0}; break;
-    case Key::Down: c = {208, 0}; break;
-    case Key::Left: c = {203, 243}; break;
-    case Key::Right: c = {205, 244}; break;
-    case Key::Home: c = {199, 247}; break;
-    case Key::End: c = {207, 245}; break;
-    case Key::PgUp: c = {201, 260}; break;
-    case Key::PgDn: c = {209, 246}; break;
-    case Key::Ins: c = {210, 0}; break;
-    case Key::Del: c = {127, 0}; break;
-    case Key::BackTab: c = {143, 0}; break;
+    case Key::Up: c = {KEY_UP, KEY_NONE}; break;
+    case Key::Down: c = {KEY_DOWN, KEY_NONE}; break;
+    case Key::Left: c = {KEY_LEFT, KEY_CTRL_LEFT}; break;
+    case Key::Right: c = {KEY_RIGHT, KEY_CTRL_RIGHT}; break;
+    case Key::Home: c = {KEY_HOME, KEY_CTRL_HOME}; break;
+    case Key::End: c = {KEY_END, KEY_CTRL_END}; break;
+    case Key::PgUp: c = {KEY_PGUP, KEY_CTRL_PGUP}; break;
+    case Key::PgDn: c = {KEY_PGDN, KEY_CTRL_PGDN}; break;
+    case Key::Ins: c = {KEY_INS, KEY_NONE}; break;
+    case Key::Del: c = {KEY_DELETE, KEY_NONE}; break;
+    case Key::BackTab: c = {KEY_SHIFT_TAB, KEY_NONE}; break;
     default: return 0;
   }
   return ctrl ? c.ctrl : c.plain;
@@ -88,13 +86,13 @@ Utf8 decode_utf8(std::span<const std::uint8_t> b) {
 // untypeable.
 std::uint16_t typed_non_ascii(char32_t cp) {
   const std::uint8_t c = platform::unicode_to_cp437(cp);
-  return c >= 128 ? c : 0;
+  return c >= 128 ? typed_character_key(c) : 0;
 }
 
 // A single byte that is not the start of a sequence.
 std::uint16_t plain_byte(std::uint8_t b) {
-  if (b == 0) return 128;                  // Ctrl+2 / Ctrl+Space: the PC's NUL key
-  if (b == 0x7F || b == 0x08) return 8;    // Backspace, whichever byte the terminal sends
+  if (b == 0) return KEY_CTRL_2;           // also Ctrl+Space
+  if (b == 0x7F || b == 0x08) return KEY_BACKSPACE;  // whichever byte the terminal sends
   return b;
 }
 
@@ -103,14 +101,14 @@ std::uint16_t plain_byte(std::uint8_t b) {
 std::uint16_t modified_character(std::uint32_t c, int mods) {
   if (mods & (ALT | META)) return c < 128 ? alt_code(static_cast<std::uint8_t>(c)) : 0;
   if (mods & CTRL) {
-    if (c == ' ' || c == '2' || c == '@') return 128;
+    if (c == ' ' || c == '2' || c == '@') return KEY_CTRL_2;
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '[' && c <= '_'))
       return static_cast<std::uint16_t>(c & 0x1F);
-    if (c == 8 || c == 127) return 127;  // Ctrl+Backspace
-    if (c == 13) return 10;              // Ctrl+Enter
+    if (c == 8 || c == 127) return KEY_DELETE;  // Ctrl+Backspace
+    if (c == 13) return KEY_CTRL_ENTER;
     return 0;
   }
-  if (c == 9 && (mods & SHIFT)) return 143;
+  if (c == 9 && (mods & SHIFT)) return KEY_SHIFT_TAB;
   if (c < 128) return plain_byte(static_cast<std::uint8_t>(c));
   return typed_non_ascii(c);
 }
@@ -279,6 +277,18 @@ KeyDialect dialect_for_term(std::string_view term) {
   return KeyDialect::Xterm;
 }
 
+std::span<const DescribedKey> described_key_names() {
+  static constexpr DescribedKey NAMES[] = {
+      {"kf1", KEY_F1},          {"kf2", KEY_F1 + 1},       {"kf3", KEY_F1 + 2},        {"kf4", KEY_F1 + 3},
+      {"kf5", KEY_F1 + 4},      {"kf6", KEY_F1 + 5},       {"kf7", KEY_F1 + 6},        {"kf8", KEY_F1 + 7},
+      {"kf9", KEY_F1 + 8},      {"kf10", KEY_F10},         {"kcuu1", KEY_UP},          {"kcud1", KEY_DOWN},
+      {"kcub1", KEY_LEFT},      {"kcuf1", KEY_RIGHT},      {"khome", KEY_HOME},        {"kend", KEY_END},
+      {"kpp", KEY_PGUP},        {"knp", KEY_PGDN},         {"kich1", KEY_INS},         {"kdch1", KEY_DELETE},
+      {"kcbt", KEY_SHIFT_TAB},  {"kLFT5", KEY_CTRL_LEFT},  {"kRIT5", KEY_CTRL_RIGHT},  {"kHOM5", KEY_CTRL_HOME},
+      {"kEND5", KEY_CTRL_END},  {"kPRV5", KEY_CTRL_PGUP},  {"kNXT5", KEY_CTRL_PGDN}};
+  return NAMES;
+}
+
 std::uint16_t alt_code(std::uint8_t c) {
   // Rows of the PC keyboard with the scan code of their first key.
   struct Row { std::string_view keys; int first_scan; };
@@ -287,26 +297,28 @@ std::uint16_t alt_code(std::uint8_t c) {
   if (c >= 'A' && c <= 'Z') c = static_cast<std::uint8_t>(c - 'A' + 'a');
   for (const Row& row : ROWS)
     if (const auto k = row.keys.find(static_cast<char>(c)); k != std::string_view::npos)
-      return static_cast<std::uint16_t>(128 + row.first_scan + k);
+      return alt_scan_code(static_cast<std::uint8_t>(row.first_scan + k));
   return 0;
 }
 
 std::uint16_t with_held_keys(std::uint16_t code, std::uint16_t shift_word) {
-  const bool shift = shift_word & 3, ctrl = shift_word & 4, alt = shift_word & 8;
-  if (code >= 187 && code <= 196) {  // F1..F10 as they came
-    if (alt) return static_cast<std::uint16_t>(code + 45);
-    if (ctrl) return static_cast<std::uint16_t>(code + 35);
+  const bool shift = shift_word & (SHIFT_RIGHT | SHIFT_LEFT), ctrl = shift_word & SHIFT_CTRL,
+             alt = shift_word & SHIFT_ALT;
+  if (code >= KEY_F1 && code <= KEY_F10) {  // F1..F10 as they came
+    using enum FunctionKeyFamily;
+    if (alt) return function_key(Alt, code - KEY_F1 + 1);
+    if (ctrl) return function_key(Ctrl, code - KEY_F1 + 1);
     return code;
   }
-  if (code == 9 && shift && !ctrl && !alt) return 143;
+  if (code == KEY_TAB && shift && !ctrl && !alt) return KEY_SHIFT_TAB;
   if (!ctrl || alt) return code;
   switch (code) {
-    case 203: return 243;  // Left
-    case 205: return 244;  // Right
-    case 199: return 247;  // Home
-    case 207: return 245;  // End
-    case 201: return 260;  // PgUp
-    case 209: return 246;  // PgDn
+    case KEY_LEFT: return KEY_CTRL_LEFT;
+    case KEY_RIGHT: return KEY_CTRL_RIGHT;
+    case KEY_HOME: return KEY_CTRL_HOME;
+    case KEY_END: return KEY_CTRL_END;
+    case KEY_PGUP: return KEY_CTRL_PGUP;
+    case KEY_PGDN: return KEY_CTRL_PGDN;
     default: return code;
   }
 }

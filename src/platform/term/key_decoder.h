@@ -35,6 +35,13 @@ struct ExtraKey {
   std::uint16_t code = 0;
 };
 
+// The terminfo key capabilities worth asking for, with the KeyCode of each.
+struct DescribedKey {
+  const char* capability;
+  std::uint16_t code;
+};
+std::span<const DescribedKey> described_key_names();
+
 struct KeyParse {
   std::size_t used = 0;     // 0: the bytes so far may begin a longer sequence; wait
   std::uint16_t code = 0;   // 0 with used > 0: bytes that stand for no key

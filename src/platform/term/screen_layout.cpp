@@ -1,5 +1,6 @@
 #include "platform/term/screen_layout.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace kesmo::term {
@@ -10,9 +11,12 @@ Layout layout_for(int rows, int columns) {
 }
 
 std::vector<std::string> too_small_message(int rows, int columns) {
-  const std::string text = "Kesmo needs a terminal of at least 80 x 25 characters; this one is " +
-                           std::to_string(columns) + " x " + std::to_string(rows) +
-                           ". Please make it larger.";
+  // A size ("80 x 25") is one word: the blanks inside it are held as NBSP
+  // until the lines are made, so that no line ends in the middle of it.
+  constexpr char NBSP = '\x01';
+  const auto size = [&](int c, int r) { return std::to_string(c) + NBSP + 'x' + NBSP + std::to_string(r); };
+  const std::string text = "Kesmo needs a terminal of at least " + size(SCREEN_COLUMNS, SCREEN_ROWS) +
+                           " characters; this one is " + size(columns, rows) + ". Please make it larger.";
   std::vector<std::string> lines;
   if (rows <= 0 || columns <= 0) return lines;
   std::istringstream words(text);
@@ -32,6 +36,7 @@ std::vector<std::string> too_small_message(int rows, int columns) {
   }
   if (!line.empty()) lines.push_back(line);
   if (lines.size() > static_cast<std::size_t>(rows)) lines.resize(rows);
+  for (std::string& l : lines) std::replace(l.begin(), l.end(), NBSP, ' ');
   return lines;
 }
 

@@ -81,7 +81,10 @@ void TermInput::decode() {
     if (p.used == 0) return;
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(p.used));
     if (p.code == 0) continue;
-    const std::uint16_t code = console_fd_ >= 0 ? with_held_keys(p.code, shift_state()) : p.code;
+    const std::uint16_t held = console_fd_ >= 0 ? sample_shift() : 0;
+    const std::uint16_t code = console_fd_ >= 0 ? with_held_keys(p.code, held) : p.code;
+    // The modifiers held for this key were pressed to type it, not to key.
+    if (console_fd_ >= 0) edges_.typed(platform::monotonic_fine_time());
     // A terminal has no Ctrl-Break key: Ctrl-\ (the quit character, which
     // the program has no use for) stands in for it. Ctrl-C stays a key only,
     // as in the window: also reporting it as a break would hand the program
@@ -130,10 +133,18 @@ bool TermInput::take_break() {
   return was;
 }
 
-std::uint16_t TermInput::shift_state() {
-  if (console_fd_ < 0) return 0;
+std::uint16_t TermInput::sample_shift() {
   const int s = read_console_shift(console_fd_);
-  return s < 0 ? 0 : pc_shift_state(static_cast<std::uint8_t>(s));
+  edges_.set_level(s < 0 ? 0 : pc_shift_state(static_cast<std::uint8_t>(s)), platform::monotonic_fine_time());
+  return edges_.level();
+}
+
+std::uint16_t TermInput::shift_state() { return console_fd_ < 0 ? 0 : sample_shift(); }
+
+bool TermInput::take_line_edge(platform::LineEdge& edge) {
+  if (console_fd_ < 0) return false;
+  sample_shift();
+  return edges_.take(edge);
 }
 
 void TermInput::wait(std::uint32_t max_units) {
@@ -150,7 +161,7 @@ void TermInput::wait(std::uint32_t max_units) {
   if (!pending_.empty())
     deadline = std::min(deadline, last_byte_ns_ + platform::ns_from_fine_units(ESC_DELAY));
   const bool watch_shift = console_fd_ >= 0;
-  const int shift_before = watch_shift ? read_console_shift(console_fd_) : 0;
+  const std::uint16_t shift_before = watch_shift ? sample_shift() : 0;
 
   const bool precise = deadline != UINT64_MAX && (deadline - start > PRECISE_FROM_NS ||
                                                   deadline - start <= posix::PRECISE_SPIN_NS);
@@ -193,7 +204,7 @@ void TermInput::wait(std::uint32_t max_units) {
       attention_ = false;
       return;
     }
-    if (watch_shift && read_console_shift(console_fd_) != shift_before) return;
+    if (watch_shift && sample_shift() != shift_before) return;
   }
 }
 

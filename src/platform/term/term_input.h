@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/line_edges.h"
 #include "platform/platform.h"
 #include "platform/term/key_decoder.h"
 #include "platform/term/term_signals.h"
@@ -40,6 +41,10 @@ class TermInput final : public platform::Keyboard, public platform::Clock {
   std::uint16_t read_key() override;
   std::uint16_t shift_state() override;
   bool take_break() override;
+  // On the Linux console the modifier keys come as edges, stamped with the
+  // time of the sample that saw them change.
+  bool has_line_edges() override { return console_fd_ >= 0; }
+  bool take_line_edge(platform::LineEdge& edge) override;
 
  private:
   void pump();
@@ -47,6 +52,8 @@ class TermInput final : public platform::Keyboard, public platform::Clock {
   void decode();
   void note_break();
   void hang_up();
+  // Reads the console's modifier keys now, noting an edge for each change.
+  std::uint16_t sample_shift();
 
   int in_fd_;
   KeyDialect dialect_;
@@ -55,6 +62,7 @@ class TermInput final : public platform::Keyboard, public platform::Clock {
   int signal_fds_[2] = {-1, -1};
   SignalNews (*take_news_)() = nullptr;
   int console_fd_ = -1;
+  platform::LineEdgeQueue edges_;
 
   std::vector<std::uint8_t> pending_;  // bytes not yet a whole key
   std::uint64_t last_byte_ns_ = 0;

@@ -81,7 +81,7 @@ void TermScreen::set_cursor_position(std::uint8_t column, std::uint8_t row) {
 
 void TermScreen::set_cursor_shape(std::uint16_t shape) { cursor_shape_ = shape; }
 
-void TermScreen::set_border(std::uint8_t colour) {
+void TermScreen::set_border(FineTime, std::uint8_t colour) {
   if ((colour & 15) != border_) margin_dirty_ = true;
   border_ = colour & 15;
 }

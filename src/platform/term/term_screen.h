@@ -22,7 +22,7 @@ class TermScreen final : public platform::Display {
   void write_cells(std::uint16_t first, std::span<const std::uint16_t> cells) override;
   void set_cursor_position(std::uint8_t column, std::uint8_t row) override;
   void set_cursor_shape(std::uint16_t shape) override;
-  void set_border(std::uint8_t colour) override;
+  void set_border(FineTime at, std::uint8_t colour) override;
   void set_blink(bool blinking) override;
   void reset_mode() override;
   void flush() override;

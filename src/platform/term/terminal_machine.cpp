@@ -11,11 +11,9 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/posix/printer_spool.h"
+#include "platform/posix/devices.h"
 #include "platform/posix/process.h"
 #include "platform/posix/restore.h"
-#include "platform/posix/serial_lines.h"
-#include "platform/posix/shell_runner.h"
 #include "platform/posix/signals.h"
 #if KESMO_HAVE_SDL_AUDIO
 #include "platform/sdl/audio_speaker.h"
@@ -40,24 +38,15 @@ constexpr int OUT_FD = STDOUT_FILENO;
 // The keys the terminal description names, for terminals the decoder's own
 // rules do not cover.
 std::vector<term::ExtraKey> described_keys() {
-  struct Named { const char* capability; std::uint16_t code; };
-  static constexpr Named NAMED[] = {
-      {"kf1", 187}, {"kf2", 188}, {"kf3", 189}, {"kf4", 190}, {"kf5", 191},
-      {"kf6", 192}, {"kf7", 193}, {"kf8", 194}, {"kf9", 195}, {"kf10", 196},
-      {"kcuu1", 200}, {"kcud1", 208}, {"kcub1", 203}, {"kcuf1", 205},
-      {"khome", 199}, {"kend", 207}, {"kpp", 201}, {"knp", 209},
-      {"kich1", 210}, {"kdch1", 127}, {"kcbt", 143},
-      {"kLFT5", 243}, {"kRIT5", 244}, {"kHOM5", 247}, {"kEND5", 245},
-      {"kPRV5", 260}, {"kNXT5", 246}};
   std::vector<term::ExtraKey> keys;
-  for (const Named& n : NAMED) {
+  for (const term::DescribedKey& n : term::described_key_names()) {
     std::string bytes = term::terminfo_string(n.capability);
     if (!bytes.empty() && bytes[0] == '\x1b') keys.push_back({std::move(bytes), n.code});
   }
   return keys;
 }
 
-class TermProcess final : public platform::Process {
+class TermProcess final : public posix::PosixProcess {
  public:
   explicit TermProcess(TermScreen& screen) : screen_(screen) {}
 
@@ -75,27 +64,27 @@ class TermProcess final : public platform::Process {
 
   [[noreturn]] void exit(int code) override {
     posix::restore_all(false);
+    posix::write_all(STDERR_FILENO, exit_text_);
     std::exit(code);
   }
+  void exit_message(std::string_view text) override { exit_text_.append(text); }
 
  private:
   TermScreen& screen_;
+  std::string exit_text_;
 };
 
 struct TerminalMachine {
   TermScreen screen{OUT_FD};
   TermInput input;
   TermProcess process{screen};
-  posix::PosixSerialLines serial;
-  posix::PosixPrinter printer;
-  posix::PosixShell shell;
-  posix::PosixMemory memory;
+  posix::PosixDevices devices;
 #if KESMO_HAVE_SDL_AUDIO
   sdl::AudioSpeaker speaker;
 #endif
 
   TerminalMachine(term::KeyDialect dialect, std::vector<term::ExtraKey> extra, posix::PosixShell::Hooks hooks)
-      : input(IN_FD, dialect, std::move(extra)), shell(std::move(hooks)) {}
+      : input(IN_FD, dialect, std::move(extra)), devices(std::move(hooks)) {}
 };
 
 TerminalMachine* machine = nullptr;
@@ -111,7 +100,7 @@ void put_back_terminal(void*, bool from_signal) {
 
 // Before the terminal is given back on a stop: nothing may stay keyed.
 void quiet_for_stop() {
-  if (machine) machine->serial.lower_all();
+  if (machine) machine->devices.serial.lower_all();
 }
 
 void put_back_at_exit() { posix::restore_all(false); }
@@ -185,12 +174,12 @@ bool start_terminal_machine() {
   posix::add_restore(put_back_terminal, nullptr);
   term::set_quiet_hook(quiet_for_stop);
   std::atexit(put_back_at_exit);
-  machine->serial.open_ports();
 #if KESMO_HAVE_SDL_AUDIO
   // Silent when no sound device opens: the program runs the same.
   machine->speaker.open();
   machine->speaker.restore_on_exit();
 #endif
+  machine->devices.open();
 
   platform::Machine m;
   m.clock = &machine->input;
@@ -199,10 +188,7 @@ bool start_terminal_machine() {
 #if KESMO_HAVE_SDL_AUDIO
   m.speaker = &machine->speaker;
 #endif
-  m.serial = &machine->serial;
-  m.printer = &machine->printer;
-  m.shell = &machine->shell;
-  m.memory = &machine->memory;
+  machine->devices.fill(m);
   m.process = &machine->process;
   platform::install(m);
   return true;

@@ -77,7 +77,7 @@ int main() {
   auto& display = platform::display();
   auto& keyboard = platform::keyboard();
   display.set_blink(false);
-  display.set_border(4);
+  display.set_border(0, 4);
   display.set_cursor_position(10, 22);
   display.set_cursor_shape(platform::CURSOR_UNDERLINE);
   draw_test_card();

@@ -1,0 +1,40 @@
+// A report on the operator's keying, from what the decoder measured: the
+// last marks and spaces and the thresholds that sort them.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kesmo {
+
+// One kind of element or gap, in hundredths of the operator's mean dit.
+struct KeyedLengths {
+  int count = 0;
+  int mean = 0;    // hundredths of a dit
+  int spread = 0;  // standard deviation, hundredths of a dit
+};
+
+struct KeyingReport {
+  bool enough = false;  // enough dits, dahs and gaps inside letters to go by
+  int wpm = 0;          // the speed of the dits
+  KeyedLengths dit, dah, element_gap, letter_gap, word_gap;
+  std::string advice;
+};
+
+// thresholds: dah (A), end of character (B) and word space (C), in
+// fine-time units, as the decoder sorts its rings.
+KeyingReport make_keying_report(std::span<const std::uint32_t> marks, std::span<const std::uint32_t> spaces,
+                                std::uint32_t dah_threshold, std::uint32_t character_threshold,
+                                std::uint32_t word_threshold);
+// From the decoder's rings and thresholds now.
+KeyingReport keying_report_now();
+
+// The report as lines of text, the same on the screen and on paper.
+std::vector<std::string> keying_report_lines(const KeyingReport& report);
+
+// "2.1": hundredths shown to one decimal, rounded.
+std::string tenths(int hundredths);
+
+}  // namespace kesmo

@@ -1,0 +1,254 @@
+#include "learn/learning_files.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "dos/guarded_open.h"
+#include "learn/accuracy.h"
+#include "learn/koch.h"
+#include "learn/sessions.h"
+#include "learn/tone_frequency.h"
+#include "menus/popups.h"
+#include "platform/platform.h"
+#include "screen/format.h"
+#include "signal/lines.h"
+#include "text/section_files.h"
+#include "text/settings_changed.h"
+
+namespace kesmo {
+namespace {
+
+constexpr const char* SETTINGS_TITLE = "Kesmo learning settings";
+constexpr const char* COUNTS_TITLE = "Kesmo accuracy counts";
+constexpr int FORMAT_VERSION = 1;
+constexpr std::int32_t MOST = 2'000'000'000;
+constexpr std::int64_t SECONDS_PER_DAY = 86'400;
+constexpr std::size_t NOTE_LIMIT = 3;
+
+char weighting = 'n';
+bool settings_changed_ = false;
+
+std::string joined(const std::string& folder, const char* name) {
+  if (folder.empty()) return name;
+  return (std::filesystem::path(folder) / name).string();
+}
+
+void make_folder_for(const std::string& path) {
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  if (parent.empty()) return;
+  std::error_code error;
+  std::filesystem::create_directories(parent, error);
+}
+
+void report_bad(const std::string& name) {
+  std::string message;
+  string_printf(message, "Bad learning file: %s", name);
+  press_esc_popup(-1, message.c_str());
+}
+
+bool save(const std::string& path, void (*write)(std::FILE*)) {
+  make_folder_for(path);
+  std::FILE* out = create_temp_file(path.c_str());
+  if (!out) return false;
+  write(out);
+  return commit_temp_file(out, path.c_str(), true);
+}
+
+// A note as the configuration keeps it: 1 to 3 characters, no blank.
+bool storable_note(const std::string& note) {
+  if (note.empty() || note.size() > NOTE_LIMIT) return false;
+  for (char c : note)
+    if (static_cast<unsigned char>(c) <= ' ' || static_cast<unsigned char>(c) > 0x7E) return false;
+  return true;
+}
+
+void write_tone(std::FILE* out, int index) {
+  const ToneFrequency tone = tone_frequency(index);
+  const std::string note = tone.hz != 0 ? tone.note : std::string(note_text(index));
+  stream_printf(out, "%d\r\n%s\r\n", tone.hz, storable_note(note) ? note : std::string("5A"));
+}
+
+ToneFrequency read_tone(bool& ok, std::FILE* in) {
+  ToneFrequency tone;
+  tone.hz = read_number(ok, in, 0, HIGHEST_TONE_HZ);
+  if (tone.hz != 0 && tone.hz < LOWEST_TONE_HZ) ok = false;
+  skip_blanks(ok, in);
+  tone.note = read_line(ok, in, NOTE_LIMIT + 1);
+  if (!storable_note(tone.note)) ok = false;
+  return tone;
+}
+
+}  // namespace
+
+std::string learning_settings_path() { return joined(platform::process().config_directory(), LEARNING_SETTINGS_FILE); }
+
+std::string counts_path() { return joined(platform::process().state_directory(), COUNTS_FILE); }
+
+char weighting_setting() { return weighting; }
+
+void set_weighting_setting(char letter) {
+  if ((letter != 'y' && letter != 'n') || letter == weighting) return;
+  weighting = letter;
+  mark_learning_settings_changed();
+}
+
+bool learning_settings_changed() { return settings_changed_; }
+
+void mark_learning_settings_changed() {
+  settings_changed_ = true;
+  SettingsChanged = true;  // offers " Save changes. ", which saves this file too
+}
+
+void write_learning_settings(std::FILE* out) {
+  stream_printf(out, "%s\r\n%d\r\n", SETTINGS_TITLE, FORMAT_VERSION);
+  stream_printf(out, "%d\r\n%d\r\n", koch_lesson(), static_cast<int>(weighting));
+  write_tone(out, DAH_NOTE);
+  write_tone(out, DIT_NOTE);
+}
+
+bool read_learning_settings(std::FILE* in) {
+  bool ok = true;
+  read_rest_of_line(ok, in, nullptr, 0);
+  read_number(ok, in, FORMAT_VERSION, FORMAT_VERSION);
+  const int lesson = read_number(ok, in, 0, KOCH_LESSONS);
+  const char weight = static_cast<char>(read_letter(ok, in, "yn"));
+  const ToneFrequency dah = read_tone(ok, in);
+  const ToneFrequency dit = read_tone(ok, in);
+  if (!ok) return false;
+  // The lesson's count belongs to the counts file, read after this one.
+  const std::vector<bool> results = koch_results();
+  set_koch_lesson(lesson);
+  set_koch_results(results);
+  weighting = weight;
+  apply_tone_frequency(DAH_NOTE, dah);
+  apply_tone_frequency(DIT_NOTE, dit);
+  return true;
+}
+
+// Counts may pass 32,767: every number goes out 32 bits wide.
+void write_counts(std::FILE* out) {
+  stream_printf(out, "%s\r\n%d\r\n", COUNTS_TITLE, FORMAT_VERSION);
+  const AccuracyCounts& counts = accuracy_counts();
+  stream_printf(out, "%ld\r\n", static_cast<long>(counts.size()));
+  for (const auto& [c, n] : counts) {
+    stream_printf(out, "%ld %ld %ld %ld", static_cast<long>(static_cast<unsigned char>(c)), static_cast<long>(n.right),
+                  static_cast<long>(n.wrong), static_cast<long>(n.given.size()));
+    for (const auto& [given, times] : n.given)
+      stream_printf(out, "  %ld %ld", static_cast<long>(static_cast<unsigned char>(given)), static_cast<long>(times));
+    stream_printf(out, "\r\n");
+  }
+  const std::vector<bool>& results = koch_results();
+  stream_printf(out, "%d\r\n", static_cast<long>(results.size()));
+  for (bool right : results) stream_printf(out, "%d ", right ? 1 : 0);
+  stream_printf(out, "\r\n");
+  const std::vector<SessionRecord>& sessions = session_records();
+  stream_printf(out, "%d\r\n", static_cast<long>(sessions.size()));
+  for (const SessionRecord& s : sessions) {
+    const std::int64_t days = s.when / SECONDS_PER_DAY;
+    const std::int64_t seconds = s.when % SECONDS_PER_DAY;
+    stream_printf(out, "%ld %ld %ld %ld %ld %ld\r\n", static_cast<long>(s.mode), static_cast<long>(s.judged),
+                  static_cast<long>(s.right), static_cast<long>(s.wpm), static_cast<long>(days),
+                  static_cast<long>(seconds));
+  }
+}
+
+bool read_counts(std::FILE* in) {
+  bool ok = true;
+  read_rest_of_line(ok, in, nullptr, 0);
+  read_number(ok, in, FORMAT_VERSION, FORMAT_VERSION);
+  AccuracyCounts counts;
+  const int characters = read_number(ok, in, 0, 255);
+  for (int i = 0; ok && i < characters; ++i) {
+    const char c = static_cast<char>(read_number(ok, in, 1, 255));
+    CharacterCounts n;
+    n.right = static_cast<std::uint32_t>(read_number(ok, in, 0, MOST));
+    n.wrong = static_cast<std::uint32_t>(read_number(ok, in, 0, MOST));
+    const int kinds = read_number(ok, in, 0, 256);
+    std::uint64_t given_total = 0;
+    for (int k = 0; ok && k < kinds; ++k) {
+      const char given = static_cast<char>(read_number(ok, in, 0, 255));
+      const auto times = static_cast<std::uint32_t>(read_number(ok, in, 1, MOST));
+      if (n.given.count(given) != 0) ok = false;
+      n.given[given] = times;
+      given_total += times;
+    }
+    if (given_total != n.wrong || counts.count(c) != 0) ok = false;
+    counts[c] = n;
+  }
+  std::vector<bool> results;
+  const int length = read_number(ok, in, 0, static_cast<std::int32_t>(KOCH_WINDOW));
+  for (int i = 0; ok && i < length; ++i) results.push_back(read_number(ok, in, 0, 1) == 1);
+  std::vector<SessionRecord> sessions;
+  const int kept = read_number(ok, in, 0, static_cast<std::int32_t>(SESSIONS_KEPT));
+  for (int i = 0; ok && i < kept; ++i) {
+    SessionRecord s;
+    s.mode = static_cast<char>(read_letter(ok, in, "fspkcx"));
+    s.judged = static_cast<std::uint32_t>(read_number(ok, in, 1, MOST));
+    s.right = static_cast<std::uint32_t>(read_number(ok, in, 0, MOST));
+    s.wpm = read_number(ok, in, 0, 999);
+    const std::int64_t days = read_number(ok, in, 0, MOST);
+    const std::int64_t seconds = read_number(ok, in, 0, SECONDS_PER_DAY - 1);
+    s.when = days * SECONDS_PER_DAY + seconds;
+    if (s.right > s.judged) ok = false;
+    sessions.push_back(s);
+  }
+  if (!ok) return false;
+  set_accuracy_counts(counts);
+  set_koch_results(results);
+  set_session_records(sessions);
+  return true;
+}
+
+namespace {
+
+// Opens a file of Kesmo's own; one that is there but cannot be read is
+// reported (one that is missing is no fault: there is nothing yet).
+std::FILE* open_own_file(const std::string& path) {
+  errno = 0;
+  std::FILE* in = guarded_open_plain(path.c_str());
+  if (!in && errno != 0 && errno != ENOENT)
+    press_esc_popup_text(failure_text("Cannot read", FileFailure{path, errno}, POPUP_TEXT_LIMIT));
+  return in;
+}
+
+}  // namespace
+
+void load_learning_files() {
+  const std::string settings = learning_settings_path();
+  if (std::FILE* in = open_own_file(settings)) {
+    const bool ok = read_learning_settings(in);
+    std::fclose(in);
+    if (!ok) report_bad(settings);
+    settings_changed_ = false;
+  }
+  const std::string counts = counts_path();
+  if (std::FILE* in = open_own_file(counts)) {
+    const bool ok = read_counts(in);
+    std::fclose(in);
+    if (!ok) report_bad(counts);
+  }
+  set_accuracy_changed(false);
+}
+
+bool save_learning_settings() {
+  if (!settings_changed_) return true;
+  if (!save(learning_settings_path(), write_learning_settings)) return false;
+  settings_changed_ = false;
+  return true;
+}
+
+bool save_counts() {
+  if (!accuracy_changed()) return true;
+  if (!save(counts_path(), write_counts)) return false;
+  set_accuracy_changed(false);
+  return true;
+}
+
+void learning_files_to_start() {
+  weighting = 'n';
+  settings_changed_ = false;
+}
+
+}  // namespace kesmo

@@ -1,0 +1,194 @@
+#include "learn/learning_tables.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "learn/accuracy.h"
+#include "learn/keying_report.h"
+#include "learn/sessions.h"
+#include "menus/menu_system.h"
+#include "menus/popups.h"
+#include "print/print_output.h"
+#include "screen/boxes.h"
+#include "screen/video.h"
+#include "shell/startup.h"
+#include "shell/status_line.h"
+
+namespace kesmo {
+namespace {
+
+// The colour items of the engine's tables: box, rows, labels and bars.
+constexpr std::uint8_t ITEM_BOX = 6;
+constexpr std::uint8_t ITEM_EVEN_ROW = 7;
+constexpr std::uint8_t ITEM_ODD_ROW = 8;
+constexpr std::uint8_t ITEM_LABEL = 10;
+constexpr std::uint8_t FULL_BLOCK = 219;
+constexpr std::uint8_t LIGHT_SHADE = 176;
+constexpr int BAR = 20;
+constexpr int WIDTH = 76;
+// Rows of characters a box of 25 screen rows has room for.
+constexpr int ACCURACY_ROWS = 16;
+constexpr const char* PRINTS = "P prints this table";
+constexpr const char* NOTHING_JUDGED[] = {" Nothing judged yet.",
+                                          " Practice copying, Keying test and Copy test count every character",
+                                          " they judge, right or wrong, and what was given instead."};
+
+struct Open {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  SaveBuffer saved;
+  std::uint8_t item = 0;
+  CursorState cursor = 0;
+};
+Open open_box_record;
+
+std::string accuracy_row(char c, const CharacterCounts& n, bool with_bar) {
+  const int percent = percent_right(n);
+  std::string bar;
+  if (with_bar) {
+    const int filled = percent * BAR / 100;
+    bar.assign(static_cast<std::size_t>(filled), static_cast<char>(FULL_BLOCK));
+    bar.append(static_cast<std::size_t>(BAR - filled), static_cast<char>(LIGHT_SHADE));
+  }
+  char text[128];
+  const std::string shown = with_bar ? " " + bar + " " : "";
+  std::snprintf(text, sizeof text, " %c %s%3d%% of %-5u %s", c, shown.c_str(), percent,
+                static_cast<unsigned>(n.right + n.wrong), confusions_text(n).c_str());
+  return text;
+}
+
+std::string last_session_line() {
+  const auto& sessions = session_records();
+  if (sessions.empty()) return {};
+  return " Last session: " + session_summary(sessions.back());
+}
+
+bool open_learning_box(int width, int height, const char* title) {
+  const int left = (SCREEN_COLUMNS - width) / 2;
+  const int top = std::max(1, (SCREEN_ROWS - height) / 2);
+  update_menu_display(2);
+  open_box_record.cursor = set_cursor_state(-1);
+  open_box_record.item = current_colour_item();
+  detach_cursor();
+  hide_cursor();
+  set_colour_item(ITEM_BOX);
+  open_box_record.saved = open_box(left, top, left + width - 1, top + height - 1, set_box_flags(-1) | BOX_CLEAR, title);
+  if (!open_box_record.saved) {
+    set_colour_item(open_box_record.item);
+    set_cursor_state(open_box_record.cursor);
+    return false;
+  }
+  open_box_record.left = left;
+  open_box_record.top = top;
+  open_box_record.right = left + width - 1;
+  open_box_record.bottom = top + height - 1;
+  return true;
+}
+
+void write_line(int row, std::uint8_t item, const std::string& text) {
+  set_position(open_box_record.left + 1, open_box_record.top + 1 + row);
+  set_colour_item(item);
+  const int room = open_box_record.right - open_box_record.left - 1;
+  put_string(text.substr(0, static_cast<std::size_t>(room)).c_str());
+}
+
+void draw_accuracy(const char* title) {
+  const std::vector<char> order = characters_worst_first();
+  const int shown = std::min(static_cast<int>(order.size()), ACCURACY_ROWS);
+  const int rows = order.empty() ? 3 : shown + 3;  // heading, rows, blank, footer
+  if (!open_learning_box(WIDTH, rows + 3, title)) return;
+  if (order.empty()) {
+    for (int i = 0; i < 3; ++i) write_line(i, ITEM_EVEN_ROW, NOTHING_JUDGED[i]);
+  } else {
+    write_line(0, ITEM_LABEL, " Worst first: right in 100, judged, given instead");
+    const AccuracyCounts& counts = accuracy_counts();
+    for (int i = 0; i < shown; ++i)
+      write_line(1 + i, i % 2 == 0 ? ITEM_EVEN_ROW : ITEM_ODD_ROW,
+                 accuracy_row(order[static_cast<std::size_t>(i)], counts.at(order[static_cast<std::size_t>(i)]), true));
+    std::string more;
+    if (static_cast<int>(order.size()) > shown)
+      more = " and " + std::to_string(order.size() - static_cast<std::size_t>(shown)) + " more.";
+    write_line(shown + 2, ITEM_LABEL, more.empty() ? last_session_line() : more);
+  }
+  write_line(rows + 0, ITEM_LABEL, std::string(" ") + PRINTS);
+}
+
+void draw_keying_report(const char* title) {
+  const std::vector<std::string> lines = keying_report_lines(keying_report_now());
+  const int rows = static_cast<int>(lines.size()) + 2;
+  if (!open_learning_box(WIDTH, rows + 2, title)) return;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    write_line(static_cast<int>(i), i == 0 || i + 1 == lines.size() ? ITEM_LABEL : ITEM_EVEN_ROW, lines[i]);
+  write_line(rows - 1, ITEM_LABEL, std::string(" ") + PRINTS);
+}
+
+}  // namespace
+
+void show_learning_table(int kind, const char* title) {
+  close_learning_table();
+  if (title == nullptr) title = "";
+  if (kind == TABLE_ACCURACY)
+    draw_accuracy(title);
+  else
+    draw_keying_report(title);
+}
+
+void close_learning_table() {
+  if (!open_box_record.saved) return;
+  close_box(open_box_record.left, open_box_record.top, open_box_record.right, open_box_record.bottom,
+            std::move(open_box_record.saved));
+  open_box_record.saved = {};
+  set_colour_item(open_box_record.item);
+  set_cursor_state(open_box_record.cursor);
+}
+
+std::vector<std::string> accuracy_table_lines() {
+  std::vector<std::string> lines;
+  const std::vector<char> order = characters_worst_first();
+  if (order.empty()) {
+    for (const char* line : NOTHING_JUDGED) lines.emplace_back(line);
+    return lines;
+  }
+  lines.emplace_back(" Accuracy per character, worst first: right in 100, judged, given instead");
+  lines.emplace_back("");
+  const AccuracyCounts& counts = accuracy_counts();
+  for (char c : order) lines.push_back(accuracy_row(c, counts.at(c), false));
+  const auto& sessions = session_records();
+  if (!sessions.empty()) {
+    lines.emplace_back("");
+    lines.emplace_back(" Sessions, latest last:");
+    for (const SessionRecord& s : sessions) lines.push_back("   " + session_summary(s));
+  }
+  return lines;
+}
+
+std::vector<std::string> learning_table_lines(int kind) {
+  if (kind == TABLE_ACCURACY) return accuracy_table_lines();
+  std::vector<std::string> lines{" Your keying, from the decoder's last 30 marks and spaces", ""};
+  for (const std::string& line : keying_report_lines(keying_report_now())) lines.push_back(line);
+  return lines;
+}
+
+bool print_learning_table(int kind) {
+  const std::vector<std::string> lines = learning_table_lines(kind);
+  if (!print_begin(data_file_name().c_str(), print_page_header, nullptr, 1)) {
+    press_esc_popup(-1, "Could not print!");
+    return false;
+  }
+  show_message("Printing...");
+  print_line_end();
+  for (const std::string& line : lines) {
+    print_text(line.c_str());
+    print_line_end();
+  }
+  const int result = print_end();
+  restore_legend();
+  if (result == 0) {
+    press_esc_popup(-1, "Could not print!");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kesmo

@@ -1,0 +1,29 @@
+// The learner's two tables, shown as F10's next pages and from the Help
+// menu, and printed on demand: accuracy per character, worst first, and
+// the report on the operator's keying.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kesmo {
+
+inline constexpr int TABLE_ACCURACY = 3;
+inline constexpr int TABLE_KEYING_REPORT = 4;
+// The F10 pages: the code table, dit/dah table, histogram and these two.
+inline constexpr int TABLE_PAGES = 5;
+
+// Opens a box with the table (kind TABLE_ACCURACY or TABLE_KEYING_REPORT)
+// and leaves it on the screen until close_learning_table.
+void show_learning_table(int kind, const char* title);
+void close_learning_table();
+
+// The table as lines of text, the whole of it (the box shows the worst
+// characters that fit).
+std::vector<std::string> accuracy_table_lines();
+std::vector<std::string> learning_table_lines(int kind);
+
+// Prints the table; false (after "Could not print!") when it failed.
+bool print_learning_table(int kind);
+
+}  // namespace kesmo

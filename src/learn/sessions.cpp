@@ -1,0 +1,76 @@
+#include "learn/sessions.h"
+
+#include "learn/accuracy.h"
+
+namespace kesmo {
+namespace {
+
+constexpr const char* MODE_NAMES[] = {"Free keying", "Send screen", "Practice copying",
+                                      "Keying test", "Copy test",   "eXtra mode"};
+constexpr char MODES[] = "fspkcx";
+
+char mode = 'f';
+std::uint32_t judged = 0;
+std::uint32_t right = 0;
+std::vector<SessionRecord> records;
+std::time_t (*clock_now)() = nullptr;
+
+const char* mode_name(char letter) {
+  for (int i = 0; MODES[i] != 0; ++i)
+    if (MODES[i] == letter) return MODE_NAMES[i];
+  return "Training";
+}
+
+}  // namespace
+
+void begin_session(char letter) {
+  mode = letter;
+  judged = 0;
+  right = 0;
+}
+
+char session_mode() { return mode; }
+
+void count_session_judgement(bool was_right) {
+  ++judged;
+  if (was_right) ++right;
+}
+
+std::uint32_t session_judged() { return judged; }
+std::uint32_t session_right() { return right; }
+
+bool end_session(int wpm, SessionRecord& ended) {
+  if (judged == 0) return false;
+  ended = {mode, judged, right, wpm, static_cast<std::int64_t>(clock_now ? clock_now() : std::time(nullptr))};
+  records.push_back(ended);
+  if (records.size() > SESSIONS_KEPT) records.erase(records.begin());
+  set_accuracy_changed(true);
+  begin_session(mode);
+  return true;
+}
+
+std::string session_summary(const SessionRecord& r) {
+  const std::uint64_t percent = r.judged == 0 ? 0 : 100u * static_cast<std::uint64_t>(r.right) / r.judged;
+  return std::string(mode_name(r.mode)) + ": " + std::to_string(r.judged) +
+         (r.judged == 1 ? " character, " : " characters, ") + std::to_string(percent) + "% right, " +
+         std::to_string(r.wpm) + " wpm";
+}
+
+const std::vector<SessionRecord>& session_records() { return records; }
+
+void set_session_records(const std::vector<SessionRecord>& given) {
+  records = given;
+  if (records.size() > SESSIONS_KEPT)
+    records.erase(records.begin(), records.end() - static_cast<std::ptrdiff_t>(SESSIONS_KEPT));
+}
+
+void set_session_clock(std::time_t (*now)()) { clock_now = now; }
+
+void sessions_to_start() {
+  mode = 'f';
+  judged = 0;
+  right = 0;
+  records.clear();
+}
+
+}  // namespace kesmo

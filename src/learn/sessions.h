@@ -1,0 +1,46 @@
+// Training sessions: from choosing a training mode to leaving it. Each one
+// that judged something leaves a summary line, kept with the counts.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace kesmo {
+
+inline constexpr std::size_t SESSIONS_KEPT = 50;
+
+struct SessionRecord {
+  char mode = 'f';  // a letter of "fspkcx"
+  std::uint32_t judged = 0;
+  std::uint32_t right = 0;
+  int wpm = 0;            // the speed sent, or for keying the speed keyed
+  std::int64_t when = 0;  // seconds since 1970, local clock
+};
+
+// Starts counting for a mode (a letter of "fspkcx").
+void begin_session(char mode);
+char session_mode();
+// Counts one judged character in the session running.
+void count_session_judgement(bool right);
+std::uint32_t session_judged();
+std::uint32_t session_right();
+
+// Ends the session running: when it judged anything, its record is kept
+// (the oldest dropped beyond SESSIONS_KEPT) and true is answered. A new
+// session for the same mode starts at once.
+bool end_session(int wpm, SessionRecord& ended);
+
+// "Practice copying: 87 characters, 92% right, 15 wpm"
+std::string session_summary(const SessionRecord& record);
+
+const std::vector<SessionRecord>& session_records();
+void set_session_records(const std::vector<SessionRecord>& records);
+
+// Where the sessions take their time from: the C library's clock when null.
+void set_session_clock(std::time_t (*now)());
+
+void sessions_to_start();
+
+}  // namespace kesmo

@@ -1,0 +1,83 @@
+#include "shell/keying.h"
+
+#include "morse/decoder.h"
+#include "morse/sender.h"
+#include "shell/paddle_keying.h"
+#include "signal/fine_time.h"
+#include "signal/lines.h"
+#include "signal/tone.h"
+
+namespace kesmo {
+namespace {
+
+struct State {
+  std::uint16_t held = 0;  // the modifier keys as their edges left them
+  bool sampled_down = false;  // a line without edges, as last sampled
+};
+
+State state;
+
+void press(FineTime at) {
+  SignalTime stamp(at);
+  signal_element_on(0);  // a keyed mark takes the dah note
+  key_down(at);
+}
+
+void release(FineTime at) {
+  SignalTime stamp(at);
+  signal_element_off();
+  key_up(at);
+}
+
+void drain_decoder(FineTime at, void (*decoded)(int)) {
+  for (int c; (c = decoder_poll(at)) != -1;) decoded(c);
+}
+
+}  // namespace
+
+void feed_keying(FineTime now, void (*decoded)(int)) {
+  // With a keyer chosen the paddles key instead of the keying line.
+  if (paddles_in_use()) {
+    feed_paddles(now, decoded);
+    return;
+  }
+  const std::uint16_t line = keying_line();
+  platform::LineEdge edge;
+  while (take_line_edge(edge)) {
+    const bool was = state.held & edge.line;
+    state.held = static_cast<std::uint16_t>(edge.active ? state.held | edge.line : state.held & ~edge.line);
+    if (edge.line != line || was == edge.active || !keying_line_has_edges()) continue;
+    drain_decoder(edge.at, decoded);
+    if (edge.active) {
+      press(edge.at);
+    } else if (edge.typed) {
+      // The press typed a key: no mark. Only the sidetone ends.
+      decoder_reset();
+      release(edge.at);
+    } else {
+      release(edge.at);
+    }
+  }
+  if (keying_line_has_edges()) return;
+  const bool down = keying_line_active();
+  if (down == state.sampled_down) return;
+  state.sampled_down = down;
+  drain_decoder(now, decoded);
+  if (down)
+    press(now);
+  else
+    release(now);
+}
+
+void skip_keying() {
+  platform::LineEdge edge;
+  while (take_line_edge(edge))
+    state.held = static_cast<std::uint16_t>(edge.active ? state.held | edge.line : state.held & ~edge.line);
+  state.sampled_down = keying_line_active();
+  decoder_reset();
+  if (paddles_in_use()) skip_paddles(fine_time_now());
+}
+
+void keying_to_start() { state = {}; }
+
+}  // namespace kesmo

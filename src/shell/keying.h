@@ -1,0 +1,24 @@
+// The operator's keying on its way from the chosen line to the decoder and
+// the sidetone: every edge at the time it happened, however busy the
+// program was when it came.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace kesmo {
+
+// Feeds the edges that came since the last call, each at its own time, and
+// then, for a line that brings no edges (a serial port), the line as it is
+// at `now`. Before each edge the decoder is polled at that edge's time and
+// every result handed to `decoded` (-1 never is), so that a character end
+// or a word space that passed meanwhile is not lost.
+void feed_keying(FineTime now, void (*decoded)(int));
+
+// What was keyed until now is not keying (it came while a menu or help was
+// open): the edges are taken without a sound and the decoder is reset.
+void skip_keying();
+
+// Back to the state at program start (for tests).
+void keying_to_start();
+
+}  // namespace kesmo

@@ -1,0 +1,163 @@
+#include "shell/paddle_keying.h"
+
+#include "morse/decoder.h"
+#include "morse/keyer.h"
+#include "morse/sender.h"
+#include "morse/timing.h"
+#include "signal/lines.h"
+#include "signal/paddles.h"
+#include "signal/tone.h"
+
+namespace kesmo {
+namespace {
+
+struct State {
+  Keyer keyer;
+  std::uint16_t held = 0;  // the modifier keys as their edges left them
+};
+
+State state;
+
+int serial_port() {
+  const int source = paddle_source_setting(-1);
+  return source == '1' || source == '2' ? source - '0' : 0;
+}
+
+// The dit and dah lines of a paddle on keys.
+void key_lines(std::uint16_t& dit, std::uint16_t& dah) {
+  if (paddle_source_setting(-1) == 's') {
+    dit = platform::LINE_LEFT_SHIFT;
+    dah = platform::LINE_RIGHT_SHIFT;
+  } else {
+    dit = platform::LINE_LEFT_CTRL;
+    dah = platform::LINE_RIGHT_CTRL;
+  }
+}
+
+// The contacts as the keyer takes them, swapped when asked.
+void contacts(bool& dit, bool& dah) {
+  if (const int port = serial_port()) {
+    const char name = static_cast<char>('0' + port);
+    dit = com_port_base(name) != 0 && platform::serial().data_set_ready(port);
+    dah = com_port_base(name) != 0 && platform::serial().clear_to_send(port);
+  } else {
+    std::uint16_t dit_line = 0, dah_line = 0;
+    key_lines(dit_line, dah_line);
+    dit = (state.held & dit_line) != 0;
+    dah = (state.held & dah_line) != 0;
+  }
+  if (paddle_swap_setting(-1) == 'y') std::swap(dit, dah);
+}
+
+void drain_decoder(FineTime at, void (*decoded)(int)) {
+  for (int c; (c = decoder_poll(at)) != -1;) decoded(c);
+}
+
+// The keyer's edges due by `until`, to the outputs and the decoder.
+void pass_on_edges(FineTime until, void (*decoded)(int)) {
+  for (KeyerEdge e; keyer_take_edge(state.keyer, until, e);) {
+    drain_decoder(e.at, decoded);
+    SignalTime stamp(e.at);
+    if (e.on) {
+      signal_element_on(e.kind);
+      key_down(e.at);
+    } else {
+      signal_element_off();
+      key_up_as(e.at, e.kind == KEYER_DIT ? '.' : '-');
+    }
+  }
+}
+
+void follow_settings(FineTime now) {
+  if (state.keyer.mode != keyer_mode()) keyer_set_mode(state.keyer, keyer_mode(), now);
+  keyer_set_timing(state.keyer,
+                   keyer_timing(timing_count('s'), timing_count('l'), timing_count('q'), count_length()));
+}
+
+// A paddle key was pressed to type a key with it (Ctrl+C): that was no
+// keying. Whatever it keyed stops at once, unsounded and undecoded.
+void drop_typed_press(FineTime at, bool dit, bool dah) {
+  const bool mark_on = state.keyer.phase == Keyer::Phase::Mark;
+  keyer_stop(state.keyer, at);
+  for (KeyerEdge e; keyer_take_edge(state.keyer, at, e);) {
+  }
+  state.keyer.dit_down = dit;
+  state.keyer.dah_down = dah;
+  decoder_reset();
+  if (mark_on) {
+    SignalTime stamp(at);
+    signal_element_off();
+  }
+}
+
+// Takes the edges of the modifier keys; hands each change of the paddle
+// contacts to the keyer, after passing on what it made before.
+void take_paddle_edges(void (*decoded)(int)) {
+  bool dit = false, dah = false;
+  contacts(dit, dah);
+  platform::LineEdge edge;
+  while (take_line_edge(edge)) {
+    state.held = static_cast<std::uint16_t>(edge.active ? state.held | edge.line : state.held & ~edge.line);
+    if (serial_port() != 0) continue;
+    bool new_dit = false, new_dah = false;
+    contacts(new_dit, new_dah);
+    if (new_dit == dit && new_dah == dah) continue;
+    dit = new_dit;
+    dah = new_dah;
+    pass_on_edges(edge.at, decoded);
+    if (edge.typed)
+      drop_typed_press(edge.at, dit, dah);
+    else
+      keyer_paddles(state.keyer, edge.at, dit, dah);
+  }
+}
+
+}  // namespace
+
+bool paddles_in_use() { return keyer_mode() != KeyerMode::Straight; }
+
+void feed_paddles(FineTime now, void (*decoded)(int)) {
+  follow_settings(now);
+  take_paddle_edges(decoded);
+  if (serial_port() != 0) {
+    bool dit = false, dah = false;
+    contacts(dit, dah);
+    if (dit != state.keyer.dit_down || dah != state.keyer.dah_down) {
+      pass_on_edges(now, decoded);
+      keyer_paddles(state.keyer, now, dit, dah);
+    }
+  }
+  pass_on_edges(now, decoded);
+}
+
+void skip_paddles(FineTime now) {
+  platform::LineEdge edge;
+  while (take_line_edge(edge)) {
+  }
+  state.held = platform::keyboard().shift_state();
+  // Nothing of it sounds: what the keyer would have made meanwhile is
+  // dropped, and a mark it had on ends now.
+  const bool mark_on = state.keyer.phase == Keyer::Phase::Mark;
+  Keyer fresh;
+  fresh.mode = state.keyer.mode;
+  fresh.timing = state.keyer.timing;
+  contacts(fresh.dit_down, fresh.dah_down);
+  state.keyer = fresh;
+  if (mark_on) {
+    SignalTime stamp(now);
+    signal_element_off();
+  }
+  decoder_reset();
+}
+
+bool paddles_next_deadline(FineTime& at) { return paddles_in_use() && keyer_next_deadline(state.keyer, at); }
+
+bool paddles_need_polling() {
+  const int port = serial_port();
+  return paddles_in_use() && port != 0 && com_port_base(static_cast<char>('0' + port)) != 0 &&
+         platform::serial().needs_polling(port);
+}
+
+void paddle_keying_to_start() { state = {}; }
+
+}  // namespace kesmo

@@ -1,0 +1,34 @@
+// Keying with a paddle: the paddle contacts through the keyer to the
+// outputs and the decoder, while a keyer mode (iambic A or B) is chosen.
+// Each element the keyer makes switches the outputs through the signal
+// hooks, as the sender's do, stamped with the time it belongs to, and
+// reaches the decoder as that element, at those times.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace kesmo {
+
+// A keyer mode is chosen: the paddles key, not the keying line.
+bool paddles_in_use();
+
+// Takes the paddle changes that came since the last call (timed key edges,
+// or serial DSR and CTS as they are at `now`), runs the keyer up to `now`
+// and passes on each of its edges. Before each edge the decoder is polled
+// at its time and every result handed to `decoded`.
+void feed_paddles(FineTime now, void (*decoded)(int));
+
+// What the paddles did until `now` is not keying (a menu or help was open):
+// a running element ends at once, the memories are forgotten and the
+// decoder is reset.
+void skip_paddles(FineTime now);
+
+// When the keyer next has an edge to make or a gap to end.
+bool paddles_next_deadline(FineTime& at);
+// Paddles on a serial port cannot wake a wait: they must be sampled.
+bool paddles_need_polling();
+
+// Back to the state at program start (for tests).
+void paddle_keying_to_start();
+
+}  // namespace kesmo

@@ -1,0 +1,156 @@
+#include "learn/learning_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "learn/accuracy.h"
+#include "learn/koch.h"
+#include "learn/sessions.h"
+#include "learn/tone_frequency.h"
+#include "signal/lines.h"
+#include "text/scratch_dir.h"
+#include "text/text_sources.h"
+
+namespace kesmo {
+namespace {
+
+class LearningFiles : public ::testing::Test {
+ protected:
+  void SetUp() override { to_start(); }
+  void TearDown() override { to_start(); }
+  static void to_start() {
+    reset_accuracy_counts();
+    set_accuracy_changed(false);
+    sessions_to_start();
+    koch_to_start();
+    lines_to_start();
+    tone_frequencies_to_start();
+    learning_files_to_start();
+  }
+  // What a writer puts out, as the bytes of a file.
+  static std::string written(void (*write)(std::FILE*)) {
+    std::FILE* f = std::tmpfile();
+    write(f);
+    std::fputc(0x1A, f);
+    std::string text(static_cast<std::size_t>(std::ftell(f)), '\0');
+    std::rewind(f);
+    text.resize(std::fread(text.data(), 1, text.size(), f));
+    std::fclose(f);
+    return text;
+  }
+  static bool read(bool (*reader)(std::FILE*), const std::string& text) {
+    std::FILE* f = std::tmpfile();
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::rewind(f);
+    const bool ok = reader(f);
+    std::fclose(f);
+    return ok;
+  }
+  static void fill() {
+    for (char g : std::string("HHSSSS5")) count_judgement('H', g);
+    // More than a 16-bit number holds.
+    for (int i = 0; i < 40'000; ++i) count_judgement('E', 'E');
+    set_koch_lesson(4);
+    set_koch_results({true, false, true});
+    begin_session('k');
+    count_session_judgement(true);
+    count_session_judgement(false);
+    set_session_clock([] { return std::time_t{1'800'000'123}; });
+    SessionRecord ended;
+    end_session(17, ended);
+    set_session_clock(nullptr);
+    set_weighting_setting('y');
+    set_tone_hz(DIT_NOTE, 700);
+  }
+};
+
+TEST_F(LearningFiles, WhatIsWrittenReadsBack) {
+  fill();
+  const std::string settings = written(write_learning_settings);
+  const std::string counts = written(write_counts);
+  EXPECT_EQ(settings, "Kesmo learning settings\r\n1\r\n4\r\n121\r\n0\r\n5A\r\n700\r\n5A\r\n\x1A");
+  to_start();
+
+  ASSERT_TRUE(read(read_learning_settings, settings));
+  ASSERT_TRUE(read(read_counts, counts));
+  EXPECT_EQ(koch_lesson(), 4);
+  EXPECT_EQ(weighting_setting(), 'y');
+  EXPECT_EQ(stored_note_divisor(DIT_NOTE), divisor_for_hz(700));
+  const CharacterCounts& h = accuracy_counts().at('H');
+  EXPECT_EQ(h.right, 2u);
+  EXPECT_EQ(h.wrong, 5u);
+  EXPECT_EQ(h.given.at('S'), 4u);
+  EXPECT_EQ(h.given.at('5'), 1u);
+  EXPECT_EQ(accuracy_counts().at('E').right, 40'000u);
+  EXPECT_EQ(koch_results(), (std::vector<bool>{true, false, true}));
+  ASSERT_EQ(session_records().size(), 1u);
+  EXPECT_EQ(session_records()[0].mode, 'k');
+  EXPECT_EQ(session_records()[0].judged, 2u);
+  EXPECT_EQ(session_records()[0].right, 1u);
+  EXPECT_EQ(session_records()[0].wpm, 17);
+  EXPECT_EQ(session_records()[0].when, 1'800'000'123);
+}
+
+TEST_F(LearningFiles, ADamagedFileIsRefusedAndNothingOfItApplied) {
+  fill();
+  const std::string settings = written(write_learning_settings);
+  const std::string counts = written(write_counts);
+  to_start();
+  const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return text.replace(at, from.size(), to);
+  };
+  const std::string bad_settings[] = {
+      replaced(settings, "\r\n1\r\n", "\r\n2\r\n"),   // another format
+      replaced(settings, "\r\n4\r\n", "\r\n40\r\n"),  // no such lesson
+      replaced(settings, "700", "200"),               // below 300 Hz
+      settings.substr(0, settings.size() - 6),        // cut short
+  };
+  for (const std::string& text : bad_settings) {
+    EXPECT_FALSE(read(read_learning_settings, text)) << text;
+    EXPECT_EQ(koch_lesson(), 0);
+    EXPECT_EQ(weighting_setting(), 'n');
+    EXPECT_EQ(stored_note_divisor(DIT_NOTE), 1356);
+  }
+  const std::string bad_counts[] = {
+      replaced(counts, "72 2 5 2", "72 2 6 2"),  // the confusions do not add up
+      replaced(counts, "107 2 1", "121 2 1"),    // no such mode
+      counts.substr(0, counts.size() - 3),       // cut short
+  };
+  for (const std::string& text : bad_counts) {
+    EXPECT_FALSE(read(read_counts, text)) << "[" << text << "]";
+    EXPECT_TRUE(accuracy_counts().empty());
+    EXPECT_TRUE(session_records().empty());
+  }
+}
+
+TEST_F(LearningFiles, SavedOnlyWhenChangedAndLoadedAtStart) {
+  test::ScratchDir dir;
+  EXPECT_TRUE(save_learning_settings());  // nothing changed: nothing written
+  EXPECT_TRUE(save_counts());
+  EXPECT_FALSE(std::filesystem::exists(LEARNING_SETTINGS_FILE));
+  EXPECT_FALSE(std::filesystem::exists(COUNTS_FILE));
+
+  fill();
+  ASSERT_TRUE(save_learning_settings());
+  ASSERT_TRUE(save_counts());
+  EXPECT_FALSE(learning_settings_changed());
+  EXPECT_FALSE(accuracy_changed());
+  count_judgement('E', 'I');
+  ASSERT_TRUE(save_counts());
+  EXPECT_TRUE(std::filesystem::exists("COUNTS.BAK"));  // the first version
+
+  to_start();
+  load_learning_files();
+  EXPECT_EQ(koch_lesson(), 4);
+  EXPECT_EQ(accuracy_counts().at('E').wrong, 1u);
+  EXPECT_EQ(session_records().size(), 1u);
+  EXPECT_FALSE(learning_settings_changed());
+  EXPECT_FALSE(accuracy_changed());
+}
+
+}  // namespace
+}  // namespace kesmo
