@@ -73,7 +73,8 @@ SoundServer::~SoundServer() { stop(); }
 std::vector<std::pair<std::string, std::string>> SoundServer::environment() const {
   return {{"XDG_RUNTIME_DIR", dir_ + "/run"},
           {"HOME", dir_ + "/home"},
-          {"PULSE_SERVER", "unix:" + dir_ + "/run/pulse/native"}};
+          {"PULSE_SERVER", "unix:" + dir_ + "/run/pulse/native"},
+          {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir_ + "/run/bus"}};
 }
 
 void SoundServer::use_in_this_process() const {
@@ -90,7 +91,7 @@ bool SoundServer::start(Kind kind) {
   kind_ = kind;
   const std::vector<std::string> needed =
       kind == Kind::PulseAudio ? std::vector<std::string>{"pulseaudio", "pactl", "parec"}
-                               : std::vector<std::string>{"pipewire", "wireplumber", "pipewire-pulse", "pactl", "parec"};
+                               : std::vector<std::string>{"dbus-daemon", "pipewire", "wireplumber", "pipewire-pulse", "pactl", "parec"};
   for (const std::string& program : needed)
     if (!on_path(program)) {
       why_ = program + " is not installed";
@@ -112,6 +113,10 @@ bool SoundServer::start(Kind kind) {
                               "module-native-protocol-unix"},
                              environment(), -1, log));
   } else {
+    // WirePlumber, which links the graph, wants a session bus of its own.
+    daemons_.push_back(spawn({"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + dir_ + "/run/bus"},
+                             environment(), -1, log));
+    usleep(200'000);
     daemons_.push_back(spawn({"pipewire"}, environment(), -1, log));
     usleep(200'000);
     daemons_.push_back(spawn({"wireplumber"}, environment(), -1, log));

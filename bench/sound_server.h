@@ -38,8 +38,8 @@ class SoundServer {
   void stop();
   const std::string& why() const { return why_; }
 
-  // What a client needs to reach the server: XDG_RUNTIME_DIR, HOME and
-  // PULSE_SERVER, as NAME=VALUE.
+  // What a client needs to reach the server: XDG_RUNTIME_DIR, HOME,
+  // PULSE_SERVER and the server's own session bus, as NAME=VALUE.
   std::vector<std::pair<std::string, std::string>> environment() const;
   // Sets them in this process.
   void use_in_this_process() const;

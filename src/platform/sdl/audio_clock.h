@@ -21,9 +21,9 @@ class AudioClock {
   // From a stamp to SDL's request for its sample.
   static constexpr double DEFAULT_LATENCY_SECONDS = 0.010;
   // From a stamp to its sound, where the device tells when a sample is
-  // heard: the server's buffer, the wait for its next request, and the
-  // renderer's lead.
-  static constexpr double HEARD_LATENCY_SECONDS = 0.020;
+  // heard: the server's buffer, and this on top (the renderer's lead, room
+  // for a change given late, a margin).
+  static constexpr double HEARD_MARGIN_SECONDS = 0.006;
   static constexpr double MAX_LATENCY_SECONDS = 0.030;
 
   // What the times given to observe() are: when SDL asked for the buffer,
@@ -42,6 +42,8 @@ class AudioClock {
   // themselves with sleeps): the mapping keeps its rate and follows the
   // device only where the device would otherwise overtake the changes.
   void hold_rate() { held_ = true; }
+  // Starts again from the next observation, as if new (the latency kept).
+  void forget() { anchored_ = false; estimate_ = drift_rate_ = 0; speed_ = 1; }
   // A change had to be moved this many samples later. Where SDL's request
   // times stand for the device, that says the device runs further ahead
   // than the latency allows, and the latency grows (up to a limit) at the

@@ -8,6 +8,7 @@
 #include <sched.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/monotonic.h"
 
@@ -68,6 +69,8 @@ int PulseOutput::connect() {
         [](pa_context*, const pa_server_info* info, void* context) {
           auto* self = static_cast<PulseOutput*>(context);
           self->rate_ = info ? static_cast<int>(info->sample_spec.rate) : 0;
+          const bool pipewire = info && info->server_name && std::strstr(info->server_name, "PipeWire");
+          self->target_seconds_ = pipewire ? PIPEWIRE_TARGET_SECONDS : TARGET_SECONDS;
           pa_threaded_mainloop_signal(self->loop_, 0);
         },
         this);
@@ -97,7 +100,7 @@ bool PulseOutput::start(Fill fill) {
     pa_stream_set_write_callback(stream_, &PulseOutput::on_write, this);
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.tlength = bytes_of(TARGET_SECONDS, rate_);
+    attr.tlength = bytes_of(target_seconds_, rate_);
     attr.prebuf = 0;  // no refill wait after an underrun: the clock keeps running
     attr.minreq = bytes_of(REQUEST_SECONDS, rate_);
     attr.fragsize = static_cast<std::uint32_t>(-1);

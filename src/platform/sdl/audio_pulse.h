@@ -33,8 +33,10 @@ class PulseOutput {
   // What the server is asked to keep buffered in all (its sink's delay
   // included), and how much it asks for at a time: what is left when it
   // asks is the room for a late wake-up of the stream's thread.
-  static constexpr double TARGET_SECONDS = 0.016;
+  static constexpr double TARGET_SECONDS = 0.015;
   static constexpr double REQUEST_SECONDS = 0.004;
+  // PipeWire's pulse interface keeps a graph period of its own on top.
+  static constexpr double PIPEWIRE_TARGET_SECONDS = 0.010;
 
   PulseOutput() = default;
   ~PulseOutput();
@@ -47,6 +49,8 @@ class PulseOutput {
   int connect();
   // Starts the stream: mono float samples at that rate.
   bool start(Fill fill);
+  // What the server is asked to keep buffered (known once connected).
+  double target_seconds() const { return target_seconds_; }
   void close();
   bool is_open() const { return stream_ != nullptr; }
 
@@ -60,6 +64,7 @@ class PulseOutput {
   pa_stream* stream_ = nullptr;
   Fill fill_;
   int rate_ = 0;
+  double target_seconds_ = TARGET_SECONDS;
   // The stream's thread's own.
   std::int64_t last_info_ns_ = 0;     // the timing information last taken
   std::int64_t last_request_ns_ = 0;  // the last ask for a new one

@@ -140,12 +140,22 @@ void AudioSpeaker::prepare(int rate, const std::string& driver) {
   // delay from a stamp to its sound; elsewhere it is counted from SDL's
   // request, and the device's own buffer comes on top.
   if (driver == "pulseaudio")
-    clock_ = std::make_unique<AudioClock>(rate_, AudioClock::HEARD_LATENCY_SECONDS, AudioClock::Times::Heard);
+    clock_ = std::make_unique<AudioClock>(rate_, pulse_->target_seconds() + AudioClock::HEARD_MARGIN_SECONDS,
+                                          AudioClock::Times::Heard);
   else
     clock_ = std::make_unique<AudioClock>(rate_);
   // The disk and dummy drivers pace themselves with sleeps, not with a
   // sample clock: their rate says nothing about drift, so the mapping stays.
   if (driver == "disk" || driver == "dummy") clock_->hold_rate();
+  // A change given late must still be placed whole: it lies one latency
+  // after its stamp, and is rendered at the latest after what is already
+  // written ahead (the server's whole buffer; one buffer of SDL's, which
+  // asks for the next at the time the mapping gives its first sample) and
+  // before the renderer's lead, with a millisecond to spare for the audio
+  // thread's own lateness.
+  const double ahead = driver == "pulseaudio" ? pulse_->target_seconds() : double{BUFFER_SAMPLES} / rate;
+  const double seconds = clock_->latency_samples() / rate - ahead - renderer_->lead() / rate - 0.001;
+  lateness_allowed_.store(static_cast<std::uint32_t>(std::max(seconds, 0.0) * FINE_UNITS_PER_SECOND));
   driver_ = driver;
   muted_.store(false);
   quiet_.store(true);
@@ -211,14 +221,7 @@ void AudioSpeaker::sweep(FineTime at, std::span<const std::uint32_t> half_cycles
   submit(std::move(c), at);
 }
 
-std::uint32_t AudioSpeaker::lateness_allowed() {
-  // A change is taken at the start of the next buffer and must be there in
-  // time for the buffer that plays its stamp: one latency less one buffer,
-  // less a millisecond for the audio thread's own lateness.
-  constexpr double SECONDS =
-      AudioClock::DEFAULT_LATENCY_SECONDS - static_cast<double>(BUFFER_SAMPLES) / WANTED_RATE - 0.001;
-  return static_cast<std::uint32_t>(SECONDS * FINE_UNITS_PER_SECOND);
-}
+std::uint32_t AudioSpeaker::lateness_allowed() { return lateness_allowed_.load(); }
 
 void AudioSpeaker::fill(void* self, std::uint8_t* stream, int length) {
   static_cast<AudioSpeaker*>(self)->render(reinterpret_cast<float*>(stream),
@@ -240,12 +243,15 @@ void AudioSpeaker::render(float* out, int count, std::int64_t heard_ns, std::int
   if (!pulse_) {
     clock_->observe(now, renderer_->position(), silence);
   } else if (heard_ns >= 0) {
+    // The server's first word replaces the guess outright where nothing
+    // placed by the guess is sounding or waiting.
+    if (!heard_.load() && idle) clock_->forget();
     clock_->observe(heard_ns, heard_sample, silence);
     heard_.store(true);
   } else if (!clock_->anchored()) {
     // Until the server first says: what is written now is heard after
     // about the buffer it keeps.
-    clock_->observe(now + static_cast<std::int64_t>(PulseOutput::TARGET_SECONDS * 1e9), renderer_->position(),
+    clock_->observe(now + static_cast<std::int64_t>(pulse_->target_seconds() * 1e9), renderer_->position(),
                     silence);
   }
   sample0_ns_.store(clock_->time_of(0));

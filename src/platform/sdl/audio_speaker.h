@@ -84,7 +84,8 @@ class AudioSpeaker final : public platform::Speaker {
   int rate_ = 0;
   std::atomic<bool> muted_{false};
   std::atomic<bool> quiet_{true};  // nothing sounding or scheduled
-  std::atomic<bool> heard_{false};  // the server has said when a sample is heard
+  std::atomic<bool> heard_{false};
+  std::atomic<std::uint32_t> lateness_allowed_{0};  // the server has said when a sample is heard
   std::atomic<std::int64_t> sample0_ns_{0};
   bool restore_registered_ = false;
 

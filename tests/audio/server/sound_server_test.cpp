@@ -354,24 +354,21 @@ TEST_P(SoundServerTest, EveryTypedDitIsWholeAndOnTime) {
   for (const bench::Edge& e : bench::find_edges(samples, {rate, tone_hz}))
     if (server.time_ns_of(e.sample) >= static_cast<double>(keys.front()) && (!edges.empty() || e.rising))
       edges.push_back(e);
-  if (edges.size() != 2 * keys.size()) {
-    std::string heard;
-    for (const bench::Edge& e : edges) {
-      char text[64];
-      std::snprintf(text, sizeof text, " %s%.1f", e.rising ? "+" : "-",
-                    (server.time_ns_of(e.sample) - static_cast<double>(keys.front())) / 1e6);
-      heard += text;
-    }
-    FAIL() << "one mark per key, none broken by a drop-out; edges (ms after the first key):" << heard;
+  std::string heard = "edges (ms after the first key):";
+  for (const bench::Edge& e : edges) {
+    char text[64];
+    std::snprintf(text, sizeof text, " %s%.1f", e.rising ? "+" : "-",
+                  (server.time_ns_of(e.sample) - static_cast<double>(keys.front())) / 1e6);
+    heard += text;
   }
+  ASSERT_EQ(edges.size(), 2 * keys.size()) << "one mark per key, none broken by a drop-out; " << heard;
   double worst_latency = 0, worst_length = 0;
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const double on_ms = (server.time_ns_of(edges[2 * i].sample) - static_cast<double>(keys[i])) / 1e6;
     const double length_ms = (edges[2 * i + 1].sample - edges[2 * i].sample) / rate * 1000;
     EXPECT_GE(on_ms, 0) << "key " << i;
     EXPECT_LE(on_ms, MAX_LATENCY_MS) << "key " << i;
-    EXPECT_NEAR(length_ms, dit_ms, LENGTH_TOLERANCE_MS) << "key " << i;
-    std::printf("key %zu: tone %.1f ms after it, %.3f ms long\n", i, on_ms, length_ms);
+    EXPECT_NEAR(length_ms, dit_ms, LENGTH_TOLERANCE_MS) << "key " << i << "; " << heard;
     worst_latency = std::max(worst_latency, on_ms);
     worst_length = std::max(worst_length, std::fabs(length_ms - dit_ms));
   }
