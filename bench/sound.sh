@@ -39,3 +39,23 @@ for i in "${!speeds[@]}"; do
 done
 # The rows of one target together.
 for kind in "speed of what is heard" "element timing" "tone latency"; do grep -F "$kind" "$rows"; done
+
+# Tone latency where users are: marks keyed into the speaker, played through
+# a private sound server (bench_sound_server), from stamp to the sink.
+server_row() {
+  local server=$1 driver=$2 gap=$3 marks=$4 out
+  local what="tone latency through $server ($driver), keys $gap ms apart"
+  if [ ! -x "$BENCH_BIN/bench_sound_server" ]; then
+    unmeasured "$what" "bench_sound_server was not built" "at most 30 ms incl. the server, marks within 0.5 ms"
+    return
+  fi
+  if out=$("$BENCH_BIN/bench_sound_server" "$server" "$driver" "$gap" "$marks" 2>"$BENCH_TMP/server.err"); then
+    echo "$out"
+  else
+    unmeasured "$what" "$(tail -n 1 "$BENCH_TMP/server.err")" "at most 30 ms incl. the server, marks within 0.5 ms"
+  fi
+}
+server_row pulseaudio pulseaudio 350 40
+server_row pulseaudio pulseaudio 1500 8
+server_row pipewire pulseaudio 350 40
+server_row pulseaudio alsa 350 40

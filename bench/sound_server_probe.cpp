@@ -7,6 +7,9 @@
 //   SERVER: pulseaudio or pipewire; DRIVER: the SDL audio driver
 //   (pulseaudio, pipewire, alsa); GAP_MS: from one mark's start to the next.
 // Prints one row (bench/lib.sh) for the latency, and with -v each mark.
+// The latency is from a mark's stamp to the server's null sink taking it
+// (the sink hands a block to its monitor as it takes it, a millisecond or
+// two before a sound card would play it).
 #include <unistd.h>
 
 #include <algorithm>
@@ -100,18 +103,20 @@ int run(const std::string& server_name, const std::string& driver, double gap_ms
     e += 2;
   }
   if (verbose) std::fprintf(stderr, "the server played %.2f samples a second\n", server.measured_rate());
+  const std::string through = std::string(server_name == "pipewire" ? "PipeWire" : "PulseAudio") +
+                              (driver == "pulseaudio" ? " (libpulse)" : " (SDL's " + driver + ")");
   if (latencies.empty()) {
-    std::printf("tone latency through %s (SDL %s), keys %.2f s apart\tno tone in the recording\tat most 30 ms\tmissed\n",
-                server_name.c_str(), driver.c_str(), gap_ms / 1000);
+    std::printf("tone latency through %s, keys %.2f s apart\tno tone in the recording\tat most 30 ms\tmissed\n",
+                through.c_str(), gap_ms / 1000);
     return 1;
   }
   const double lo = *std::min_element(latencies.begin(), latencies.end());
   const double hi = *std::max_element(latencies.begin(), latencies.end());
   const double worst_length = *std::max_element(length_errors.begin(), length_errors.end());
   const bool met = hi <= 30 && missing == 0 && worst_length <= 0.5;
-  std::printf("tone latency through %s (SDL %s), keys %.2f s apart: %zu marks\t%.1f to %.1f ms; mark length off by at "
+  std::printf("tone latency through %s, keys %.2f s apart: %zu marks\t%.1f to %.1f ms; mark length off by at "
               "most %.3f ms%s\tat most 30 ms incl. the server, marks within 0.5 ms\t%s\n",
-              server_name.c_str(), driver.c_str(), gap_ms / 1000, latencies.size(), lo, hi, worst_length,
+              through.c_str(), gap_ms / 1000, latencies.size(), lo, hi, worst_length,
               missing ? (", " + std::to_string(missing) + " not heard").c_str() : "", met ? "met" : "missed");
   return 0;
 }
