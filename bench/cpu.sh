@@ -2,7 +2,9 @@
 # Rows: CPU use of the whole program over 20 s of a steady state, user and
 # system time of all its threads over wall time: waiting in the main loop
 # (terminal in tmux, window under Xvfb), sending code groups at 50 wpm, and
-# with the serial port's carrier detect as the keying line.
+# with the serial port's carrier detect as the keying line. Then Kesmo beside
+# cwcp (Debian's unixcw tutor, with its null sound), both in tmux, idle and
+# sending at 12 wpm, measured in the same run.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -14,18 +16,22 @@ settle=3  # start-up and the first screen are not counted
 # something was sent.
 export SDL_DISKAUDIODELAY=6
 
-# what, target (percent), scenario, terminal|window
+# what, target (percent; none: no row, the figure only in MEASURED),
+# scenario, terminal|window
 measure() {
   local what=$1 limit=$2 scenario=$3 backend=$4 dir pid percent
+  MEASURED=""
+  # A row only where there is a target of its own.
+  miss() { [ -z "$limit" ] || unmeasured "$what" "$1" "at most $limit%"; }
   if ! dir=$(config_dir "$scenario"); then
-    unmeasured "$what" "the settings '$scenario' could not be made with kesmo-sim" "at most $limit%"
+    miss "the settings '$scenario' could not be made with kesmo-sim"
     return
   fi
   local sound="$dir/sound-$backend.raw" driver=dummy
-  [ "$scenario" = sending ] && driver=disk
+  [ "${scenario#sending}" != "$scenario" ] && driver=disk
   if [ "$backend" = terminal ]; then
     start_in_tmux "$dir" env KESMO_DISPLAY=terminal SDL_AUDIODRIVER=$driver SDL_DISKAUDIOFILE="$sound" "$KESMO" || {
-      unmeasured "$what" "tmux did not start" "at most $limit%"
+      miss "tmux did not start"
       return
     }
     pid=$TMUX_PID
@@ -43,29 +49,68 @@ measure() {
   kill "$pid" 2>/dev/null
   [ "$backend" = window ] && wait "$pid" 2>/dev/null
   if [ $ok = 0 ]; then
-    unmeasured "$what" "the program ended during the measurement" "at most $limit%"
+    miss "the program ended during the measurement"
     return
   fi
   # Silence is stored as zero bytes: a tone leaves others.
-  if [ "$scenario" = sending ] && [ "$(tr -d '\000' <"$sound" 2>/dev/null | head -c 1 | wc -c)" = 0 ]; then
-    unmeasured "$what" "no tone was recorded: nothing was sent" "at most $limit%"
+  if [ "$driver" = disk ] && [ "$(tr -d '\000' <"$sound" 2>/dev/null | head -c 1 | wc -c)" = 0 ]; then
+    miss "no tone was recorded: nothing was sent"
     return
   fi
   say "$what: ${CPU_THREADS:-no thread above 0.1%}"
+  MEASURED=$percent
+  [ -n "$limit" ] || return 0
   row "$what" "$percent% of one core" "at most $limit%" "$(verdict_at_most "$percent" "$limit")"
 }
 
+# cwcp in tmux, idle in its menu or sending letter groups (F9); prints its
+# CPU use in percent of one core.
+measure_cwcp() {
+  local sending=$1 dir="$BENCH_TMP/cwcp"
+  mkdir -p "$dir"
+  start_in_tmux "$dir" cwcp -s n -w 12 || return 1
+  local pid=$TMUX_PID
+  wait_for_text "Start(F9)" 10 || return 1
+  if [ "$sending" = yes ]; then
+    "${BENCH_TMUX[@]}" send-keys -t "$TMUX_SESSION" F9
+    wait_for_text "Sending(" 10 || return 1
+  fi
+  sleep "$settle"
+  CPU_THREADS=""
+  local percent
+  percent=$(cpu_percent "$pid" "$seconds") || return 1
+  say "cwcp, $([ "$sending" = yes ] && echo "sending at 12 wpm" || echo idle): ${CPU_THREADS:-no thread above 0.1%}"
+  "${BENCH_TMUX[@]}" kill-session -t "$TMUX_SESSION" 2>/dev/null
+  echo "$percent"
+}
+
+# Kesmo (already measured: $1) and cwcp side by side.
+beside_cwcp() {
+  local what=$1 kesmo=$2 sending=$3 cwcp
+  if ! command -v cwcp >/dev/null; then
+    unmeasured "$what" "cwcp is not installed (Debian package cwcp)" "both figures, side by side"
+  elif [ -z "$kesmo" ]; then
+    unmeasured "$what" "Kesmo's figure could not be measured" "both figures, side by side"
+  elif ! cwcp=$(measure_cwcp "$sending"); then
+    unmeasured "$what" "cwcp did not run in tmux" "both figures, side by side"
+  else
+    row "$what" "kesmo $kesmo%, cwcp $cwcp% of one core" "both figures, side by side" met
+  fi
+}
+
 rows=(
-  "CPU, idle, terminal (tmux): main loop, 20 s|1|idle|terminal"
-  "CPU, idle, window (Xvfb, cursor blinking): main loop, 20 s|2|idle|window"
-  "CPU, sending, terminal: code groups at 50 wpm, 20 s|3|sending|terminal"
-  "CPU, sending, window: code groups at 50 wpm, 20 s|3|sending|window"
-  "CPU, serial keying, terminal: COM1 carrier detect idle, 20 s|3|serial|terminal"
+  "CPU, idle, terminal (tmux): main loop, 20 s|0.5|idle|terminal"
+  "CPU, idle, window (Xvfb, cursor blinking): main loop, 20 s|1|idle|window"
+  "CPU, sending, terminal: code groups at 50 wpm, 20 s|1|sending|terminal"
+  "CPU, sending, window: code groups at 50 wpm, 20 s|2|sending|window"
+  "CPU, serial keying, terminal: COM1 carrier detect idle, 20 s|0.5|serial|terminal"
 )
 why=""
 [ -x "$KESMO" ] || why="the program $KESMO is not built yet"
 [ -x "$KESMO_SIM" ] || why="kesmo-sim is not built yet"
 if [ -z "$why" ] && ! start_xvfb; then why="Xvfb did not start"; fi
+idle_kesmo=""
+MEASURED=""
 for r in "${rows[@]}"; do
   IFS='|' read -r what limit scenario backend <<<"$r"
   if [ -n "$why" ]; then
@@ -75,4 +120,10 @@ for r in "${rows[@]}"; do
   else
     measure "$what" "$limit" "$scenario" "$backend"
   fi
+  [ "$scenario" = idle ] && [ "$backend" = terminal ] && idle_kesmo=$MEASURED
 done
+idle_kesmo=${idle_kesmo:-}
+MEASURED=""
+[ -z "$why" ] && measure "sending 12 wpm" "" sending12 terminal
+beside_cwcp "CPU beside cwcp, idle, tmux, 20 s" "$idle_kesmo" no
+beside_cwcp "CPU beside cwcp, sending letter groups at 12 wpm, tmux, 20 s" "$MEASURED" yes

@@ -30,7 +30,6 @@ namespace {
 constexpr std::int64_t PASS_US = 1000;
 constexpr std::int64_t TAIL_US = 3'000'000;  // key up after the text, so everything comes out
 constexpr int FIRST_WORD_TRIALS = 20;
-bool tracing = false;
 
 struct Keying {
   std::vector<std::int64_t> starts_us;  // of each element; the last entry is the end
@@ -78,7 +77,6 @@ std::string read_with_kesmo(const Keying& k, int wpm) {
   decoder_to_start();
   const FineTime base = 1'073'741'824u;
   std::string out;
-  std::int64_t prev_edge = 0;
   run_passes(k, [&](std::int64_t t, bool down, bool edge) {
     const FineTime now = base + static_cast<FineTime>((t * FINE_UNITS_PER_SECOND + 500'000) / 1'000'000);
     if (edge) {
@@ -86,15 +84,9 @@ std::string read_with_kesmo(const Keying& k, int wpm) {
         key_down(now);
       else
         key_up(now);
-      if (tracing)
-        std::fprintf(stderr, "%s %6.2f A %.2f B %.2f C %.2f\n", down ? "space" : "mark ",
-                     (t - prev_edge) / 1e3 / (1200.0 / wpm), dah_threshold() / (1431816.0 / wpm),
-                     character_gap_threshold() / (1431816.0 / wpm), word_gap_threshold() / (1431816.0 / wpm));
-      prev_edge = t;
     }
     const int c = decoder_poll(now);
     if (c >= 0) out += c == 0 ? '#' : static_cast<char>(c);
-    if (c >= 0 && tracing) std::fprintf(stderr, "  -> '%c'\n", c);
   });
   return out;
 }
@@ -173,14 +165,10 @@ Result measure(const std::string& text, const Row& row, std::uint32_t seed, bool
   const std::size_t blank = decoded.find(' ');
   const std::string scored = blank == std::string::npos ? decoded : decoded.substr(blank + 1);
   r.rate = 100.0 * static_cast<double>(edit_distance(scored, expected)) / static_cast<double>(expected.size());
-  const bool show = kesmo && std::getenv("BENCH_SHOW") && row.name.find(std::getenv("BENCH_SHOW")) != std::string::npos;
-  tracing = show && std::getenv("BENCH_TRACE");
-  if (show) std::fprintf(stderr, "want %s\ngot  %s\n", expected.c_str(), scored.c_str());
   for (int i = 0; i < FIRST_WORD_TRIALS; ++i) {
     const std::string words = random_groups(11, random);  // two groups
     const std::string got = normalised(read(key_text(words, row.style, random), row.style, kesmo));
     r.first_words_right += got.substr(0, 6) == words.substr(0, 6);
-    if (show && got.substr(0, 6) != words.substr(0, 6)) std::fprintf(stderr, "first: %s -> %s\n", words.c_str(), got.c_str());
   }
   return r;
 }

@@ -41,6 +41,12 @@ std::vector<Element> key_text(const std::string& text, const KeyingStyle& style,
     const int wpm = style.later_wpm != 0 && i >= text.size() / 2 ? style.later_wpm : style.wpm;
     const double unit = 1.2 / wpm;
     auto add = [&](bool mark, double units) { out.push_back({mark, units * unit * (1 + spread(random))}); };
+    auto add_drawn = [&](double low, double high) {
+      if (high > low)
+        out.push_back({false, drawn(low, high) * unit});  // the range is its unevenness
+      else
+        add(false, low);
+    };
     const char c = text[i];
     const auto found = patterns().find(c);
     if (found == patterns().end()) continue;  // blanks, and nothing else is keyed
@@ -52,9 +58,12 @@ std::vector<Element> key_text(const std::string& text, const KeyingStyle& style,
     const bool word_end = i + 1 < text.size() && text[i + 1] == ' ';
     // The last character ends with a long pause, so that it and the word
     // space after it come out.
-    add(false, i + 1 == text.size() ? 10
-               : word_end         ? drawn(style.word_gap, style.word_gap_max)
-                                  : drawn(style.character_gap, style.character_gap_max));
+    if (i + 1 == text.size())
+      add(false, 10);
+    else if (word_end)
+      add_drawn(style.word_gap, style.word_gap_max);
+    else
+      add_drawn(style.character_gap, style.character_gap_max);
   }
   return out;
 }

@@ -18,7 +18,8 @@ struct Element {
 std::string random_groups(std::size_t characters, std::mt19937& random);
 
 // How a hand keys, in dits of 1.2 / wpm s. Gaps given as a range are drawn
-// uniformly from it for each gap.
+// uniformly from it for each gap (and not jittered further: the range is
+// their unevenness).
 struct KeyingStyle {
   int wpm = 20;
   int later_wpm = 0;  // when not 0, the speed from the middle of the text on

@@ -1,9 +1,9 @@
-// Keyer benchmark: a squeeze of both paddles held for a while, keyed by the
-// real keyer in iambic B, its elements passed to the real signal hooks as
-// the program passes them (each stamped with the time it belongs to) and
-// sounded by the real speaker (SDL audio on its disk driver). The loop waits
-// with the terminal back end's clock until the keyer's next deadline, as
-// the main loop does. The recording is analysed for every mark and gap,
+// Keyer benchmark: a squeeze of both paddles (Left and Right Ctrl, as timed
+// key edges from a keyboard) held for a while, keyed in iambic B by the
+// program's own paddle path (the keyer, the signal hooks, each element
+// stamped with the time it belongs to, the decoder) and sounded by the real
+// speaker (SDL audio on its disk driver). The loop waits with the terminal
+// back end's clock until the next deadline, as the main loop does. The recording is analysed for every mark and gap,
 // each against its ideal length: its counts times K / speed.
 //
 // The recording is read through the speaker's mapping from FineTime to
@@ -27,15 +27,19 @@
 #include <vector>
 
 #include "bench/audio_analyser.h"
+#include "morse/decoder.h"
 #include "morse/keyer.h"
 #include "morse/sender.h"
 #include "morse/timing.h"
+#include "platform/line_edges.h"
 #include "platform/platform.h"
 #include "platform/sdl/audio_speaker.h"
 #include "platform/term/term_input.h"
 #include "shell/idle.h"
+#include "shell/paddle_keying.h"
 #include "signal/fine_time.h"
 #include "signal/lines.h"
+#include "signal/paddles.h"
 #include "signal/tone.h"
 
 namespace kesmo::bench {
@@ -67,6 +71,26 @@ class LoggingSpeaker final : public platform::Speaker {
   sdl::AudioSpeaker& real_;
 };
 
+// A keyboard whose modifier keys the benchmark presses, with their times.
+class PaddleKeyboard final : public platform::Keyboard {
+ public:
+  std::uint16_t read_key() override { return 0; }
+  std::uint16_t shift_state() override { return edges.level(); }
+  bool take_break() override { return false; }
+  bool has_line_edges() override { return true; }
+  bool take_line_edge(platform::LineEdge& edge) override { return edges.take(edge); }
+  platform::LineEdgeQueue edges;
+};
+
+void ignore_decoded(int) {}
+
+// The hooks the program installs, noting each element's kind for the log.
+LoggingSpeaker* logging = nullptr;
+void kind_noted_on(int kind) {
+  if (logging) logging->kind = kind;
+  element_on(kind);
+}
+
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -90,9 +114,11 @@ int run(int wpm, double seconds, const std::string& recording) {
   term::TermInput clock(no_input[0], term::KeyDialect::Xterm);
   prctl(PR_SET_TIMERSLACK, 1000UL);
   LoggingSpeaker speaker(audio);
+  PaddleKeyboard paddles;
   platform::Machine machine;
   machine.clock = &clock;
   machine.speaker = &speaker;
+  machine.keyboard = &paddles;
   platform::install(machine);
   for (int tries = 0; tries < 200 && audio.sample0_fine_time() == 0; ++tries) {
     wake_at(fine_time_now() + FINE_UNITS_PER_SECOND / 200);
@@ -102,44 +128,40 @@ int run(int wpm, double seconds, const std::string& recording) {
     std::fprintf(stderr, "bench_keyer: the audio stream did not start\n");
     return 1;
   }
-  set_signal_hooks(element_on, element_off);
+  logging = &speaker;
+  set_signal_hooks(kind_noted_on, element_off);
   set_note(DIT_NOTE, "5A");
   set_speed(static_cast<std::int16_t>(wpm));
-  Keyer keyer;
-  keyer_set_mode(keyer, KeyerMode::IambicB, fine_time_now());
-  keyer_set_timing(keyer, keyer_timing(timing_count('s'), timing_count('l'), timing_count('q'), count_length()));
+  keyer_mode_setting('b');
+  paddle_source_setting('c');
 
-  // The dah paddle first, the dit squeezed in a moment later; both let go
-  // after `seconds`.
+  // The dah side first, the dit side squeezed in a moment later; both let
+  // go after `seconds`.
   const FineTime start = fine_time_now();
-  keyer_paddles(keyer, start, false, true);
-  keyer_paddles(keyer, start + FINE_UNITS_PER_SECOND / 100, true, true);
+  const std::uint16_t dit_side = platform::LINE_LEFT_CTRL, dah_side = platform::LINE_RIGHT_CTRL;
+  paddles.edges.set_level(dah_side | platform::LINE_CTRL, start);
+  paddles.edges.set_level(dah_side | dit_side | platform::LINE_CTRL, start + FINE_UNITS_PER_SECOND / 100);
   const auto length = static_cast<std::uint32_t>(seconds * FINE_UNITS_PER_SECOND);
   bool released = false;
   for (;;) {
     const FineTime now = fine_time_now();
     if (!released && now - start >= length) {
-      keyer_paddles(keyer, now, false, false);
+      paddles.edges.set_level(0, now);
       released = true;
     }
-    for (KeyerEdge e; keyer_take_edge(keyer, now, e);) {
-      SignalTime stamp(e.at);
-      speaker.kind = e.kind;
-      if (e.on)
-        signal_element_on(e.kind);
-      else
-        signal_element_off();
-    }
-    if (released && !keyer_busy(keyer)) break;
+    feed_paddles(now, ignore_decoded);
+    decoder_poll(now);
     FineTime at;
-    if (keyer_next_deadline(keyer, at)) wake_at(at);
+    const bool busy = paddles_next_deadline(at);
+    if (released && !busy) break;
+    if (busy) wake_at(at);
     if (!released) wake_at(start + length);
     idle();
   }
   const FineTime last_change = speaker.calls.empty() ? fine_time_now() : speaker.calls.back().at;
   const double wanted_samples =
-      static_cast<double>(static_cast<std::int32_t>(last_change - audio.sample0_fine_time())) *
-          audio.sample_rate() / FINE_UNITS_PER_SECOND +
+      static_cast<double>(static_cast<std::int32_t>(last_change - audio.sample0_fine_time())) * audio.sample_rate() /
+          FINE_UNITS_PER_SECOND +
       0.2 * audio.sample_rate();
   for (int tries = 0; tries < 600; ++tries) {
     struct stat info {};
@@ -221,10 +243,10 @@ int run(int wpm, double seconds, const std::string& recording) {
     std::snprintf(text, sizeof text, "; %zu not heard as keyed", unheard);
     measured += text;
   }
-  std::printf("keyer element timing, iambic B squeeze at %d wpm: %zu marks and gaps\t%s\tp99 at most 0.1 ms\t%s\n",
-              wpm, errors.size() + unheard, measured.c_str(), p99 <= 0.1 && unheard == 0 ? "met" : "missed");
-  std::fprintf(stderr, "keyer %d wpm: %zu marks keyed, elements against counts x K / speed (%.0f units a count)\n",
-               wpm, marks, ideal_count);
+  std::printf("keyer element timing, iambic B squeeze at %d wpm: %zu marks and gaps\t%s\tp99 at most 0.1 ms\t%s\n", wpm,
+              errors.size() + unheard, measured.c_str(), p99 <= 0.1 && unheard == 0 ? "met" : "missed");
+  std::fprintf(stderr, "keyer %d wpm: %zu marks keyed, elements against counts x K / speed (%.0f units a count)\n", wpm,
+               marks, ideal_count);
   return 0;
 }
 

@@ -368,7 +368,7 @@ int run(int wpm, double seconds, const std::string& recording, const std::string
   std::snprintf(what, sizeof what, "element timing, %d wpm: %zu marks and gaps", wpm, errors.size() + unheard);
   std::string measured = format("error p99 %.3f ms, max %.3f ms", p99, worst);
   if (unheard) measured += format("; %.0f not heard as sent", static_cast<double>(unheard));
-  row(what, measured, "p99 at most 0.3 ms, max at most 1 ms", p99 <= 0.3 && worst <= 1.0 && unheard == 0);
+  row(what, measured, "p99 at most 0.05 ms, max at most 0.1 ms", p99 <= 0.05 && worst <= 0.1 && unheard == 0);
 
   // Latency: each change's place in the recording against its stamp.
   std::vector<double> latencies;
@@ -379,7 +379,7 @@ int run(int wpm, double seconds, const std::string& recording, const std::string
   std::snprintf(what, sizeof what, "tone latency, %d wpm: %zu tone changes", wpm, calls.size());
   measured = format("%.3f to %.3f ms, spread %.3f ms", lowest, highest, highest - lowest);
   if (lost) measured += format("; %.0f not found in the recording", static_cast<double>(lost));
-  row(what, measured, "at most 15 ms, spread at most 0.5 ms", highest <= 15 && highest - lowest <= 0.5 && lost == 0);
+  row(what, measured, "at most 15 ms, spread at most 0.1 ms", highest <= 15 && highest - lowest <= 0.1 && lost == 0);
 
   std::fprintf(stderr,
                "sound %d wpm: against the count length in use, the sender's own stamps are off by p99 %.3f ms, "

@@ -7,8 +7,8 @@ want=(cmake g++ pkg-config libsdl2-dev libpulse-dev libncurses-dev unifont)
 # The sound servers a desktop plays through, run privately by the sound test.
 servers=(pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon)
 case "${1:-build}" in
-  test) want+=(googletest libgtest-dev libgmock-dev xvfb xautomation tmux sox "${servers[@]}") ;;
-  bench) want+=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xautomation tmux sox libcw-dev time libxdamage-dev "${servers[@]}") ;;
+  test) want+=(googletest libgtest-dev libgmock-dev xvfb xautomation tmux sox desktop-file-utils appstream "${servers[@]}") ;;
+  bench) want+=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xautomation tmux sox libcw-dev time libxdamage-dev cwcp "${servers[@]}") ;;
 esac
 
 missing=()
@@ -18,7 +18,17 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    # Neither root nor sudo: say what to run as root, and stop.
+    echo "Kesmo needs these Debian packages, which are not installed: ${missing[*]}" >&2
+    echo "Installing them needs root, and sudo is not available. As root, run:" >&2
+    echo "    apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    echo "then run this command again." >&2
+    exit 1
+  fi
+  sudo="sudo"
+fi
 echo "Installing: ${missing[*]}"
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

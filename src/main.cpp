@@ -1,23 +1,45 @@
-// kesmo [DATAFILE]: the trainer on this machine. It opens a window when a
-// display is reachable, otherwise it runs in the terminal; KESMO_DISPLAY=window
-// or =terminal forces one.
+// kesmo [OPTION]... [DATAFILE]: the trainer on this machine. It opens a
+// window when a display is reachable, otherwise it runs in the terminal;
+// --window or --terminal (or KESMO_DISPLAY) forces one. --help and
+// --version need neither.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+#include <vector>
 
+#include "platform/posix/process.h"
 #include "platform/sdl/window_machine.h"
 #include "platform/term/terminal_machine.h"
+#include "shell/command_line.h"
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {
-  const char* forced = std::getenv("KESMO_DISPLAY");
-  const std::string choice = forced ? forced : "";
-  if (!choice.empty() && choice != "window" && choice != "terminal") {
-    std::fprintf(stderr, "kesmo: KESMO_DISPLAY must be window or terminal, not %s\n", choice.c_str());
-    return 2;
+  const kesmo::CommandLine line = kesmo::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+  switch (line.action) {
+    case kesmo::CommandLine::Action::Refuse:
+      std::fprintf(stderr, "kesmo: %s\n", line.error.c_str());
+      return 2;
+    case kesmo::CommandLine::Action::Help: {
+      kesmo::posix::PosixProcess process;
+      std::fputs(kesmo::command_line_help(process.config_directory(), process.state_directory()).c_str(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    case kesmo::CommandLine::Action::Version:
+      std::fputs(kesmo::command_line_version().c_str(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case kesmo::CommandLine::Action::Run: break;
+  }
+
+  std::string choice = line.display;
+  if (choice.empty()) {
+    const char* forced = std::getenv("KESMO_DISPLAY");
+    choice = forced ? forced : "";
+    if (!choice.empty() && choice != "window" && choice != "terminal") {
+      std::fprintf(stderr, "kesmo: KESMO_DISPLAY must be window or terminal, not %s\n", choice.c_str());
+      return 2;
+    }
   }
 
   // The window answers false by itself when no display is reachable.
@@ -28,9 +50,14 @@ int main(int argc, char** argv) {
     }
   }
   if (!started) {
-    std::fprintf(stderr, choice == "window" ? "kesmo: cannot open a window\n"
-                                            : "kesmo: needs a display or a terminal\n");
+    std::fprintf(stderr, "%s", choice == "window"     ? "kesmo: cannot open a window\n"
+                               : choice == "terminal" ? "kesmo: needs a terminal (standard input and output)\n"
+                                                      : "kesmo: needs a display or a terminal\n");
     return 2;
   }
-  return kesmo::kesmo_main(argc, argv);
+  std::vector<char*> program_args = {argv[0]};
+  std::string data_file = line.data_file;
+  if (!data_file.empty()) program_args.push_back(data_file.data());
+  program_args.push_back(nullptr);
+  return kesmo::kesmo_main(static_cast<int>(program_args.size()) - 1, program_args.data());
 }

@@ -109,11 +109,16 @@ const char* const dtr_items[] = {" No serial port sending ", " send through DTR 
 signed char dtr_letters[] = {'n', '1', '2'};
 MenuRecord dtr_menu{.letters = dtr_letters, .items = dtr_items};
 
+const char* const keyed_lines_items[] = {" DTR ", " RTS ", " Both DTR and RTS ", nullptr};
+signed char keyed_lines_letters[] = {'d', 'r', 'b'};
+MenuRecord keyed_lines_menu{.letters = keyed_lines_letters, .items = keyed_lines_items};
+
 const char* const how_sends_items[] = {" Speed ", " Flashing ", " Tone ",
                                        " COM (serial) port DTR signal ",
+                                       " Lines the COM port keys ",
                                        " cassette Motor control ", nullptr};
-signed char how_sends_letters[] = {'s', 'f', 't', 'c', 'm'};
-MenuRecord* how_sends_subs[] = {&speed_menu, &yes_no, &tone_menu, &dtr_menu, &yes_no};
+signed char how_sends_letters[] = {'s', 'f', 't', 'c', 'l', 'm'};
+MenuRecord* how_sends_subs[] = {&speed_menu, &yes_no, &tone_menu, &dtr_menu, &keyed_lines_menu, &yes_no};
 MenuRecord how_sends_menu{.letters = how_sends_letters,
                           .items = how_sends_items,
                           .submenus = how_sends_subs};

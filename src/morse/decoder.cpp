@@ -29,6 +29,7 @@ constexpr std::uint32_t MARK_GROUPS_APART = 410;   // 1.6
 constexpr std::uint32_t SPACE_GROUPS_APART = 461;  // 1.8
 // Gaps after characters and after words can be as close as 3 and 5 dits.
 constexpr std::uint32_t GAP_GROUPS_APART = 352;    // 1.375
+constexpr std::uint32_t GAP_WIDTH = 282;          // 1.1
 constexpr std::size_t FEW_GAPS = 6;
 constexpr std::uint32_t FEW_GAPS_APART = 512;      // 2
 // A space this many element gaps long is a pause, not a gap the operator
@@ -69,6 +70,7 @@ struct State {
   std::array<std::uint32_t, GAP_HISTORY> gaps{};  // gaps that ended a character, /256 element gaps
   std::int16_t gap_index = 0;
   std::int16_t gap_count = 0;
+  bool words_seen = false;  // the gaps have shown two kinds
 
   std::array<char, QUEUE_SIZE> queue{};
   std::int16_t write_index = 0;
@@ -177,15 +179,16 @@ void record_space(std::uint32_t length) {
     std::copy_n(state.gaps.begin(), n, sorted.begin());
     std::sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(n));
     const std::span<const std::uint32_t> gaps(sorted.data(), n);
-    const TwoClusters kinds = two_clusters(gaps, GAP_GROUPS_APART);
     // Word gaps are fewer than character gaps; a few gaps alone must be far
     // apart to be two kinds, not the spread of one.
+    const TwoClusters kinds = widest_gap(gaps, GAP_GROUPS_APART, GAP_WIDTH);
     const bool clear = n >= FEW_GAPS || static_cast<std::uint64_t>(kinds.long_median) * 256 >=
                                             static_cast<std::uint64_t>(kinds.short_median) * FEW_GAPS_APART;
-    if (kinds.found && clear && n - kinds.split <= kinds.split) {
+    if (kinds.found && clear) {
       state.character_ratio = kinds.short_median;
       state.word_ratio = kinds.boundary;
-    } else {
+      state.words_seen = true;
+    } else if (!state.words_seen) {
       // Character gaps only so far: the word threshold stays above them.
       state.character_ratio = gaps[(n - 1) / 2];
       state.word_ratio = std::max(state.word_ratio, gaps[n - 1] + gaps[n - 1] / 4);

@@ -128,8 +128,6 @@ void keyer_stop(Keyer& k, FineTime at) {
   k.dah_memory = false;
 }
 
-bool keyer_busy(const Keyer& keyer) {
-  return keyer.phase != Phase::Idle || keyer.straight_on || !keyer.edges.empty();
-}
+bool keyer_busy(const Keyer& keyer) { return keyer.phase != Phase::Idle || keyer.straight_on || !keyer.edges.empty(); }
 
 }  // namespace kesmo

@@ -5,6 +5,7 @@
 
 namespace kesmo {
 
+
 std::int32_t log2_q8(std::uint32_t v) {
   if (v == 0) return 0;
   const int e = 31 - std::countl_zero(v);
@@ -56,6 +57,33 @@ TwoClusters two_clusters(std::span<const std::uint32_t> values, std::uint32_t mi
   out.long_median = values[k + (n - k - 1) / 2];
   out.found = static_cast<std::uint64_t>(out.long_median) * 256 >=
               static_cast<std::uint64_t>(out.short_median) * min_ratio_q8;
+  const std::uint64_t centres = isqrt(static_cast<std::uint64_t>(out.short_median) * out.long_median);
+  const std::uint64_t edges = isqrt(static_cast<std::uint64_t>(values[k - 1]) * values[k]);
+  out.boundary = static_cast<std::uint32_t>(isqrt(centres * edges));
+  return out;
+}
+
+TwoClusters widest_gap(std::span<const std::uint32_t> values, std::uint32_t min_ratio_q8, std::uint32_t min_gap_q8) {
+  TwoClusters out;
+  const std::size_t n = values.size();
+  if (n < 2 || n > 64) return out;
+  // The widest step between neighbours on a log scale, weighted by how
+  // many values lie above it: a step under one odd long value is no split.
+  std::int64_t best = -1;
+  for (std::size_t k = (n + 1) / 2; k < n; ++k) {
+    const std::int64_t step = log2_q8(values[k]) - log2_q8(values[k - 1]);
+    const std::int64_t score = step * static_cast<std::int64_t>(n - k);
+    if (score > best) {
+      best = score;
+      out.split = k;
+    }
+  }
+  const std::size_t k = out.split;
+  out.short_median = values[(k - 1) / 2];
+  out.long_median = values[k + (n - k - 1) / 2];
+  out.found = static_cast<std::uint64_t>(out.long_median) * 256 >=
+                  static_cast<std::uint64_t>(out.short_median) * min_ratio_q8 &&
+              static_cast<std::uint64_t>(values[k]) * 256 >= static_cast<std::uint64_t>(values[k - 1]) * min_gap_q8;
   const std::uint64_t centres = isqrt(static_cast<std::uint64_t>(out.short_median) * out.long_median);
   const std::uint64_t edges = isqrt(static_cast<std::uint64_t>(values[k - 1]) * values[k]);
   out.boundary = static_cast<std::uint32_t>(isqrt(centres * edges));

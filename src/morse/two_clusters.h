@@ -30,4 +30,13 @@ struct TwoClusters {
 // median is at least min_ratio_q8 / 256 times the short one.
 TwoClusters two_clusters(std::span<const std::uint32_t> values, std::uint32_t min_ratio_q8);
 
+// values sorted ascending, all >= 1: for a rare long kind beside a common
+// short one whose spread may be wide (gaps after words beside gaps after
+// characters), the split at the widest step between neighbours (on a log
+// scale, weighted by how many values lie above it) that leaves the long
+// group no larger than the short one. `found` when the medians are
+// min_ratio_q8 / 256 apart and the step itself is at least min_gap_q8 / 256;
+// the boundary is as for two_clusters.
+TwoClusters widest_gap(std::span<const std::uint32_t> values, std::uint32_t min_ratio_q8, std::uint32_t min_gap_q8);
+
 }  // namespace kesmo

@@ -78,4 +78,24 @@ std::uint8_t unicode_to_cp437(char32_t u) {
   return 0;
 }
 
+std::string screen_text_lines(std::span<const std::uint16_t> cells, int columns) {
+  std::string text, pending_rows;
+  for (std::size_t start = 0; columns > 0 && start + columns <= cells.size(); start += columns) {
+    std::string row;
+    std::size_t kept = 0;
+    for (int c = 0; c < columns; ++c) {
+      const std::uint8_t ch = static_cast<std::uint8_t>(cells[start + c] & 0xFF);
+      row += ch == 0 ? std::string(" ") : cp437_to_utf8(ch);
+      if (ch != ' ' && ch != 0 && ch != 255) kept = row.size();
+    }
+    row.resize(kept);
+    pending_rows += row + "\n";
+    if (!row.empty()) {
+      text += pending_rows;
+      pending_rows.clear();
+    }
+  }
+  return text;
+}
+
 }  // namespace kesmo::platform

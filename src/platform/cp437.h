@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace kesmo::platform {
@@ -13,5 +14,10 @@ std::string cp437_to_utf8(std::uint8_t c);
 // The code page 437 character for a Unicode code point, or 0 when there is none.
 std::uint8_t unicode_to_cp437(char32_t u);
 std::string utf8_encode(char32_t u);
+
+// The text of a screen of cells (character in the low byte), `columns` to
+// a row, as UTF-8 lines: trailing blanks dropped, and no rows after the
+// last that holds something.
+std::string screen_text_lines(std::span<const std::uint16_t> cells, int columns);
 
 }  // namespace kesmo::platform

@@ -125,6 +125,8 @@ class SerialLines {
   virtual bool present(int port) = 0;
   virtual bool carrier_detect(int port) = 0;
   virtual void set_dtr(FineTime at, int port, bool on) = 0;
+  // RTS, for interfaces that key with it; as DTR.
+  virtual void set_rts(FineTime, int, bool) {}
   // True when a carrier-detect change cannot wake Clock::wait, so that the
   // caller must sample it (every 1 ms) while it is the keying line.
   virtual bool needs_polling(int port) = 0;
@@ -135,6 +137,9 @@ class SerialLines {
   // As for the speaker: how late a DTR change may be given and still be
   // applied at its stamp plus the fixed latency.
   virtual std::uint32_t lateness_allowed() { return 0; }
+  // The oldest carrier-detect edge not yet taken, stamped with when it
+  // happened; false when none waits (a sampled line never has any).
+  virtual bool take_carrier_edge(int, bool&, FineTime&) { return false; }
 };
 
 class Cassette {
@@ -153,6 +158,9 @@ class Printer {
   virtual bool write(std::span<const std::uint8_t> bytes) = 0;
   // The end of one print job (a spooler prints it now).
   virtual void end_job() = 0;
+  // Why the printer is not ready, or why the job just ended failed, in
+  // words for the user; "" when all is well or nothing more is known.
+  virtual std::string problem() { return {}; }
 };
 
 class Shell {

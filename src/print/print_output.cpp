@@ -39,8 +39,6 @@ constexpr const char* COULD_NOT_PRINT = "Could not print!";
 constexpr const char* PRINTING = "Printing...";
 constexpr std::uint8_t WORK_FILE_END = 26;
 constexpr int LINE_WRAP = 9998;
-// How often a printer that is not ready is asked again without a key.
-constexpr std::uint32_t READY_POLL = FINE_UNITS_PER_SECOND / 10;
 constexpr std::size_t PRINTER_CHUNK = 512;
 constexpr int PRINTED_SCREEN_ROWS = SCREEN_ROWS - 1;
 constexpr int PRINTED_SCREEN_COLUMNS = SCREEN_COLUMNS - 1;
@@ -104,18 +102,22 @@ int bottom_margin = 0;
 std::array<bool, MACRO_CODES> expanding{};
 std::time_t (*clock_source)() = nullptr;
 
+// Set when the printer's problem was not cleared: the rest of the job is
+// dropped, and the job ends without a second message.
+bool job_refused = false;
+
 bool error_pending() { return read_break_state() != 0; }
 
 std::uint32_t mode_bit(int n) { return n == 0 ? 0u : 1u << n; }
 
+// The printer's problem, said once: with the problem cleared by the time
+// Esc is pressed printing goes on, else the job is given up (a spooler that
+// is missing or refused the job would refuse it again after every Esc).
 void wait_until_ready() {
-  while (!error_pending() && !platform::printer().ready()) {
-    press_esc_popup(-1, PRINTER_PROBLEM);
-    if (error_pending() || platform::printer().ready()) break;
-    // Asked again a little later, also when the pop-up could not wait.
-    wake_at(fine_time_now() + READY_POLL);
-    idle();
-  }
+  if (error_pending() || job_refused || platform::printer().ready()) return;
+  const std::string problem = platform::printer().problem();
+  press_esc_popup_text(problem.empty() ? PRINTER_PROBLEM : std::string(PRINTER_PROBLEM) + " " + problem);
+  if (!error_pending() && !platform::printer().ready()) job_refused = true;
 }
 
 void start_page() {
@@ -138,7 +140,7 @@ void send_byte(int b) {
   if (page_start_pending && !in_header) start_page();
   if (b == 0) return;
   if (out.printer) wait_until_ready();
-  if (!error_pending()) out.put(static_cast<std::uint8_t>(b));
+  if (!error_pending() && !job_refused) out.put(static_cast<std::uint8_t>(b));
 }
 
 // A code 0..575, through its macro where it has one.
@@ -307,6 +309,7 @@ bool print_begin(const char* name, PrintRoutine header_routine, PrintRoutine foo
   } else {
     end_byte = 0;
     out.printer = !error_pending();
+    job_refused = false;
   }
   if (!out.open() || error_pending()) {
     out.close();
@@ -344,7 +347,21 @@ int print_end() {
       out.flush();
       out.clear_error();
     }
+    const bool printer = out.printer;
     if (!out.close()) result = 0;
+    // A spooler that refused the job says why, once; the job is then over
+    // without "Could not print!" as well.
+    if (printer && !job_refused && !error_pending()) {
+      const std::string problem = platform::printer().problem();
+      if (!problem.empty()) {
+        press_esc_popup_text("Could not print! " + problem);
+        job_refused = true;
+      }
+    }
+  }
+  if (job_refused) {
+    job_refused = false;
+    return -1;
   }
   if (result == 1 && error_pending()) result = -1;
   return result;

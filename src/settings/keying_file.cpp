@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "screen/format.h"
 #include "shell/status_line.h"
+#include "signal/lines.h"
 #include "signal/paddles.h"
 #include "text/section_files.h"
 #include "text/settings_changed.h"
@@ -25,6 +26,7 @@ constexpr Entry SETTINGS[] = {
     {"keyer", KEYER_MODES, keyer_mode_setting},
     {"paddles", PADDLE_SOURCES, paddle_source_setting},
     {"swap", "yn", paddle_swap_setting},
+    {"lines", KEYED_LINES, keyed_lines_setting},
 };
 constexpr std::size_t SETTING_COUNT = sizeof SETTINGS / sizeof SETTINGS[0];
 
@@ -119,11 +121,12 @@ bool load_keying_settings() {
   apply_read_keying_settings(read);
   SettingsChanged = was_changed;
   clear_paddle_settings_changed();
+  clear_keyed_lines_changed();
   return true;
 }
 
 bool save_keying_settings() {
-  if (!paddle_settings_changed()) return true;
+  if (!paddle_settings_changed() && !keyed_lines_changed()) return true;
   const std::string path = keying_file_path();
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   if (!folder.empty()) {
@@ -136,7 +139,10 @@ bool save_keying_settings() {
   write_keying_settings(out);
   const bool saved = commit_temp_file(out, path.c_str(), true);
   restore_legend();
-  if (saved) clear_paddle_settings_changed();
+  if (saved) {
+    clear_paddle_settings_changed();
+    clear_keyed_lines_changed();
+  }
   return saved;
 }
 

@@ -59,6 +59,19 @@ void feed_keying(FineTime now, void (*decoded)(int)) {
     }
   }
   if (keying_line_has_edges()) return;
+  // A serial line: the edges its watcher timed, then the line as it is now
+  // (all there is where the driver cannot wait for changes).
+  bool active = false;
+  FineTime at = 0;
+  while (take_carrier_edge(active, at)) {
+    if (active == state.sampled_down) continue;
+    state.sampled_down = active;
+    drain_decoder(at, decoded);
+    if (active)
+      press(at);
+    else
+      release(at);
+  }
   const bool down = keying_line_active();
   if (down == state.sampled_down) return;
   state.sampled_down = down;
@@ -73,6 +86,10 @@ void skip_keying() {
   platform::LineEdge edge;
   while (take_line_edge(edge))
     state.held = static_cast<std::uint16_t>(edge.active ? state.held | edge.line : state.held & ~edge.line);
+  bool active = false;
+  FineTime at = 0;
+  while (take_carrier_edge(active, at)) {
+  }
   state.sampled_down = keying_line_active();
   decoder_reset();
   if (paddles_in_use()) skip_paddles(fine_time_now());

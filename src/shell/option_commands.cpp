@@ -79,6 +79,11 @@ int serial_sending(Command c) {
   return trimmed(CLOSE);
 }
 
+int keyed_lines(Command c) {
+  keyed_lines_setting(c.argument);
+  return trimmed(CLOSE);
+}
+
 int speed_from_keying(Command) {
   // Above 50 the speed stays; 0 changes nothing.
   const std::uint32_t speed = matching_speed(short_mark_sum());
@@ -294,6 +299,7 @@ constexpr Entry COMMANDS[] = {
     {"hd", dit_dah_table},     {"hc", code_table},          {"hs", general_help},
     {"q", nothing},            {"chst", timing},
     {"cy", keyer_mode},        {"cp", paddle_contacts},     {"cw", paddle_swap},
+    {"chl", keyed_lines},
 };
 
 const Entry* find_entry(std::string_view command) {
@@ -364,6 +370,7 @@ int query_option_command(const char* path) {
   const std::string_view keyword = found.keyword;
   const std::string_view rest = text.substr(keyword.size());
   if (keyword == "chc") return serial_sending_setting(-1);
+  if (keyword == "chl") return keyed_lines_setting(-1);
   if (keyword == "chf") return flashing_setting(-1);
   if (keyword == "chtm") return tone_setting(-1);
   if (keyword == "ck") return keying_source_setting(-1);

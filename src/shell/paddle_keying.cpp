@@ -1,5 +1,7 @@
 #include "shell/paddle_keying.h"
 
+#include <utility>
+
 #include "morse/decoder.h"
 #include "morse/keyer.h"
 #include "morse/sender.h"
@@ -70,8 +72,7 @@ void pass_on_edges(FineTime until, void (*decoded)(int)) {
 
 void follow_settings(FineTime now) {
   if (state.keyer.mode != keyer_mode()) keyer_set_mode(state.keyer, keyer_mode(), now);
-  keyer_set_timing(state.keyer,
-                   keyer_timing(timing_count('s'), timing_count('l'), timing_count('q'), count_length()));
+  keyer_set_timing(state.keyer, keyer_timing(timing_count('s'), timing_count('l'), timing_count('q'), count_length()));
 }
 
 // A paddle key was pressed to type a key with it (Ctrl+C): that was no

@@ -24,7 +24,13 @@ std::array<std::string, 2> notes = {START_NOTE, START_NOTE};
 std::array<std::uint16_t, 2> divisors = {1'356, 1'356};
 
 // What DTR of each port was last set to: the platform is told only changes.
+char keyed_lines = 'd';
+bool keyed_lines_changed_ = false;
+
+// What each line of each port was last set to: the platform is told only
+// changes.
 std::array<bool, 4> dtr_raised{};
+std::array<bool, 4> rts_raised{};
 enum class Cassette { Untested, Present, Absent } cassette = Cassette::Untested;
 
 int folded(int value) { return (value >= 'A' && value <= 'Z') ? value - 'A' + 'a' : value; }
@@ -40,12 +46,22 @@ int letter_setting(char& setting, int value, std::string_view allowed) {
 
 int port_number(char port) { return (port >= '1' && port <= '4') ? port - '0' : 0; }
 
+void set_line(int n, bool rts, bool on) {
+  bool& raised = (rts ? rts_raised : dtr_raised)[static_cast<std::size_t>(n - 1)];
+  if (raised == on) return;
+  raised = on;
+  if (rts)
+    platform::serial().set_rts(signal_time(), n, on);
+  else
+    platform::serial().set_dtr(signal_time(), n, on);
+}
+
+// A mark raises the lines chosen to key; its end lowers whatever is up.
 void set_dtr(char port, bool on) {
   if (com_port_base(port) == 0) return;
   const int n = port_number(port);
-  if (dtr_raised[static_cast<std::size_t>(n - 1)] == on) return;
-  dtr_raised[static_cast<std::size_t>(n - 1)] = on;
-  platform::serial().set_dtr(signal_time(), n, on);
+  if (!on || keyed_lines != 'r') set_line(n, false, on);
+  if (!on || keyed_lines != 'd') set_line(n, true, on);
 }
 
 int note_slot(int index) { return index == DIT_NOTE ? DIT_NOTE : DAH_NOTE; }
@@ -60,7 +76,10 @@ void lines_to_start() {
   keying_source = 'r';
   notes = {START_NOTE, START_NOTE};
   divisors = {note_divisor(START_NOTE), note_divisor(START_NOTE)};
+  keyed_lines = 'd';
+  keyed_lines_changed_ = false;
   dtr_raised = {};
+  rts_raised = {};
   cassette = Cassette::Untested;
 }
 
@@ -79,6 +98,20 @@ int serial_sending_setting(int value) {
   if (serial_sending != before) dtr_off(before);
   return previous;
 }
+
+int keyed_lines_setting(int value) {
+  const char before = keyed_lines;
+  const int previous = letter_setting(keyed_lines, value, KEYED_LINES);
+  if (keyed_lines != before) {
+    keyed_lines_changed_ = true;
+    dtr_off(serial_sending);  // a line no longer chosen must not stay keyed
+  }
+  return previous;
+}
+
+bool keyed_lines_changed() { return keyed_lines_changed_; }
+
+void clear_keyed_lines_changed() { keyed_lines_changed_ = false; }
 
 int cassette_motor_setting(int value) {
   const int previous = letter_setting(cassette_motor, value, "yn");
@@ -141,6 +174,14 @@ std::uint16_t keying_line() {
 bool keying_line_has_edges() { return keying_line() != 0 && platform::keyboard().has_line_edges(); }
 
 bool take_line_edge(platform::LineEdge& edge) { return platform::keyboard().take_line_edge(edge); }
+
+char keying_port() { return keying_source == '1' || keying_source == '2' ? keying_source : 0; }
+
+bool take_carrier_edge(bool& active, FineTime& at) {
+  const char port = keying_port();
+  return port != 0 && com_port_base(port) != 0 &&
+         platform::serial().take_carrier_edge(port_number(port), active, at);
+}
 
 bool keying_line_needs_polling() {
   const int n = port_number(keying_source);

@@ -21,6 +21,13 @@ int tone_setting(int value);
 int flashing_setting(int value);
 // 'n', '1', '2': raise DTR of that serial port with every mark.
 int serial_sending_setting(int value);
+// 'd' DTR, 'r' RTS, 'b' both: the lines of that port every mark keys. Kept
+// in the keying settings file, not in KESMO.CFG.
+int keyed_lines_setting(int value);
+inline constexpr char KEYED_LINES[] = "drb";
+// Whether it changed since the keying settings were last loaded or saved.
+bool keyed_lines_changed();
+void clear_keyed_lines_changed();
 // 'y' / 'n': switch the cassette motor with every mark. Setting it
 // switches the motor off.
 int cassette_motor_setting(int value);
@@ -55,6 +62,11 @@ bool keying_line_has_edges();
 // The oldest edge of any modifier key not yet taken, with the time it
 // happened; false when none waits.
 bool take_line_edge(platform::LineEdge& edge);
+// The chosen source's serial port ('1', '2'), 0 for any other source.
+char keying_port();
+// The oldest timed carrier-detect edge of the chosen serial port; false
+// when none waits (sampled lines have none).
+bool take_carrier_edge(bool& active, FineTime& at);
 // The chosen line cannot wake a wait when it changes, so the main loop must
 // sample it every millisecond.
 bool keying_line_needs_polling();

@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +21,8 @@ namespace {
 
 std::string opened_path;
 FileFailure save_failure;
+// The folder make_folder_for could not make, named by the file meant for it.
+FileFailure folder_failure;
 FileFailure open_failure;
 
 // Records why a save of `target` failed, and answers false.
@@ -197,7 +200,11 @@ std::FILE* create_temp_file(const char* target) {
   ::unlink(temp.c_str());
   errno = 0;
   std::FILE* out = guarded_open(temp.c_str(), "wbx");
-  if (!out) save_failed(target, errno);
+  if (!out) {
+    const bool no_folder = errno == ENOENT && folder_failure.file == target && folder_failure.error != 0;
+    save_failed(target, no_folder ? folder_failure.error : errno);
+  }
+  folder_failure = {};
   return out;
 }
 
@@ -300,11 +307,14 @@ template <typename Open>
 std::FILE* open_first(const std::vector<std::string>& names, const std::vector<std::string>& directories, Open open) {
   opened_path = names.empty() ? "" : names.front();
   open_failure = {opened_path, ENOENT};
-  // Only the first failure that is not "no such file" is kept: that file
-  // is there but cannot be read.
+  // Only the first failure of a file that is there is kept: it cannot be
+  // read. (A folder along PATH that may not be searched hides no file.)
   const auto note_failure = [](const std::string& tried) {
-    if (open_failure.error == ENOENT && errno != ENOENT && errno != ENOTDIR && errno != 0)
-      open_failure = {tried, errno};
+    const int error = errno;
+    struct stat info {};
+    if (open_failure.error == ENOENT && error != ENOENT && error != ENOTDIR && error != 0 &&
+        ::stat(tried.c_str(), &info) == 0)
+      open_failure = {tried, error};
   };
   for (const std::string& name : names) {
     errno = 0;
@@ -392,7 +402,12 @@ bool make_folder_for(const std::string& file) {
   if (folder.empty()) return true;
   std::error_code error;
   if (fs::is_directory(folder, error)) return true;
-  if (!fs::create_directories(folder, error) && !fs::is_directory(folder, error)) return false;
+  std::error_code made;
+  if (!fs::create_directories(folder, made) && !fs::is_directory(folder, error)) {
+    // The save that follows fails for want of the folder: this is why.
+    folder_failure = {file, made.value()};
+    return false;
+  }
   // A folder made for the user's own files is the user's alone.
   fs::permissions(folder, fs::perms::owner_all, error);
   return true;

@@ -67,6 +67,7 @@ std::map<std::string, std::pair<std::string, char>> expected_leaves() {
   add("chta", "chta");
   add("chti", "chti");
   for (const char* p : {"chcn", "chc1", "chc2"}) add(p, "chc");
+  for (const char* p : {"chld", "chlr", "chlb"}) add(p, "chl");
   add("chmy", "chm");
   add("chmn", "chm");
   for (const char* p : {"ckr", "ckl", "ckc", "cka", "ck1", "ck2", "ckp"}) add(p, "ck");

@@ -12,6 +12,7 @@
 #include "shell/modes.h"
 #include "shell/status_line.h"
 #include "signal/lines.h"
+#include "signal/paddles.h"
 #include "text/screen_text.h"
 #include "text/settings_changed.h"
 #include "text/text_sources.h"
@@ -222,6 +223,31 @@ TEST_F(OptionCommands, KeyingSourceTakesOnlyItsLetters) {
   execute_option_command("ckz");
   EXPECT_EQ(keying_source_setting(-1), '1');
   keying_source_setting('r');
+}
+
+// The keyer's three settings: each command stores its letter (nothing
+// else), closes as its table row says, and the query marks the choice.
+TEST_F(OptionCommands, KeyerModePaddleContactsAndSwap) {
+  paddles_to_start();
+  const struct {
+    const char* command;
+    int levels;
+    const char* query;
+    int (*setting)(int);
+    int expected;
+  } cases[] = {
+      {"cyb", 10, "cy", keyer_mode_setting, 'b'},  {"cyA", 10, "cy", keyer_mode_setting, 'a'},
+      {"cyz", 10, "cy", keyer_mode_setting, 'a'},  {"cp2", 10, "cp", paddle_source_setting, '2'},
+      {"cps", 10, "cp", paddle_source_setting, 's'}, {"cpx", 10, "cp", paddle_source_setting, 's'},
+      {"cwy", 1, "cw", paddle_swap_setting, 'y'},  {"cwq", 1, "cw", paddle_swap_setting, 'y'},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(execute_option_command(c.command), c.levels) << c.command;
+    EXPECT_EQ(c.setting(-1), c.expected) << c.command;
+    EXPECT_EQ(query_option_command(c.query), c.expected) << c.command;
+  }
+  EXPECT_TRUE(paddle_settings_changed());  // for the keying settings file
+  paddles_to_start();
 }
 
 TEST_F(OptionCommands, NoteDialog) {

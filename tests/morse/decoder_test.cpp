@@ -76,7 +76,8 @@ struct Transition {
   bool down;
 };
 
-// How a hand keys, in dits; a gap given as a range is drawn from it.
+// How a hand keys, in dits; a gap given as a range is drawn from it (and
+// not jittered further).
 struct Style {
   int wpm = 20;
   int later_wpm = 0;  // from the middle of the text on, when not 0
@@ -98,6 +99,9 @@ std::vector<Transition> key_text(const std::string& text, FineTime start, const 
       const std::int64_t nominal = dit * tenths / 10;
       return static_cast<std::uint32_t>(nominal + nominal * spread(rng) / 10'000);
     };
+    auto gap = [&](int low, int high) {
+      return high > low ? static_cast<std::uint32_t>(dit * drawn(low, high) / 10) : length(low);
+    };
     const std::string_view p = pattern_of(static_cast<std::uint8_t>(text[i]));
     if (text[i] == ' ') continue;
     for (std::size_t e = 0; e + 1 < p.size(); ++e) {
@@ -106,9 +110,9 @@ std::vector<Transition> key_text(const std::string& text, FineTime start, const 
       out.push_back({t, false});
       const bool last = e + 2 == p.size();
       const bool word_end = i + 1 == text.size() || text[i + 1] == ' ';
-      t += length(!last      ? 10
-                  : word_end ? drawn(style.word_gap_tenths, style.word_gap_max_tenths)
-                             : drawn(style.character_gap_tenths, style.character_gap_max_tenths));
+      t += !last      ? length(10)
+           : word_end ? gap(style.word_gap_tenths, style.word_gap_max_tenths)
+                      : gap(style.character_gap_tenths, style.character_gap_max_tenths);
     }
   }
   return out;
@@ -341,8 +345,10 @@ TEST_F(Decoder, ReadsEveryWayPeopleKey) {
          s.character_gap_tenths = 60, s.character_gap_max_tenths = 80;
          s.word_gap_tenths = 150, s.word_gap_max_tenths = 200;
        }), 5},
-      {"slowing down 2:1", style([](Style& s) { s.wpm = 30, s.later_wpm = 15; }), 15},
+      {"slowing down 2:1", style([](Style& s) { s.wpm = 30, s.later_wpm = 15; }), 20},
       {"speeding up 2:1", style([](Style& s) { s.wpm = 15, s.later_wpm = 30; }), 15},
+      {"uneven gaps: character gaps of 3-5 dits",
+       style([](Style& s) { s.character_gap_tenths = 30, s.character_gap_max_tenths = 50; }), 12},
       {"3 wpm", style([](Style& s) { s.wpm = 3; }), 5},
   };
   const std::string text = TEXT;

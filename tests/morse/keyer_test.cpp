@@ -70,7 +70,8 @@ Keyed key(KeyerMode mode, const KeyerTiming& timing, std::uint32_t count_units, 
     }
     FineTime deadline;
     if (asking == Asking::AtDeadlines)
-      while (keyer_next_deadline(k, deadline) && static_cast<std::int32_t>(deadline - t) < 0) take_until(now = deadline);
+      while (keyer_next_deadline(k, deadline) && static_cast<std::int32_t>(deadline - t) < 0)
+        take_until(now = deadline);
     now = t;
     if (asking != Asking::AtEnd) take_until(now);
   };
@@ -140,7 +141,7 @@ TEST(Keyer, StraightKeyFollowsEitherContactAtItsOwnTimes) {
   Keyer k;
   keyer_set_timing(k, keyer_timing(2, 6, 2, 35'795));
   keyer_paddles(k, 1'000, true, false);
-  keyer_paddles(k, 1'500, true, true);   // the second contact changes nothing
+  keyer_paddles(k, 1'500, true, true);  // the second contact changes nothing
   keyer_paddles(k, 2'000, false, true);
   keyer_paddles(k, 2'300, false, false);
   keyer_paddles(k, 9'000, false, true);
@@ -150,7 +151,8 @@ TEST(Keyer, StraightKeyFollowsEitherContactAtItsOwnTimes) {
     got.push_back({e.at, e.on});
     EXPECT_EQ(e.kind, KEYER_DAH);  // a keyed mark sounds the dah note
   }
-  const std::vector<std::pair<FineTime, bool>> expected = {{1'000, true}, {2'300, false}, {9'000, true}, {9'001, false}};
+  const std::vector<std::pair<FineTime, bool>> expected = {
+      {1'000, true}, {2'300, false}, {9'000, true}, {9'001, false}};
   EXPECT_EQ(got, expected);
   EXPECT_FALSE(keyer_busy(k));
 }
@@ -204,7 +206,7 @@ TEST(Keyer, NewTimingTakesEffectFromTheNextElement) {
   keyer_set_mode(k, KeyerMode::IambicA, 0);
   keyer_set_timing(k, {100, 300, 100});
   keyer_paddles(k, 0, true, false);
-  keyer_set_timing(k, {50, 150, 50});  // during the first dit
+  keyer_set_timing(k, {50, 150, 50});   // during the first dit
   keyer_paddles(k, 240, false, false);  // in the gap after the second
   std::vector<FineTime> got;
   for (KeyerEdge e; keyer_take_edge(k, 1'000, e);) got.push_back(e.at);

@@ -45,6 +45,7 @@ std::vector<LineCall> line_calls;
 int next_fd = 100;
 bool waits_supported = true;
 int wake_calls = 0;
+int waits_begun = 0;  // calls of the fake TIOCMIWAIT
 
 int fake_open(const char* path) {
   std::lock_guard<std::mutex> lock(fake_mutex);
@@ -95,6 +96,8 @@ int fake_wait_change(int fd, int mask) {
     return -1;
   }
   const int before = dev(fd).bits & mask;
+  ++waits_begun;
+  fake_changed.notify_all();
   if (fake_changed.wait_for(lock, std::chrono::milliseconds(2), [&] { return (dev(fd).bits & mask) != before; }))
     return 0;
   errno = EINTR;
@@ -146,6 +149,7 @@ class SerialLinesTest : public ::testing::Test {
     line_calls.clear();
     waits_supported = true;
     wake_calls = 0;
+    waits_begun = 0;
   }
   static std::vector<std::string> calls_made() {
     std::lock_guard<std::mutex> lock(fake_mutex);
@@ -270,7 +274,13 @@ TEST_F(SerialLinesTest, CarrierEdgesWakeTheProgramWithTheirTime) {
   PosixSerialLines lines(FAKE_WAITING, fake_wake);
   ASSERT_TRUE(lines.open_port(1, "/dev/ttyUSB0"));
   EXPECT_FALSE(lines.needs_polling(1));  // the driver waits for changes
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the watcher is in its wait
+  // Each line is changed once the watcher waits again.
+  const auto in_wait = [] {
+    std::unique_lock<std::mutex> lock(fake_mutex);
+    const int seen = waits_begun;
+    fake_changed.wait_for(lock, std::chrono::seconds(1), [seen] { return waits_begun > seen; });
+  };
+  in_wait();
   const FineTime before = platform::monotonic_fine_time();
   flip("/dev/ttyUSB0", TIOCM_CD, true);
   ASSERT_TRUE(eventually([] { return wake_calls == 1; }));
@@ -280,12 +290,14 @@ TEST_F(SerialLinesTest, CarrierEdgesWakeTheProgramWithTheirTime) {
   EXPECT_TRUE(active);
   EXPECT_LT(at - before, FINE_UNITS_PER_SECOND / 100);  // taken on waking, not later
   EXPECT_TRUE(lines.carrier_detect(1));
+  in_wait();
   flip("/dev/ttyUSB0", TIOCM_CD, false);
   ASSERT_TRUE(eventually([] { return wake_calls == 2; }));
   ASSERT_TRUE(lines.take_carrier_edge(1, active, at));
   EXPECT_FALSE(active);
   EXPECT_FALSE(lines.take_carrier_edge(1, active, at));
   // A paddle contact wakes the program too, but is no carrier edge.
+  in_wait();
   flip("/dev/ttyUSB0", TIOCM_CTS, true);
   ASSERT_TRUE(eventually([] { return wake_calls == 3; }));
   EXPECT_FALSE(lines.take_carrier_edge(1, active, at));

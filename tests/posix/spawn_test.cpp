@@ -119,6 +119,7 @@ TEST_F(Scratch, PrinterPipesEachJobToTheSpooler) {
   EXPECT_TRUE(printer.write(second));
   printer.end_job();
   EXPECT_EQ(printer.last_status(), 0);
+  EXPECT_EQ(printer.problem(), "");
   EXPECT_EQ(read("job"), std::string("Hi\0\x1B\r\n\xFF", 7));
   EXPECT_EQ(read("args"), "-d|office; rm -rf /|");
 
@@ -140,15 +141,31 @@ TEST_F(Scratch, ASpoolerThatGivesUpMakesThePrinterNotReady) {
     if (ready) usleep(10'000);
   }
   EXPECT_FALSE(ready);
+  EXPECT_EQ(printer.problem(), "(" + lp + " refused the job: exit status 1)");
   EXPECT_FALSE(printer.write(byte));
   printer.end_job();
   EXPECT_EQ(printer.last_status(), 1);
+  EXPECT_EQ(printer.problem(), "(" + lp + " refused the job: exit status 1)");
   EXPECT_TRUE(printer.ready());  // a new job may try again
+}
+
+TEST_F(Scratch, ASpoolerThatTakesTheJobButFailsSaysSoAtItsEnd) {
+  const std::string lp = script("lp", "cat > /dev/null; exit 2");
+  PosixPrinter printer({lp});
+  const std::uint8_t bytes[] = {'x', 'y'};
+  EXPECT_TRUE(printer.write(bytes));
+  printer.end_job();
+  EXPECT_EQ(printer.problem(), "(" + lp + " refused the job: exit status 2)");
+  // The next job starts afresh.
+  EXPECT_TRUE(printer.write(bytes));
+  EXPECT_EQ(printer.problem(), "");
+  printer.end_job();
 }
 
 TEST_F(Scratch, NoSpoolerNoPrinter) {
   PosixPrinter printer({dir_ + "/no-lp"});
   EXPECT_FALSE(printer.ready());
+  EXPECT_EQ(printer.problem(), "(" + dir_ + "/no-lp is not installed)");
   const std::uint8_t byte[] = {'x'};
   EXPECT_FALSE(printer.write(byte));
   printer.end_job();

@@ -304,13 +304,12 @@ TEST_F(PrintOutputTest, ABreakAtTheNextSheetDropsTheRestAndClosesTheJob) {
   EXPECT_FALSE(print_job_open());
 }
 
-TEST_F(PrintOutputTest, APrinterProblemIsShownUntilItIsCleared) {
+TEST_F(PrintOutputTest, APrinterProblemIsSaidOnceAndEscEndsThePrint) {
+  // Cleared while the message stands: Esc goes on printing.
   test::sim().set_printer_ready(false);
   int seen = 0;
   {
-    KeyFeeder feeder({test::expect_popup("Please clear the printer problem!", seen),
-                      {nullptr, {}},  // still not ready: asked again a little later
-                      {[&] {
+    KeyFeeder feeder({{[&] {
                          if (test::on_screen("Please clear the printer problem!")) ++seen;
                          test::sim().set_printer_ready(true);
                        },
@@ -318,13 +317,44 @@ TEST_F(PrintOutputTest, APrinterProblemIsShownUntilItIsCleared) {
     ASSERT_EQ(print_menu_command("p"), 10);
     EXPECT_FALSE(feeder.ran_out());
   }
-  EXPECT_EQ(seen, 2);
+  EXPECT_EQ(seen, 1);
   EXPECT_EQ(printed().substr(0, 4), "Page");
+
+  // Not cleared (no spooler, or it refused the job): said once, with the
+  // reason, and Esc ends the print without a second message.
+  test::sim().reset();
+  test::sim().set_printer_ready(false);
+  test::sim().set_printer_problem("(lp is not installed)");
+  seen = 0;
+  int failures = 0;
+  {
+    KeyFeeder feeder({test::expect_popup("Please clear the printer problem! (lp is not installed)", seen),
+                      test::expect_popup("Please clear the printer problem!", seen),
+                      test::expect_popup("Could not print!", failures)});
+    EXPECT_EQ(print_menu_command("p"), 10);
+  }
+  EXPECT_EQ(seen, 1);
+  EXPECT_EQ(failures, 0);
+  EXPECT_TRUE(printed().empty());
+  EXPECT_FALSE(print_job_open());
+
+  // A job the spooler took but then refused says so once at its end.
+  test::sim().reset();
+  seen = 0;
+  {
+    KeyFeeder feeder({{[] { test::sim().set_printer_problem("(lp refused the job: exit status 1)"); }, {}},
+                      test::expect_popup("Could not print! (lp refused the job: exit status 1)", seen)});
+    print_begin("KESMO.KPD", nullptr, nullptr, 0);
+    print_text("abc");
+    test::sim().set_printer_problem("(lp refused the job: exit status 1)");
+    EXPECT_EQ(print_end(), -1);
+  }
+  EXPECT_EQ(seen, 1);
 
   // Ctrl-Break at the problem ends printing; it is no failure.
   test::sim().reset();
   test::sim().set_printer_ready(false);
-  int failures = 0;
+  failures = 0;
   {
     KeyFeeder feeder({{[] { test::sim().press_break(); }, {}},
                       test::expect_popup("Could not print!", failures)});

@@ -31,11 +31,17 @@ HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home
   SDL_AUDIODRIVER=dummy KESMO_DISPLAY=window KESMO_COM1=/nonexistent/com1 KESMO_COM2=/nonexistent/com2 \
   "$kesmo" >"$work/out" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do
-  xwininfo -root -tree 2>/dev/null | grep -q '"Kesmo' && break
-  sleep 0.1
-done
-xwininfo -root -tree | grep -q '"Kesmo' || { echo "no Kesmo window"; cat "$work/out"; exit 1; }
+# Until the window is there (xwininfo, of x11-utils, when it is installed;
+# else a while).
+if command -v xwininfo >/dev/null; then
+  for _ in $(seq 100); do
+    xwininfo -root -tree 2>/dev/null | grep -q '"Kesmo' && break
+    sleep 0.1
+  done
+  xwininfo -root -tree | grep -q '"Kesmo' || { echo "no Kesmo window"; cat "$work/out"; exit 1; }
+else
+  sleep 3
+fi
 sleep 0.5
 
 x() { xte -x "$DISPLAY" "$@"; }
@@ -43,16 +49,17 @@ x "mousemove 640 512"  # the window is centred; the pointer gives it the keys
 # The first start's help, the Mode menu it opens (Free keying), that mode's
 # own first help; then Configure, keYer for paddles, Iambic B.
 x "key Escape" "usleep 300000" "key Return" "usleep 300000" "key Escape" "usleep 300000"
-x "key Escape" "usleep 200000" "str cyb" "usleep 300000"
+x "key Escape" "usleep 200000" "str cyb" "usleep 800000"
 
 # 15 wpm: a dit and each gap 80 ms, a dah 240 ms. C: squeeze, the dah side
 # first, both let go during the second dah; iambic B adds the last dit.
 # Then a pause between characters. Q: the dah side held for two dahs, the
 # dit side tapped during the second, the dah side let go during the dit;
 # iambic B adds the last dah.
+# Each let-go stands mid-way in the span of times that give the same result.
 x "keydown Control_R" "usleep 20000" "keydown Control_L" "usleep 580000" "keyup Control_L" "keyup Control_R" \
-  "usleep 580000" \
-  "keydown Control_R" "usleep 400000" "keydown Control_L" "usleep 80000" "keyup Control_L" "usleep 200000" \
+  "usleep 530000" \
+  "keydown Control_R" "usleep 400000" "keydown Control_L" "usleep 80000" "keyup Control_L" "usleep 400000" \
   "keyup Control_R" "usleep 1500000"
 
 # Utilities, Print: the device is the work file, then Print the screen.

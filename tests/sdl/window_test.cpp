@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -364,7 +365,13 @@ TEST_F(WindowTest, AShellRunsInTheTerminalWhileTheWindowStays) {
     got.push_back(line);
     if (line == "done") break;
   }
-  EXPECT_EQ(got, (std::vector<std::string>{"shell 5", "key 129", "key 173", "done"}));
+  // First, in the terminal, the text the window showed as the shell
+  // started (the program's way back is written there), then the shell.
+  const auto shell = std::find(got.begin(), got.end(), "shell 5");
+  ASSERT_NE(shell, got.end());
+  ASSERT_NE(shell, got.begin());
+  EXPECT_EQ(got.front(), "Kesmo window");
+  EXPECT_EQ(std::vector<std::string>(shell, got.end()), (std::vector<std::string>{"shell 5", "key 129", "key 173", "done"}));
   const int status = stop_probe();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }

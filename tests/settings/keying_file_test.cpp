@@ -6,8 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "screen/keyboard.h"
 #include "screen/boxes.h"
+#include "screen/keyboard.h"
+#include "signal/lines.h"
 #include "signal/paddles.h"
 #include "signal/tone.h"
 #include "support/fresh_start.h"
@@ -34,6 +35,7 @@ class KeyingFile : public ::testing::Test {
     set_horizontal_explosion('n');
     set_vertical_explosion('n');
     paddles_to_start();
+    lines_to_start();
     clear_settings_changed();
   }
   void TearDown() override { test::sim().set_wait_hook(nullptr); }
@@ -63,17 +65,26 @@ TEST_F(KeyingFile, SavedInItsOwnFolderAndReadBackAtTheNextStart) {
   EXPECT_TRUE(SettingsChanged);  // enables Save changes
   ASSERT_TRUE(save_keying_settings());
   const std::string path = (dir_.path() / "config" / "kesmo" / "keying.cfg").string();
-  EXPECT_EQ(read_file(path), "; Kesmo keying settings\r\nversion=1\r\nkeyer=b\r\npaddles=1\r\nswap=y\r\n\x1a");
+  EXPECT_EQ(read_file(path),
+            "; Kesmo keying settings\r\nversion=1\r\nkeyer=b\r\npaddles=1\r\nswap=y\r\nlines=d\r\n\x1a");
   EXPECT_FALSE(std::filesystem::exists("keying.cfg"));
+  // The lines a serial port keys are kept there too: a change of them
+  // alone is saved.
+  keyed_lines_setting('R');
+  ASSERT_TRUE(save_keying_settings());
+  EXPECT_NE(read_file(path).find("lines=r\r\n"), std::string::npos);
 
   paddles_to_start();
+  lines_to_start();
   clear_settings_changed();
   bool loaded = false;
   EXPECT_FALSE(load_and_watch(loaded));
   EXPECT_TRUE(loaded);
   EXPECT_EQ(settings_now(), "b1y");
+  EXPECT_EQ(keyed_lines_setting(-1), 'r');
   EXPECT_FALSE(SettingsChanged);  // what was loaded is no change
   EXPECT_FALSE(paddle_settings_changed());
+  EXPECT_FALSE(keyed_lines_changed());
 }
 
 TEST_F(KeyingFile, NothingChangedMeansNothingWritten) {
@@ -88,9 +99,11 @@ TEST_F(KeyingFile, NothingChangedMeansNothingWritten) {
 
 TEST_F(KeyingFile, ToleratedVariations) {
   const std::vector<std::pair<std::string, std::string>> files = {
-      {"version=1\nkeyer=a\n", "acn"},  // left-out settings keep their values
+      {"version=1\nkeyer=a\n", "acn"},                                       // left-out settings keep their values
       {"\n; mine\nversion = 1\r\n\n;swap=y\n  swap= y \npaddles=s", "ssy"},  // no line end at the end
-      {"version=1\nkeyer=b\x1a" "paddles=2\n", "bcn"},                         // the end marker ends it
+      {"version=1\nkeyer=b\x1a"
+       "paddles=2\n",
+       "bcn"},  // the end marker ends it
   };
   for (const auto& [bytes, expected] : files) {
     paddles_to_start();
@@ -104,14 +117,14 @@ TEST_F(KeyingFile, ToleratedVariations) {
 
 TEST_F(KeyingFile, ADamagedFileIsRefusedWholeWithAMessage) {
   const std::vector<std::string> files = {
-      "",                                          // empty
-      "keyer=b\n",                                 // no version line
-      "version=2\nkeyer=b\n",                      // a version this program does not know
-      "version=1\nkeyer=b\nvolume=y\n",            // a setting it does not know
-      "version=1\nkeyer=b\npaddles=x\n",           // a letter outside the setting's set
-      "version=1\nkeyer=bb\n",                     // more than one letter
-      "version=1\nkeyer=b\nkeyer=a\n",             // the same setting twice
-      "version=1\nkeyer b\n",                      // no "="
+      "",                                                    // empty
+      "keyer=b\n",                                           // no version line
+      "version=2\nkeyer=b\n",                                // a version this program does not know
+      "version=1\nkeyer=b\nvolume=y\n",                      // a setting it does not know
+      "version=1\nkeyer=b\npaddles=x\n",                     // a letter outside the setting's set
+      "version=1\nkeyer=bb\n",                               // more than one letter
+      "version=1\nkeyer=b\nkeyer=a\n",                       // the same setting twice
+      "version=1\nkeyer b\n",                                // no "="
       "version=1\nkeyer=b\n" + std::string(90, ';') + "\n",  // a line too long to be ours
   };
   for (const std::string& bytes : files) {

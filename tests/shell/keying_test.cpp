@@ -138,17 +138,17 @@ TEST_F(Keying, SkippedEdgesMakeNoMarks) {
   EXPECT_EQ(decoder_poll(now()), 'T');
 }
 
-TEST_F(Keying, ALineWithoutEdgesIsSampled) {
+// Carrier detect of a serial port: its edges as the driver timed them.
+TEST_F(Keying, CarrierEdgesCountAtTheirOwnTime) {
   keying_source_setting('1');
+  const FineTime t0 = now();
   test::sim().set_carrier(1, true);
-  const FineTime down = now();
-  feed();
   test::sim().advance(DIT);
-  feed();
   test::sim().set_carrier(1, false);
-  test::sim().advance(DIT);
+  test::sim().advance(3 * DIT);
   feed();
-  EXPECT_EQ(hooks, (std::vector<HookCall>{{down, true}, {down + 2 * DIT, false}}));
+  EXPECT_EQ(hooks, (std::vector<HookCall>{{t0, true}, {t0 + DIT, false}}));
+  EXPECT_EQ(decoder_poll(now()), 'E');
 }
 
 }  // namespace

@@ -68,8 +68,7 @@ TEST_F(PaddleKeying, ElementsAtTheirExactTimesHoweverLateThePassesCome) {
   run(4 * count + 500, 7'919);
   test::sim().release(platform::LINE_LEFT_CTRL);
   run(80 * count, 7'919);
-  const std::vector<HookCall> expected = {
-      {t0, 1}, {t0 + 2 * count, -1}, {t0 + 4 * count, 1}, {t0 + 6 * count, -1}};
+  const std::vector<HookCall> expected = {{t0, 1}, {t0 + 2 * count, -1}, {t0 + 4 * count, 1}, {t0 + 6 * count, -1}};
   EXPECT_EQ(calls, expected);
   EXPECT_EQ(decoded_text, "I ");  // a word space after a long enough pause
 }

@@ -243,6 +243,38 @@ TEST_F(Lines, DtrOfTheChosenPort) {
   EXPECT_TRUE(signals(Kind::Dtr).empty());
 }
 
+TEST_F(Lines, TheKeyedLinesAreTheChosenOnes) {
+  tone_setting('n');
+  flashing_setting('n');
+  serial_sending_setting('1');
+  struct Case {
+    char lines;
+    bool dtr, rts;
+  };
+  for (const Case c : {Case{'d', true, false}, Case{'r', false, true}, Case{'b', true, true}}) {
+    SCOPED_TRACE(c.lines);
+    keyed_lines_setting(c.lines);
+    signals();
+    {
+      SignalTime at(555);
+      element_on(0);
+    }
+    EXPECT_EQ(test::sim().dtr(1), c.dtr);
+    EXPECT_EQ(test::sim().rts(1), c.rts);
+    for (const auto& e : signals()) EXPECT_EQ(e.at, 555u);
+    element_off();
+    EXPECT_FALSE(test::sim().dtr(1) || test::sim().rts(1));
+  }
+  // Choosing other lines in the middle of a mark lowers the ones left out.
+  keyed_lines_setting('b');
+  element_on(0);
+  keyed_lines_setting('r');
+  EXPECT_FALSE(test::sim().dtr(1));
+  EXPECT_FALSE(test::sim().rts(1));  // down until the next mark
+  EXPECT_TRUE(keyed_lines_changed());
+  EXPECT_EQ(keyed_lines_setting('x'), 'r');  // not a choice: nothing changes
+}
+
 TEST_F(Lines, ChangingThePortLowersTheOldOne) {
   serial_sending_setting('1');
   dtr_on('1');

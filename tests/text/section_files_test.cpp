@@ -383,6 +383,14 @@ TEST_F(SafeSave, ReadOnlyDirectoryLeavesTheOldFileIntact) {
   EXPECT_EQ(test::read_file("ro/KESMO.CFG"), "old");
 }
 
+TEST_F(SafeSave, AFolderThatCannotBeMadeGivesItsReason) {
+  test::write_file("file", "in the way");
+  EXPECT_FALSE(make_folder_for("file/sub/KESMO.CFG"));
+  EXPECT_EQ(create_temp_file("file/sub/KESMO.CFG"), nullptr);
+  EXPECT_EQ(last_save_failure().file, "file/sub/KESMO.CFG");
+  EXPECT_EQ(last_save_failure().error, ENOTDIR);
+}
+
 TEST(FailureText, LongNamesLoseTheirStartAndTheTextFits) {
   const FileFailure failure{"/home/someone/with/a/long/path/to/the/settings/KESMO.CFG", EACCES};
   EXPECT_EQ(failure_text("Could not save", failure, 200),

@@ -38,6 +38,7 @@ bool PosixPrinter::start_job() {
   pipe_ = fds[1];
   broken_ = false;
   early_status_ = -1;
+  last_status_ = 0;  // this job's own status, when it ends
   return true;
 }
 
@@ -86,6 +87,20 @@ void PosixPrinter::finish_job() {
 void PosixPrinter::end_job() {
   if (pipe_ < 0 && pid_ <= 0) return;
   finish_job();
+}
+
+std::string PosixPrinter::problem() {
+  const std::string spooler = command_.empty() ? std::string("lp") : command_[0];
+  if (command_.empty() || find_on_path(command_[0]).empty()) return "(" + spooler + " is not installed)";
+  int status = 0;
+  if (pipe_ >= 0) {
+    if (!broken_ && job_alive()) return {};
+    status = early_status_;
+  } else {
+    status = last_status_;
+  }
+  if (status == 0) return {};
+  return "(" + spooler + " refused the job" + (status > 0 ? ": exit status " + std::to_string(status) : "") + ")";
 }
 
 }  // namespace kesmo::posix

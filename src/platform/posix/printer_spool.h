@@ -27,6 +27,9 @@ class PosixPrinter final : public platform::Printer {
   bool write(std::span<const std::uint8_t> bytes) override;
   // Hands the job over: the spooler's input ends and it is waited for.
   void end_job() override;
+  // The spooler is not installed, or refused the job (it ended early, or
+  // with a failing exit status).
+  std::string problem() override;
 
   // The exit status of the last job that ended (-1: none yet, or it could
   // not be started).

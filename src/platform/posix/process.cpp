@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 
 #include "platform/posix/restore.h"
 #include "platform/user_folders.h"
@@ -34,6 +36,20 @@ platform::UserHome user_home() {
 }
 
 }  // namespace
+
+std::vector<std::string> PosixProcess::data_directories() {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path folder = fs::read_symlink("/proc/self/exe", error).parent_path();
+  if (error || folder.empty()) return Process::data_directories();
+  // Run from the build tree: its own fresh files, never an older install.
+  if (folder == fs::weakly_canonical(KESMO_BUILD_PROGRAM_DIR, error)) return {KESMO_BUILD_DATA_DIR};
+  // Installed: beside the program, wherever its prefix was put, then where
+  // the build meant it to be.
+  std::vector<std::string> directories = {(folder / KESMO_DATA_FROM_PROGRAM).lexically_normal().string()};
+  if (directories.front() != KESMO_DATA_DIR) directories.push_back(KESMO_DATA_DIR);
+  return directories;
+}
 
 std::string PosixProcess::config_directory() { return platform::kesmo_config_folder(user_home()); }
 std::string PosixProcess::state_directory() { return platform::kesmo_state_folder(user_home()); }

@@ -15,6 +15,10 @@ class PosixProcess : public platform::Process {
   // exit with the code.
   [[noreturn]] void exit(int code) override;
   void exit_message(std::string_view text) override { exit_text_.append(text); }
+  // The shipped files: the build tree's data folder for a program run from
+  // there, else share/kesmo beside the installed program's bin folder and
+  // the installed data folder the build was configured for.
+  std::vector<std::string> data_directories() override;
   // ~/.config/kesmo and ~/.local/share/kesmo, or where XDG_CONFIG_HOME and
   // XDG_DATA_HOME say; the home is HOME, else the user's entry in passwd.
   std::string config_directory() override;

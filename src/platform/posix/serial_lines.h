@@ -76,7 +76,7 @@ class PosixSerialLines final : public platform::SerialLines {
   bool data_set_ready(int port) override;
   bool clear_to_send(int port) override;
   void set_dtr(FineTime at, int port, bool on) override;
-  void set_rts(FineTime at, int port, bool on);
+  void set_rts(FineTime at, int port, bool on) override;
   // Sampling is needed only where the driver cannot wait for a change.
   bool needs_polling(int port) override;
   std::uint32_t lateness_allowed() override;

@@ -3,10 +3,12 @@
 #include <SDL.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -15,8 +17,8 @@
 #include "platform/key_codes.h"
 #include "platform/monotonic.h"
 #include "platform/platform.h"
-#include "platform/posix/precise_wait.h"
 #include "platform/posix/devices.h"
+#include "platform/cp437.h"
 #include "platform/posix/process.h"
 #include "platform/posix/restore.h"
 #include "platform/posix/signals.h"
@@ -66,6 +68,11 @@ class WindowMachine final : public platform::Clock, public platform::Display, pu
   posix::PosixShell::Hooks shell_hooks() {
     posix::PosixShell::Hooks hooks;
     hooks.may_run = [] { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); };
+    // The shell runs in the terminal: what the window says (the way back)
+    // is written there too, above the shell's prompt.
+    hooks.before = [this] {
+      posix::write_all(STDOUT_FILENO, platform::screen_text_lines(staged_.cells, TextRaster::COLUMNS));
+    };
     hooks.wait = [this](pid_t pid) { return wait_for_shell(pid); };
     return hooks;
   }
@@ -135,6 +142,8 @@ class WindowMachine final : public platform::Clock, public platform::Display, pu
   bool handle(const SDL_Event& e);
   void relayout();
   void redraw(std::int64_t now, bool force);
+  // The surface's share of redraw: the border strips and the given rows.
+  void redraw_surface(TextRaster::Band band, bool border, bool all_text);
   std::int64_t next_blink(std::int64_t now) const;
   void start_signal_watch();
 
@@ -148,6 +157,11 @@ class WindowMachine final : public platform::Clock, public platform::Display, pu
   KeyTranslator keys_;
 
   SDL_Window* window_ = nullptr;
+  // Without a chosen SDL_RENDER_DRIVER the window's own surface is drawn
+  // and only its changed rectangles are sent to the display (a border flash
+  // sends the strips around the text, a blink one row); a renderer
+  // presents the whole window every time.
+  SDL_Surface* text_surface_ = nullptr;  // the raster's pixels, not copied
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   SDL_Rect text_rect_{};
@@ -166,19 +180,26 @@ bool WindowMachine::open_window() {
                              CANVAS_HEIGHT * scale, SDL_WINDOW_RESIZABLE);
   if (!window_) return false;
   SDL_SetWindowMinimumSize(window_, CANVAS_WIDTH, CANVAS_HEIGHT);
-  // A text screen needs no GPU: the software renderer starts faster and
-  // idles cheaper than OpenGL, above all on Mesa's llvmpipe. A user's
-  // SDL_RENDER_DRIVER still chooses.
+  // A text screen needs no GPU: drawn on the window's surface it starts
+  // faster and idles cheaper than through OpenGL, above all on Mesa's
+  // llvmpipe. A user's SDL_RENDER_DRIVER still chooses a renderer.
   const char* driver = std::getenv("SDL_RENDER_DRIVER");
-  const bool chosen = driver && *driver;
-  renderer_ = SDL_CreateRenderer(window_, -1, chosen ? 0 : SDL_RENDERER_SOFTWARE);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, chosen ? SDL_RENDERER_SOFTWARE : 0);
-  if (renderer_) {
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, TextRaster::WIDTH,
-                                 TextRaster::HEIGHT);
+  if (!(driver && *driver) && SDL_GetWindowSurface(window_)) {
+    text_surface_ = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(raster_.pixels()), TextRaster::WIDTH,
+                                                       TextRaster::HEIGHT, 32, TextRaster::WIDTH * 4,
+                                                       SDL_PIXELFORMAT_ARGB8888);
+    // Copied as they are, whatever the alpha byte holds.
+    if (text_surface_) SDL_SetSurfaceBlendMode(text_surface_, SDL_BLENDMODE_NONE);
+  } else {
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_) {
+      SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                   TextRaster::WIDTH, TextRaster::HEIGHT);
+    }
   }
-  if (!texture_) {
+  if (!texture_ && !text_surface_) {
     close_window();
     return false;
   }
@@ -195,9 +216,11 @@ bool WindowMachine::open_window() {
 // quitting it unloads libraries whose last allocations would then show as
 // leaks nobody can name.
 void WindowMachine::close_window() {
+  if (text_surface_) SDL_FreeSurface(text_surface_);
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
+  text_surface_ = nullptr;
   texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
@@ -223,7 +246,12 @@ void WindowMachine::start_signal_watch() {
 
 void WindowMachine::relayout() {
   int w = 0, h = 0;
-  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  if (renderer_) {
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+  } else if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
+    w = surface->w;
+    h = surface->h;
+  }
   scale_ = std::max(1, std::min(w / CANVAS_WIDTH, h / CANVAS_HEIGHT));
   const int tw = TextRaster::WIDTH * scale_;
   const int th = TextRaster::HEIGHT * scale_;
@@ -253,6 +281,11 @@ void WindowMachine::redraw(std::int64_t now, bool force) {
   const bool border_changed = border_ != staged_border_;
   if (band.count == 0 && !border_changed && !force && presented_once_) return;
   border_ = staged_border_;
+  if (text_surface_) {
+    redraw_surface(band, border_changed || force || !presented_once_, force || !presented_once_);
+    presented_once_ = true;
+    return;
+  }
   if (band.count > 0) {
     const SDL_Rect rows{0, band.first, TextRaster::WIDTH, band.count};
     SDL_UpdateTexture(texture_, &rows, raster_.pixels() + static_cast<std::size_t>(band.first) * TextRaster::WIDTH,
@@ -264,6 +297,38 @@ void WindowMachine::redraw(std::int64_t now, bool force) {
   SDL_RenderCopy(renderer_, texture_, nullptr, &text_rect_);
   SDL_RenderPresent(renderer_);
   presented_once_ = true;
+}
+
+void WindowMachine::redraw_surface(TextRaster::Band band, bool border, bool all_text) {
+  SDL_Surface* window = SDL_GetWindowSurface(window_);
+  if (!window) return;
+  SDL_Rect changed[5];
+  int count = 0;
+  if (border) {
+    const std::uint32_t colour = CGA_PALETTE[border_];
+    const Uint32 pixel = SDL_MapRGB(window->format, (colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
+    const SDL_Rect& t = text_rect_;
+    const SDL_Rect strips[4] = {{0, 0, window->w, t.y},
+                                {0, t.y + t.h, window->w, window->h - t.y - t.h},
+                                {0, t.y, t.x, t.h},
+                                {t.x + t.w, t.y, window->w - t.x - t.w, t.h}};
+    for (const SDL_Rect& strip : strips) {
+      if (strip.w <= 0 || strip.h <= 0) continue;
+      SDL_FillRect(window, &strip, pixel);
+      changed[count++] = strip;
+    }
+  }
+  if (all_text) band = {0, TextRaster::HEIGHT};
+  if (band.count > 0) {
+    SDL_Rect from{0, band.first, TextRaster::WIDTH, band.count};
+    SDL_Rect to{text_rect_.x, text_rect_.y + band.first * scale_, text_rect_.w, band.count * scale_};
+    if (scale_ == 1)
+      SDL_BlitSurface(text_surface_, &from, window, &to);
+    else
+      SDL_BlitScaled(text_surface_, &from, window, &to);
+    changed[count++] = {text_rect_.x, text_rect_.y + band.first * scale_, text_rect_.w, band.count * scale_};
+  }
+  if (count > 0) SDL_UpdateWindowSurfaceRects(window_, changed, count);
 }
 
 void WindowMachine::flush() {
@@ -329,12 +394,16 @@ void WindowMachine::wait(std::uint32_t max_units) {
     }
     const std::int64_t left = next - now;
     // SDL waits in whole milliseconds and may overshoot by one: it takes the
-    // wait to about 2 ms before the deadline, the precise wait the rest.
+    // wait to about 2 ms before the deadline, a plain sleep the rest (the
+    // sender's changes carry their due times, so a little lateness of the
+    // wake-up is never heard).
     if (left > 3 * MS) {
       const std::int64_t ms = std::min<std::int64_t>((left - 2 * MS) / MS, std::numeric_limits<int>::max());
       if (SDL_WaitEventTimeout(&e, static_cast<int>(ms)) && handle(e)) return;
     } else {
-      posix::sleep_until_ns(static_cast<std::uint64_t>(next));
+      const timespec until{static_cast<time_t>(next / 1'000'000'000), static_cast<long>(next % 1'000'000'000)};
+      while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+      }
     }
   }
 }

@@ -1,6 +1,7 @@
 #include "platform/sim/sim_machine.h"
 
 #include <cstdlib>
+#include <tuple>
 
 #include "platform/cp437.h"
 
@@ -14,6 +15,8 @@ std::string format_signal(const SignalEvent& e) {
     case SignalEvent::Kind::Sweep: return t + "sweep " + std::to_string(e.value);
     case SignalEvent::Kind::Dtr:
       return t + "dtr " + std::to_string(e.port) + (e.on ? " on" : " off");
+    case SignalEvent::Kind::Rts:
+      return t + "rts " + std::to_string(e.port) + (e.on ? " on" : " off");
     case SignalEvent::Kind::Border: return t + "border " + std::to_string(e.value);
   }
   return t;
@@ -51,6 +54,7 @@ void SimMachine::reset() {
   ports_[2].present = ports_[3].present = false;  // COM1 and COM2, as on most PCs
   free_memory_ = 600'000;
   printer_ready_ = true;
+  printer_problem_.clear();
   shell_status_ = 0;
   cells_.fill(0x0720);
   cursor_column_ = cursor_row_ = 0;
@@ -164,10 +168,23 @@ bool SimMachine::present(int port) { return port >= 1 && port <= 4 && ports_[por
 
 bool SimMachine::carrier_detect(int port) { return present(port) && ports_[port - 1].carrier; }
 
+bool SimMachine::take_carrier_edge(int port, bool& active, FineTime& at) {
+  if (!present(port) || ports_[port - 1].carrier_edges.empty()) return false;
+  std::tie(active, at) = ports_[port - 1].carrier_edges.front();
+  ports_[port - 1].carrier_edges.pop_front();
+  return true;
+}
+
 void SimMachine::set_dtr(FineTime at, int port, bool on) {
   if (!present(port)) return;
   ports_[port - 1].dtr = on;
   signals_.push_back({at, SignalEvent::Kind::Dtr, 0, port, on});
+}
+
+void SimMachine::set_rts(FineTime at, int port, bool on) {
+  if (!present(port)) return;
+  ports_[port - 1].rts = on;
+  signals_.push_back({at, SignalEvent::Kind::Rts, 0, port, on});
 }
 
 bool SimMachine::write(std::span<const std::uint8_t> bytes) {

@@ -18,12 +18,12 @@ namespace kesmo::sim {
 
 // One output change, as the script driver's `signals` command prints it.
 struct SignalEvent {
-  enum class Kind { ToneOn, ToneOff, Sweep, Dtr, Border };
+  enum class Kind { ToneOn, ToneOff, Sweep, Dtr, Border, Rts };
   FineTime at = 0;
   Kind kind = Kind::ToneOff;
   std::uint32_t value = 0;  // divisor, half-cycle count, colour
-  int port = 0;             // Dtr only
-  bool on = false;          // Dtr only
+  int port = 0;             // Dtr and Rts only
+  bool on = false;          // Dtr and Rts only
 };
 
 std::string format_signal(const SignalEvent& event);
@@ -83,13 +83,22 @@ class SimMachine final : public platform::Clock,
   void hold(std::uint16_t shift_bits) { set_held(held_ | shift_bits); }
   void release(std::uint16_t shift_bits) { set_held(held_ & static_cast<std::uint16_t>(~shift_bits)); }
   void press_break() { break_ = true; }
-  void set_carrier(int port, bool on) { ports_.at(port - 1).carrier = on; }
+  // Carrier detect, with an edge at the time it changes (as a driver that
+  // waits for changes gives it).
+  void set_carrier(int port, bool on) {
+    Port& p = ports_.at(port - 1);
+    if (p.carrier != on) p.carrier_edges.push_back({on, now_});
+    p.carrier = on;
+  }
   void set_dsr(int port, bool on) { ports_.at(port - 1).dsr = on; }
   void set_cts(int port, bool on) { ports_.at(port - 1).cts = on; }
   void set_port_present(int port, bool present) { ports_.at(port - 1).present = present; }
   bool dtr(int port) const { return ports_.at(port - 1).dtr; }
+  bool rts(int port) const { return ports_.at(port - 1).rts; }
   void set_free_memory(std::uint32_t bytes) { free_memory_ = bytes; }
   void set_printer_ready(bool ready) { printer_ready_ = ready; }
+  // What the printer answers for its problem ("" by default).
+  void set_printer_problem(std::string problem) { printer_problem_ = std::move(problem); }
   void set_shell_status(int status) { shell_status_ = status; }
   // The simulated machine has no installed files unless a test gives some.
   void set_data_directories(std::vector<std::string> directories) { data_directories_ = std::move(directories); }
@@ -158,7 +167,9 @@ class SimMachine final : public platform::Clock,
 
   bool present(int port) override;
   bool carrier_detect(int port) override;
+  bool take_carrier_edge(int port, bool& active, FineTime& at) override;
   void set_dtr(FineTime at, int port, bool on) override;
+  void set_rts(FineTime at, int port, bool on) override;
   bool needs_polling(int) override { return false; }
   bool data_set_ready(int port) override { return present(port) && ports_[port - 1].dsr; }
   bool clear_to_send(int port) override { return present(port) && ports_[port - 1].cts; }
@@ -168,6 +179,7 @@ class SimMachine final : public platform::Clock,
   bool data_in() override { return false; }
 
   bool ready() override { return printer_ready_; }
+  std::string problem() override { return printer_problem_; }
   bool write(std::span<const std::uint8_t> bytes) override;
   void end_job() override { ++print_jobs_; }
 
@@ -189,9 +201,11 @@ class SimMachine final : public platform::Clock,
   struct Port {
     bool present = true;
     bool carrier = false;
+    std::deque<std::pair<bool, FineTime>> carrier_edges;
     bool dsr = false;
     bool cts = false;
     bool dtr = false;
+    bool rts = false;
   };
 
   FineTime now_ = DEFAULT_START;
@@ -213,6 +227,7 @@ class SimMachine final : public platform::Clock,
   std::array<Port, 4> ports_{};
   std::uint32_t free_memory_ = 600'000;
   bool printer_ready_ = true;
+  std::string printer_problem_;
   int shell_status_ = 0;
 
   std::array<std::uint16_t, 2048> cells_{};

@@ -8,17 +8,11 @@
 #include <cerrno>
 
 #include "platform/monotonic.h"
-#include "platform/posix/precise_wait.h"
 #include "platform/term/console_shift.h"
 
 namespace kesmo::term {
 namespace {
 
-// A wait this long or longer ends on its deadline to the microsecond: it is
-// a transition of the sound or of a decoded element. Shorter ones are the
-// main loop's 1 ms samples of a polled keying line, where the kernel's
-// lateness does no harm and watching the clock would only cost CPU.
-constexpr std::uint64_t PRECISE_FROM_NS = 1'500'000;
 // Without a wait for this long, the terminal and the signal pipe are looked
 // at again by every read, for callers busy with work between waits.
 constexpr std::uint64_t LOOK_AGAIN_NS = 2'000'000;
@@ -163,9 +157,9 @@ void TermInput::wait(std::uint32_t max_units) {
   const bool watch_shift = console_fd_ >= 0;
   const std::uint16_t shift_before = watch_shift ? sample_shift() : 0;
 
-  const bool precise = deadline != UINT64_MAX && (deadline - start > PRECISE_FROM_NS ||
-                                                  deadline - start <= posix::PRECISE_SPIN_NS);
-
+  // A wait ends a little after its deadline, by the kernel's lateness:
+  // the sender stamps its changes with the time they were due, so nothing
+  // heard depends on it, and watching the clock would only cost CPU.
   pollfd fds[3];
   nfds_t count = 0;
   const bool watch_tty = !hung_up_;
@@ -177,15 +171,11 @@ void TermInput::wait(std::uint32_t max_units) {
     const std::uint64_t now = platform::monotonic_ns();
     if (now >= deadline) return;
     const std::uint64_t remaining = deadline - now;
-    if (precise && remaining <= posix::PRECISE_SPIN_NS) {
-      posix::sleep_until_ns(deadline);
-      return;
-    }
     int ready;
     if (deadline == UINT64_MAX && !watch_shift) {
       ready = ppoll(fds, count, nullptr, nullptr);
     } else {
-      std::uint64_t poll_ns = precise ? remaining - posix::PRECISE_SPIN_NS : remaining;
+      std::uint64_t poll_ns = remaining;
       if (watch_shift) poll_ns = std::min(poll_ns, SHIFT_LOOK_NS);
       const timespec ts = timespec_of(poll_ns);
       ready = ppoll(fds, count, &ts, nullptr);

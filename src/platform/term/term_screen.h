@@ -31,6 +31,8 @@ class TermScreen final : public platform::Display {
   void resize();
   // Gives the terminal back (a shell runs) and takes it again afterwards.
   void suspend();
+  // The 80x25 cells the program last wrote.
+  std::span<const std::uint16_t> cells() const { return {cells_.data(), SCREEN_COLUMNS * SCREEN_ROWS}; }
   void resume();
   // The terminal was given back behind ncurses' back (a stop signal).
   void resume_after_stop();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/platform.h"
 #include "platform/posix/devices.h"
 #include "platform/posix/process.h"
@@ -126,6 +127,9 @@ posix::PosixShell::Hooks shell_hooks() {
   hooks.before = [] {
     term::set_child_running(true);
     machine->screen.suspend();
+    // What the screen says (the way back) stays in sight above the shell's
+    // prompt: the terminal has just left the screen that showed it.
+    posix::write_all(OUT_FD, platform::screen_text_lines(machine->screen.cells(), term::SCREEN_COLUMNS));
   };
   hooks.after = [] {
     machine->screen.resume();

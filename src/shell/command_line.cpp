@@ -1,0 +1,75 @@
+#include "shell/command_line.h"
+
+namespace kesmo {
+
+CommandLine parse_command_line(const std::vector<std::string>& arguments) {
+  CommandLine line;
+  bool options_ended = false;
+  const auto refuse = [&line](std::string why) {
+    line.action = CommandLine::Action::Refuse;
+    line.error = std::move(why);
+    return line;
+  };
+  for (const std::string& argument : arguments) {
+    if (!options_ended && argument.size() > 1 && argument[0] == '-') {
+      if (argument == "--") {
+        options_ended = true;
+      } else if (argument == "--help" || argument == "-h") {
+        line.action = CommandLine::Action::Help;
+        return line;
+      } else if (argument == "--version") {
+        line.action = CommandLine::Action::Version;
+        return line;
+      } else if (argument == "--window" || argument == "--terminal") {
+        const std::string display = argument.substr(2);
+        if (!line.display.empty() && line.display != display)
+          return refuse("--window and --terminal cannot both be given");
+        line.display = display;
+      } else {
+        return refuse("unknown option " + argument + " (kesmo --help lists the options)");
+      }
+    } else if (line.data_file.empty() && !argument.empty()) {
+      line.data_file = argument;
+    } else {
+      return refuse(argument.empty() ? "an empty data file name" : "only one data file can be given, not also " + argument);
+    }
+  }
+  return line;
+}
+
+std::string command_line_help(const std::string& config_folder, const std::string& data_folder) {
+  const std::string config = config_folder.empty() ? "the current folder" : config_folder;
+  const std::string data = data_folder.empty() ? "the current folder" : data_folder;
+  return "Usage: kesmo [OPTION]... [DATAFILE]\n"
+         "Kesmo, a Morse-code trainer: it sends Morse as a tone and reads and judges\n"
+         "the Morse you key, in six training modes.\n"
+         "\n"
+         "  --window     open a window (as KESMO_DISPLAY=window)\n"
+         "  --terminal   run in this terminal (as KESMO_DISPLAY=terminal)\n"
+         "  -h, --help   show this help and exit\n"
+         "  --version    show the version and exit\n"
+         "\n"
+         "Without --window or --terminal (or KESMO_DISPLAY), Kesmo opens a window when a\n"
+         "display is reachable (DISPLAY or WAYLAND_DISPLAY), else it runs in the terminal.\n"
+         "\n"
+         "DATAFILE names the print work file: printing to File (Utilities, Print, Device\n"
+         "selection) writes the data file's name with the extension .PRN, in the current\n"
+         "folder unless the name has one of its own. The name is upper-cased and .KPD\n"
+         "added when it has no extension: the default KESMO.KPD prints to KESMO.PRN,\n"
+         "`kesmo lessons` to LESSONS.PRN. The data file itself is never read or written.\n"
+         "\n"
+         "Settings: KESMO.CFG and the printer configuration OPPRINT.PCF are read from the\n"
+         "current folder or along PATH when there, else from " + config + ",\n"
+         "and saved back where they were found (there when new). Other files of Kesmo's\n"
+         "own go to " + data + ".\n"
+         "Serial ports: KESMO_COM1 and KESMO_COM2 name the devices of COM1 and COM2\n"
+         "(default /dev/ttyS0 and /dev/ttyS1).\n"
+         "\n"
+         "Alt+X leaves saving changed settings, Ctrl+C leaves forgetting them, F1 is help.\n"
+         "Exit status: 0 normal, 1 a save failed, 2 a bad command line or no display or\n"
+         "terminal, 254 not enough memory.\n";
+}
+
+std::string command_line_version() { return std::string("kesmo ") + KESMO_VERSION + "\n"; }
+
+}  // namespace kesmo

@@ -1,0 +1,31 @@
+// The command line of the kesmo program: its options and the one data file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kesmo {
+
+struct CommandLine {
+  enum class Action { Run, Help, Version, Refuse };
+  Action action = Action::Run;
+  // "window" or "terminal" from --window or --terminal; empty: not given.
+  std::string display;
+  // The data file's name as given; empty: none.
+  std::string data_file;
+  // For Refuse: one line saying why, without the program's name.
+  std::string error;
+};
+
+// Options: --help (-h), --version, --window, --terminal; "--" ends them. At
+// most one other argument, the data file; "-" alone is a name, not an option.
+CommandLine parse_command_line(const std::vector<std::string>& arguments);
+
+// What `kesmo --help` prints; the folders are where the settings and the
+// other files of Kesmo's own are kept on this machine.
+std::string command_line_help(const std::string& config_folder, const std::string& data_folder);
+
+// What `kesmo --version` prints.
+std::string command_line_version();
+
+}  // namespace kesmo

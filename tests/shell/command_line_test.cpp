@@ -1,0 +1,71 @@
+#include "shell/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace kesmo {
+namespace {
+
+using Action = CommandLine::Action;
+
+TEST(CommandLine, OptionsAndTheDataFile) {
+  const struct {
+    std::vector<std::string> arguments;
+    Action action;
+    const char* display;
+    const char* data_file;
+  } cases[] = {
+      {{}, Action::Run, "", ""},
+      {{"lessons"}, Action::Run, "", "lessons"},
+      {{"--terminal", "lessons"}, Action::Run, "terminal", "lessons"},
+      {{"lessons", "--window"}, Action::Run, "window", "lessons"},
+      {{"--window", "--window"}, Action::Run, "window", ""},
+      {{"--", "--help"}, Action::Run, "", "--help"},  // a file of that name
+      {{"-"}, Action::Run, "", "-"},
+      {{"--help"}, Action::Help, "", ""},
+      {{"-h"}, Action::Help, "", ""},
+      {{"lessons", "--version"}, Action::Version, "", "lessons"},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += a + " ";
+    SCOPED_TRACE(shown);
+    const CommandLine line = parse_command_line(c.arguments);
+    EXPECT_EQ(line.action, c.action);
+    EXPECT_EQ(line.display, c.display);
+    EXPECT_EQ(line.data_file, c.data_file);
+  }
+}
+
+TEST(CommandLine, WhatIsRefusedSaysWhyOnOneLine) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* names;
+  } cases[] = {
+      {{"--frob"}, "--frob"},
+      {{"-x", "lessons"}, "-x"},
+      {{"--window=yes"}, "--window=yes"},
+      {{"--window", "--terminal"}, "--terminal"},
+      {{"one", "two"}, "two"},
+      {{""}, "empty"},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = parse_command_line(c.arguments);
+    EXPECT_EQ(line.action, Action::Refuse) << c.names;
+    EXPECT_NE(line.error.find(c.names), std::string::npos) << line.error;
+    EXPECT_EQ(line.error.find('\n'), std::string::npos) << line.error;
+  }
+}
+
+TEST(CommandLine, HelpNamesTheOptionsTheWorkFileAndTheFolders) {
+  const std::string help = command_line_help("/home/op/.config/kesmo", "/home/op/.local/share/kesmo");
+  for (const char* part : {"--window", "--terminal", "--help", "--version", "DATAFILE names the print work file",
+                           "KESMO.PRN", "/home/op/.config/kesmo", "/home/op/.local/share/kesmo", "KESMO_COM1"})
+    EXPECT_NE(help.find(part), std::string::npos) << part;
+  std::size_t start = 0;
+  for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
+    EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
+  EXPECT_EQ(command_line_version().rfind("kesmo ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace kesmo

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The kesmo program's command line where a user types it: --help and
+# --version on standard output with exit status 0, with no display and no
+# terminal; an unknown option refused with one line and status 2; --window
+# and --terminal say what is missing when it is.
+#
+# Usage: command_line_test.sh KESMO
+set -u
+kesmo=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# run ARGS...: no display, no terminal; status in $rc, output in out and err.
+run() {
+  env -u DISPLAY -u WAYLAND_DISPLAY -u KESMO_DISPLAY HOME="$work/home" "$kesmo" "$@" \
+    </dev/null >"$work/out" 2>"$work/err"
+  rc=$?
+}
+
+for help in --help -h; do
+  run $help
+  [ "$rc" = 0 ] || fail "$help: status $rc"
+  grep -q "^Usage: kesmo \[OPTION\]... \[DATAFILE\]" "$work/out" || fail "$help: no usage line"
+  grep -q "DATAFILE names the print work file" "$work/out" || fail "$help: the data file is not explained"
+  grep -qF "$work/home/.config/kesmo" "$work/out" || fail "$help: the settings folder is not named"
+  [ -s "$work/err" ] && fail "$help: wrote to standard error: $(cat "$work/err")"
+done
+
+run --version
+[ "$rc" = 0 ] || fail "--version: status $rc"
+grep -qE "^kesmo [0-9]+\.[0-9]+" "$work/out" || fail "--version: '$(cat "$work/out")'"
+[ "$(wc -l <"$work/out")" = 1 ] || fail "--version: more than one line"
+
+for bad in --frob -x "--window=1" "one two"; do
+  # shellcheck disable=SC2086
+  run $bad
+  [ "$rc" = 2 ] || fail "$bad: status $rc"
+  [ "$(wc -l <"$work/err")" = 1 ] || fail "$bad: not one line: $(cat "$work/err")"
+  grep -q "^kesmo: " "$work/err" || fail "$bad: '$(cat "$work/err")'"
+  [ -s "$work/out" ] && fail "$bad: wrote to standard output"
+done
+
+run --terminal
+[ "$rc" = 2 ] && grep -q "needs a terminal" "$work/err" || fail "--terminal without a terminal: $rc $(cat "$work/err")"
+run --window
+[ "$rc" = 2 ] && grep -q "cannot open a window" "$work/err" || fail "--window without a display: $rc $(cat "$work/err")"
+# The command line wins over KESMO_DISPLAY, even a wrong one.
+KESMO_DISPLAY=nonsense run --version
+[ "$rc" = 0 ] || fail "--version with KESMO_DISPLAY=nonsense: status $rc"
+[ -e "$work/home" ] && fail "the home was written to"
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "command line checks passed"
