@@ -20,10 +20,6 @@ class AudioClock {
  public:
   // From a stamp to SDL's request for its sample.
   static constexpr double DEFAULT_LATENCY_SECONDS = 0.010;
-  // From a stamp to its sound, where the device tells when a sample is
-  // heard: the server's buffer, and this on top (the renderer's lead, room
-  // for a change given late, a margin).
-  static constexpr double HEARD_MARGIN_SECONDS = 0.006;
   static constexpr double MAX_LATENCY_SECONDS = 0.030;
 
   // What the times given to observe() are: when SDL asked for the buffer,

@@ -18,6 +18,11 @@ namespace kesmo::sdl {
 namespace {
 
 constexpr int WANTED_RATE = 48000;
+// How late the main loop may give a change and still have it heard at its
+// stamp plus the latency, where the server says when samples are heard: a
+// wake-up of a busy machine comes a few milliseconds late.
+constexpr double HEARD_LATENESS_SECONDS = 0.005;
+constexpr double MARGIN_SECONDS = 0.001;
 constexpr int BUFFER_SAMPLES = 256;
 
 // Standard error points at /dev/null for the guard's lifetime: ALSA, JACK
@@ -137,11 +142,13 @@ void AudioSpeaker::prepare(int rate, const std::string& driver) {
   rate_ = rate;
   renderer_ = std::make_unique<ToneRenderer>(rate_);
   // Where the server says when a sample is heard, the latency is all of the
-  // delay from a stamp to its sound; elsewhere it is counted from SDL's
-  // request, and the device's own buffer comes on top.
+  // delay from a stamp to its sound: what the server keeps buffered, the
+  // renderer's lead, and room for a change given late. Elsewhere it is
+  // counted from SDL's request, and the device's own buffer comes on top.
+  const double lead = renderer_->lead() / rate;
   if (driver == "pulseaudio")
-    clock_ = std::make_unique<AudioClock>(rate_, pulse_->target_seconds() + AudioClock::HEARD_MARGIN_SECONDS,
-                                          AudioClock::Times::Heard);
+    clock_ = std::make_unique<AudioClock>(
+        rate_, pulse_->target_seconds() + lead + HEARD_LATENESS_SECONDS + MARGIN_SECONDS, AudioClock::Times::Heard);
   else
     clock_ = std::make_unique<AudioClock>(rate_);
   // The disk and dummy drivers pace themselves with sleeps, not with a
@@ -154,7 +161,7 @@ void AudioSpeaker::prepare(int rate, const std::string& driver) {
   // before the renderer's lead, with a millisecond to spare for the audio
   // thread's own lateness.
   const double ahead = driver == "pulseaudio" ? pulse_->target_seconds() : double{BUFFER_SAMPLES} / rate;
-  const double seconds = clock_->latency_samples() / rate - ahead - renderer_->lead() / rate - 0.001;
+  const double seconds = clock_->latency_samples() / rate - ahead - lead - MARGIN_SECONDS;
   lateness_allowed_.store(static_cast<std::uint32_t>(std::max(seconds, 0.0) * FINE_UNITS_PER_SECOND));
   driver_ = driver;
   muted_.store(false);
