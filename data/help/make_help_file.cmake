@@ -3,6 +3,16 @@
 # "#" lines at the top of the source are notes for its editors and are left
 # out, so that the file starts with its readable text.
 # Usage: cmake -DSOURCE=kesmo_help.txt -DOUTPUT=KESMO.HLP -P make_help_file.cmake
+cmake_minimum_required(VERSION 3.25)
+# CMake's string operations end at a NUL byte: the rest of the source would
+# be lost without a word.
+file(READ "${SOURCE}" hex HEX)
+string(REGEX REPLACE "(..)" "\\1 " pairs "${hex}")
+string(FIND "${pairs}" "00 " nul)
+if(NOT nul EQUAL -1)
+  math(EXPR offset "${nul} / 3")
+  message(FATAL_ERROR "${SOURCE}: a NUL byte at offset ${offset}; the help source is text")
+endif()
 file(READ "${SOURCE}" text)
 string(REPLACE "\r\n" "\n" text "${text}")
 string(REGEX REPLACE "^(#[^\n]*\n)+\n*" "" text "${text}")

@@ -112,6 +112,16 @@ std::vector<std::string> Process::data_directories() { return {KESMO_DATA_DIR, K
 
 void install(const Machine& machine) { installed = machine; }
 
+namespace {
+void (*saving_exit_hook)() = nullptr;
+}  // namespace
+
+void set_saving_exit(void (*saving_exit)()) { saving_exit_hook = saving_exit; }
+
+void run_saving_exit() {
+  if (saving_exit_hook) saving_exit_hook();
+}
+
 Clock& clock() { return pick(installed.clock, static_cast<Clock&>(null_clock)); }
 Display& display() { return pick(installed.display, static_cast<Display&>(null_display)); }
 Keyboard& keyboard() { return pick(installed.keyboard, static_cast<Keyboard&>(null_keyboard)); }

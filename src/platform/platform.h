@@ -219,6 +219,13 @@ struct Machine {
 // Installs the given devices; null members get the do-nothing stand-ins.
 void install(const Machine& machine);
 
+// The program's saving exit (Alt+X), for a back end that must have the
+// program leave from wherever it is, when it cannot wait for the program to
+// read keys (the window's display went away). The program sets it at start;
+// it does not return. run_saving_exit does nothing while none is set.
+void set_saving_exit(void (*saving_exit)());
+void run_saving_exit();
+
 Clock& clock();
 Display& display();
 Keyboard& keyboard();

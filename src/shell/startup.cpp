@@ -133,6 +133,8 @@ int kesmo_main(int argc, char** argv) {
     platform::process().console_write("           Not enough memory!\r\n");
     platform::process().exit(EXIT_NOT_ENOUGH_MEMORY);
   }
+  // A window whose display goes away leaves as Alt+X does.
+  platform::set_saving_exit(quit_saving);
   keyboard_init();
   video_init(false);
   set_box_flags(BOX_DEFAULT_FLAGS);

@@ -41,6 +41,9 @@ TEST(ScriptParse, RejectsMalformedLinesWithTheirNumber) {
       {"screen now\n", "line 1"},
       {"frobnicate\n", "line 1"},
       {"pass 0\n", "line 1"},
+      {"clock 4,294,967,296\n", "line 1"},  // one more than 32 bits hold
+      {"wait 12345678901\n", "line 1"},
+      {"wait ,\n", "line 1"},
       {"env PATH /bin\n", "line 1"},  // only the folders of Kesmo's own files
       {"env HOME\n", "line 1"},
   };
@@ -50,6 +53,17 @@ TEST(ScriptParse, RejectsMalformedLinesWithTheirNumber) {
     EXPECT_FALSE(parse_script(source, commands, error)) << source;
     EXPECT_NE(error.find(where), std::string::npos) << error;
   }
+}
+
+// Numbers as the README writes them, with thousands separators.
+TEST(ScriptParse, NumbersWithSeparators) {
+  std::vector<ScriptCommand> commands;
+  std::string error;
+  ASSERT_TRUE(parse_script("clock 1,073,741,824\nwait 4,294,967,295\npass 5_303\n", commands, error)) << error;
+  ASSERT_EQ(commands.size(), 3u);
+  EXPECT_EQ(commands[0].number, 1'073'741'824u);
+  EXPECT_EQ(commands[1].number, 4'294'967'295u);
+  EXPECT_EQ(commands[2].number, 5'303u);
 }
 
 TEST(ScriptParse, CommentsBlanksAndTypedText) {
@@ -120,6 +134,8 @@ TEST(ScriptDriver, RunsCommandsAtTheirVirtualTimes) {
   std::fclose(out);
   std::string printed(buffer, size);
   std::free(buffer);
+  // The screen was written, but no log of the calls piles up.
+  EXPECT_TRUE(m.take_display_calls().empty());
 
   ASSERT_EQ(seen_keys.size(), 2u);
   EXPECT_EQ(seen_keys[0], (std::pair<FineTime, std::uint16_t>{5100, 'A'}));

@@ -77,5 +77,25 @@ TEST(SimMachine, ScreenSnapshotShowsCodePage437AsUtf8) {
   EXPECT_EQ(m.cursor_row(), 1);
 }
 
+// A long run writes the screen all the time: the calls are kept only while
+// they are recorded (the script driver records none).
+TEST(SimMachine, DisplayCallsAreKeptOnlyWhileRecording) {
+  auto& m = test::sim();
+  m.reset();
+  const std::uint16_t cells[] = {0x0741};
+  m.record_display_calls(false);
+  for (int i = 0; i < 1000; ++i) platform::display().write_cells(0, cells);
+  EXPECT_TRUE(m.take_display_calls().empty());
+  m.record_display_calls(true);
+  platform::display().write_cells(0, cells);
+  platform::display().flush();
+  EXPECT_EQ(m.take_display_calls().size(), 2u);
+  EXPECT_TRUE(m.take_display_calls().empty());
+  m.record_display_calls(false);
+  m.reset();
+  platform::display().flush();
+  EXPECT_EQ(m.take_display_calls().size(), 1u);
+}
+
 }  // namespace
 }  // namespace kesmo

@@ -52,7 +52,7 @@ ChildResult in_child(Body body) {
 }
 
 TEST(Signals, TerminationRestoresInReverseOrderAndEndsByTheSignal) {
-  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGABRT}) {
+  for (int sig : {SIGQUIT, SIGABRT}) {
     ChildResult r = in_child([sig] {
       install_signal_handlers();
       add_restore(report, const_cast<char*>("a"));
@@ -74,9 +74,36 @@ TEST(Signals, RestoreRunsOnce) {
     restore_all(false);
     restore_all(false);
     install_signal_handlers();
-    raise(SIGTERM);
+    raise(SIGQUIT);
   });
   EXPECT_EQ(r.output, "x");
+}
+
+// SIGTERM and SIGHUP ask the program to leave through its saving exit: the
+// request wakes a wait and is taken once; nothing is restored yet, the
+// program does that on its way out. A second signal while the first is
+// being answered ends the process at once, restored.
+TEST(Signals, TerminationAndHangUpAskTheProgramToLeave) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    ChildResult r = in_child([sig] {
+      install_signal_handlers();
+      add_restore(report, const_cast<char*>("q"));
+      if (take_leave_request()) _exit(1);
+      raise(sig);
+      pollfd p{wake_fd(), POLLIN, 0};
+      if (poll(&p, 1, 1000) != 1) _exit(2);
+      if (!take_leave_request()) _exit(3);
+      if (take_leave_request()) _exit(4);
+      if (write(report_fd, "-", 1) != 1) _exit(5);
+      raise(sig == SIGTERM ? SIGHUP : SIGTERM);
+      _exit(0);
+    });
+    EXPECT_EQ(r.output, "-q!") << sig;
+    EXPECT_TRUE(WIFSIGNALED(r.status)) << sig;
+    if (WIFSIGNALED(r.status)) {
+      EXPECT_EQ(WTERMSIG(r.status), sig == SIGTERM ? SIGHUP : SIGTERM);
+    }
+  }
 }
 
 TEST(Signals, InterruptIsABreakAndWakes) {

@@ -141,7 +141,9 @@ TEST_F(Scratch, ASpoolerThatGivesUpMakesThePrinterNotReady) {
     if (ready) usleep(10'000);
   }
   EXPECT_FALSE(ready);
-  EXPECT_EQ(printer.problem(), "(" + lp + " refused the job: exit status 1)");
+  // Its status is known once it has been seen to end; a pipe it left may
+  // tell first.
+  EXPECT_EQ(printer.problem().rfind("(" + lp + " refused the job", 0), 0u) << printer.problem();
   EXPECT_FALSE(printer.write(byte));
   printer.end_job();
   EXPECT_EQ(printer.last_status(), 1);

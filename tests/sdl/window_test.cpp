@@ -24,6 +24,7 @@
 #include "platform/posix/spawn.h"
 #include "platform/sdl/text_raster.h"
 #include "platform/sdl/unifont.h"
+#include "platform/sdl/window_icon.h"
 #include "sdl/x_screenshot.h"
 
 namespace kesmo::sdl {
@@ -231,6 +232,9 @@ TEST_F(WindowTest, ShowsTheCellsInTheirColoursWithTheBorderAround) {
                       {left + 100, top - 3}, {left + 640 * s + 2, top + 200 * s}})
     EXPECT_EQ(shot->at(x, y), CGA_PALETTE[1]) << x << "," << y;
 
+  // The window carries Kesmo's icon, for the desktop to show.
+  EXPECT_EQ(test::window_icon_size(display_, "Kesmo"), (std::pair<int, int>{WINDOW_ICON_SIZE, WINDOW_ICON_SIZE}));
+
   // "Kesmo window" in yellow on blue, glyph for glyph.
   const char* title = "Kesmo window";
   for (int c = 0; title[c]; ++c)
@@ -340,10 +344,13 @@ TEST_F(WindowTest, KeysArriveAsKeyCodesAndShiftBits) {
   // SIGINT from outside is a break and nothing else.
   kill(probe_, SIGINT);
   EXPECT_EQ(reader_->next(), "break");
-  // SIGTERM ends it by that signal.
+  // SIGTERM asks it to leave every menu and then save and leave, by keys;
+  // then any message on the way out is answered with Esc.
   kill(probe_, SIGTERM);
-  const int status = stop_probe();
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(reader_->next(), "key 129");
+  EXPECT_EQ(reader_->next(), "key 173");
+  EXPECT_EQ(reader_->next(), "key 27");
+  stop_probe();
 }
 
 TEST_F(WindowTest, AShellRunsInTheTerminalWhileTheWindowStays) {
@@ -465,14 +472,19 @@ class KeyingInTheWindow : public WindowTest {
     xte({"mousemove " + std::to_string(cx) + " " + std::to_string(cy), "usleep 200000"});
   }
 
-  // xte commands keying `text` with Right Shift at `wpm`, standard timing.
-  static std::vector<std::string> keyed(const std::string& text, int wpm) {
+  // xte commands keying `text` with Right Shift at `wpm`, standard timing
+  // but for the word gap (in dits).
+  static std::vector<std::string> keyed(const std::string& text, int wpm, int word_gap = 7) {
     static const char* const PATTERNS[] = {".-",   "-...", "-.-.", "-..", ".",   "..-.", "--.", "....", "..",
                                            ".---", "-.-",  ".-..", "--",  "-.",  "---",  ".--.", "--.-", ".-.",
                                            "...",  "-",    "..-",  "...-", ".--", "-..-", "-.--", "--.."};
     const int dit_us = 1'200'000 / wpm;
     std::vector<std::string> out;
     for (char c : text) {
+      if (c == ' ') {
+        out.push_back("usleep " + std::to_string(dit_us * (word_gap - 3)));
+        continue;
+      }
       const std::string pattern = PATTERNS[c - 'A'];
       for (std::size_t i = 0; i < pattern.size(); ++i) {
         out.push_back("keydown Shift_R");
@@ -546,6 +558,16 @@ TEST_F(KeyingInTheWindow, LettersKeyedAfterAWrongOneCount) {
     EXPECT_EQ(first_text_row(printed_screen()), "CQ cq");
     quit();
   }
+}
+// The first word keyed after the start is read right, and so are word gaps
+// of only 5 dits.
+TEST_F(KeyingInTheWindow, TheFirstWordAndShortWordGapsReadRight) {
+  start_kesmo();
+  xte({"keydown Alt_L", "key w", "keyup Alt_L", "usleep 500000"});  // an empty screen
+  xte(keyed("PARIS CQ DE KESMO", 15, 5));
+  xte({"usleep 1500000"});
+  EXPECT_EQ(first_text_row(printed_screen()), "PARIS CQ DE KESMO");
+  quit();
 }
 #endif
 

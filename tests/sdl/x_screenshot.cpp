@@ -1,5 +1,6 @@
 #include "sdl/x_screenshot.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -48,6 +49,37 @@ bool ask_window_to_close(const std::string& display, const std::string& title) {
   XSync(d, False);
   XCloseDisplay(d);
   return sent;
+}
+
+std::pair<int, int> window_icon_size(const std::string& display, const std::string& title) {
+  std::pair<int, int> size{0, 0};
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return size;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count && size.first == 0; ++i) {
+      char* name = nullptr;
+      if (!XFetchName(d, children[i], &name) || !name) continue;
+      if (title == name) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, children[i], XInternAtom(d, "_NET_WM_ICON", False), 0, 2, False, XA_CARDINAL,
+                               &type, &format, &items, &after, &data) == Success &&
+            data && format == 32 && items == 2) {
+          const long* words = reinterpret_cast<const long*>(data);
+          size = {static_cast<int>(words[0]), static_cast<int>(words[1])};
+        }
+        if (data) XFree(data);
+      }
+      XFree(name);
+    }
+    if (children) XFree(children);
+  }
+  XCloseDisplay(d);
+  return size;
 }
 
 }  // namespace kesmo::test

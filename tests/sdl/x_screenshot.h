@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kesmo::test {
@@ -25,5 +26,9 @@ class Screenshot {
 // Asks the top-level window titled `title` to close, as a window manager's
 // close button does (WM_DELETE_WINDOW). False when there is no such window.
 bool ask_window_to_close(const std::string& display, const std::string& title);
+
+// The width and height of the first icon in _NET_WM_ICON of the top-level
+// window titled `title`, where the desktop shows it; 0, 0 without one.
+std::pair<int, int> window_icon_size(const std::string& display, const std::string& title);
 
 }  // namespace kesmo::test

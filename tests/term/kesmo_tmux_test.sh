@@ -2,7 +2,8 @@
 # The whole program in a terminal, driven through tmux: the function-key
 # legend, a table in its box, the menus (once the program has them), Alt+X
 # ending with exit code 0, and the terminal's settings as they were before,
-# also after SIGTERM and SIGHUP; at 80x25 and centred at 100x30.
+# also after SIGTERM and SIGHUP, which save as Alt+X does (and so does a
+# terminal closed under the program); at 80x25 and centred at 100x30.
 #
 # Usage: kesmo_tmux_test.sh KESMO [menus]   ("menus": the program has its menus)
 set -u
@@ -72,7 +73,7 @@ close_first_help() {
 start() {
   local name=$1
   mkdir -p "$work/$name"
-  t new-session -d -s "$name" -x "$2" -y "$3" "$work/run.sh $work/$name $kesmo"
+  t new-session -d -s "$name" -x "$2" -y "$3" "env XDG_CONFIG_HOME=$work/$name/.config $work/run.sh $work/$name $kesmo"
   # Start-up first shows the "inithelp" topic or the missing-help notice.
   sleep 0.5
   close_first_help "$name"
@@ -142,13 +143,34 @@ session() {
 session plain 80 25 0 0
 session large 100 30 2 10
 
+# SIGTERM (a desktop logging out) and SIGHUP leave through the saving exit,
+# from the main screen and from inside the menus: F7 turns flashing off, and
+# the saved configuration holds that (its main line starts with 110, flashing off).
 for signal in TERM HUP; do
-  name=sig$signal
-  start "$name" 80 25
-  kill -"$signal" "$(cat "$work/$name/pid")"
-  code=$((128 + $(kill -l "$signal")))
-  finished "$name" "$code"
+  for where in screen menus; do
+    name=sig$signal-$where
+    start "$name" 80 25
+    press "$name" F7
+    [ "$where" = menus ] && press "$name" Escape && press "$name" c
+    kill -"$signal" "$(cat "$work/$name/pid")"
+    finished "$name" 0
+    config=$(find "$work/$name" -name KESMO.CFG | head -1)
+    [ -n "$config" ] && grep -qa "^110 .*KESMO.HLP" "$config" || fail "$name: the changed setting was not saved"
+  done
 done
+
+# The terminal closed under the program: it still saves.
+name=closed
+start "$name" 80 25
+press "$name" F7
+t kill-session -t "$name"
+for _ in $(seq 100); do
+  kill -0 "$(cat "$work/$name/pid")" 2>/dev/null || break
+  sleep 0.05
+done
+kill -0 "$(cat "$work/$name/pid")" 2>/dev/null && fail "$name: the program did not end"
+config=$(find "$work/$name" -name KESMO.CFG | head -1)
+[ -n "$config" ] && grep -qa "^110 .*KESMO.HLP" "$config" || fail "$name: the changed setting was not saved"
 
 [ "$menus" = menus ] || echo "NOTE: the program has no menus yet; the menu checks did not run"
 if [ "$failures" -gt 0 ]; then

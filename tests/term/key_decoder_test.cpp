@@ -239,7 +239,45 @@ TEST(KeyDecoder, KeysThatArriveTogether) {
   EXPECT_EQ(keys_of("\x1b[?1;2c" "a" "\x1b[I" "b" "\x1b[200~" "c"),
             (std::vector<std::uint16_t>{'a', 'b', 'c'}));
   // Garbage that never ends is cut off rather than waited for.
-  EXPECT_EQ(decode_key(bytes("\x1b[" + std::string(40, '1')), QUICK).used, 42u);
+  EXPECT_EQ(decode_key(bytes("\x1b[" + std::string(5000, '1')), QUICK).used, 5002u);
+}
+
+// The keys of the input as it arrives one byte at a time, each byte soon
+// after the one before, then a pause.
+std::vector<std::uint16_t> keys_byte_by_byte(const std::string& input) {
+  std::vector<std::uint16_t> keys;
+  std::string pending;
+  auto take = [&](std::uint32_t since) {
+    for (;;) {
+      const KeyParse p = decode_key(bytes(pending), since);
+      if (p.used == 0) return;
+      if (p.code) keys.push_back(p.code);
+      pending.erase(0, p.used);
+      if (pending.empty()) return;
+    }
+  };
+  for (char c : input) {
+    pending.push_back(c);
+    take(QUICK);
+  }
+  if (!pending.empty()) take(LATE);
+  return keys;
+}
+
+// However the bytes arrive, a sequence is one key (or, unknown, none),
+// never cut into a key and typed characters; long ones too.
+TEST(KeyDecoder, TheKeysDoNotDependOnHowTheBytesArrive) {
+  const std::string inputs[] = {
+      "\x1b[" + std::string(36, '0') + "1;5D" + "x",       // Ctrl+Left, its parameter padded
+      "\x1b[?" + std::string(60, '1') + ";2c" + "ab",       // a long reply, skipped
+      "\x1b[" + std::string(40, '1') + "~" + "z",           // a long unknown sequence
+      "\x1b[1;5D\x1bOPq\x1b[200~",                        // short ones together
+  };
+  const std::vector<std::uint16_t> expected[] = {{243, 'x'}, {'a', 'b'}, {'z'}, {243, 187, 'q'}};
+  for (std::size_t i = 0; i < std::size(inputs); ++i) {
+    EXPECT_EQ(keys_of(inputs[i]), expected[i]) << i;
+    EXPECT_EQ(keys_byte_by_byte(inputs[i]), expected[i]) << i;
+  }
 }
 
 TEST(KeyDecoder, HeldKeysOnTheLinuxConsole) {

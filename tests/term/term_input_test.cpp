@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/key_codes.h"
 #include "platform/monotonic.h"
 
 namespace kesmo::term {
@@ -126,20 +127,26 @@ TEST_F(TermInputTest, KeysLeftUnreadDoNotMakeWaitsSpin) {
   EXPECT_GE(timed_wait(fine_ms(30)), milliseconds(29));
 }
 
-TEST_F(TermInputTest, AHangUpIsReportedOnceAndWaitsStillBlock) {
+// A terminal that is gone: the program is handed the keys that leave every
+// menu and dialog and then save (Alt+X), then Esc for any message on the way
+// out, without waiting. A program still not gone after that is ended.
+TEST_F(TermInputTest, AHangUpLeavesThroughTheSavingExit) {
   int hang_ups = 0;
   input_->set_events({nullptr, nullptr, [&] { ++hang_ups; }});
   close(fds_[1]);
   fds_[1] = -1;
-  EXPECT_EQ(input_->read_key(), 0);
-  EXPECT_EQ(hang_ups, 1);
+  EXPECT_EQ(input_->read_key(), KEY_ESCAPE_ALL);
+  EXPECT_EQ(input_->read_key(), KEY_ALT_X);
+  EXPECT_LT(timed_wait(platform::WAIT_FOREVER), milliseconds(5));
+  for (int i = 0; i < TermInput::LEAVE_ESCAPES; ++i) ASSERT_EQ(input_->read_key(), KEY_ESC) << i;
+  EXPECT_EQ(hang_ups, 0);
   EXPECT_GE(timed_wait(fine_ms(20)), milliseconds(19));
-  EXPECT_EQ(input_->read_key(), 0);
+  input_->read_key();
   EXPECT_EQ(hang_ups, 1);
 }
 
 // Signal news as the handlers would leave it.
-std::atomic<bool> resize_and_interrupt{false}, resumed{false};
+std::atomic<bool> resize_and_interrupt{false}, resumed{false}, leave{false};
 int news_fd[2] = {-1, -1};
 SignalNews take_news() {
   char drain[16];
@@ -148,6 +155,7 @@ SignalNews take_news() {
   SignalNews n;
   n.resize = n.interrupt = resize_and_interrupt.exchange(false);
   n.resumed = resumed.exchange(false);
+  n.leave = leave.exchange(false);
   return n;
 }
 
@@ -176,6 +184,16 @@ TEST_F(TermInputTest, SignalsWakeTheWaitAndArriveAsEvents) {
   [[maybe_unused]] ssize_t n = write(news_fd[1], "x", 1);
   EXPECT_LT(timed_wait(fine_ms(500)), milliseconds(100));
   EXPECT_EQ(resumes, 1);
+
+  // SIGTERM or SIGHUP: keys typed before are dropped, and the program is
+  // handed those that leave every menu and then save.
+  type("ab");
+  leave = true;
+  n = write(news_fd[1], "x", 1);
+  EXPECT_LT(timed_wait(fine_ms(500)), milliseconds(100));
+  EXPECT_EQ(input_->read_key(), KEY_ESCAPE_ALL);
+  EXPECT_EQ(input_->read_key(), KEY_ALT_X);
+  EXPECT_EQ(input_->read_key(), KEY_ESC);
   close(news_fd[0]);
   close(news_fd[1]);
 }

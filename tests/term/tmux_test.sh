@@ -198,13 +198,16 @@ wait_screen sigint "breaks 1" || fail "sigint: the program did not go on after S
 t send-keys -t sigint M-x
 finished sigint 0
 
-start sigterm 80 25
-kill -TERM "$(pid_of sigterm)"
-finished sigterm 143
-
-start sighup 80 25
-kill -HUP "$(pid_of sighup)"
-finished sighup 129
+# SIGTERM and SIGHUP ask the program to leave every menu and then save and
+# leave (Alt+X), which the check program does with 0.
+for signal in TERM HUP; do
+  name=sig$(echo "$signal" | tr A-Z a-z)
+  start "$name" 80 25
+  kill -"$signal" "$(pid_of "$name")"
+  wait_log "$name" 173 || fail "$name: no Alt+X after SIG$signal"
+  grep -qx 129 "$work/$name.log" || fail "$name: the menus were not left first"
+  finished "$name" 0
+done
 
 start stop 80 25
 tty=$(t display -p -t stop '#{pane_tty}')

@@ -30,6 +30,23 @@ void on_interrupt(int) {
   errno = saved;
 }
 
+std::atomic<bool> leave_pending{false};
+std::atomic<bool> leave_asked{false};
+
+// The first asks the program to save and leave; a second, while it is at
+// it, ends the process at once (put back first, as always).
+void on_leave(int sig) {
+  const int saved = errno;
+  if (leave_asked.exchange(true)) {
+    restore_all(true);
+    signal(sig, SIG_DFL);
+    raise(sig);
+  }
+  leave_pending.store(true);
+  poke_wake_fd();
+  errno = saved;
+}
+
 void on_quit(int sig) {
   if (children_running.load() > 0) return;
   restore_all(true);
@@ -64,13 +81,15 @@ void install_signal_handlers() {
   if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
   set_handler(SIGINT, on_interrupt, SA_RESTART);
   set_handler(SIGQUIT, on_quit, SA_RESTART);
-  for (int sig : {SIGTERM, SIGHUP}) set_handler(sig, on_fatal, SA_RESETHAND | SA_NODEFER);
+  for (int sig : {SIGTERM, SIGHUP}) set_handler(sig, on_leave, SA_RESTART | SA_NODEFER);
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS})
     set_handler(sig, on_fatal, SA_RESETHAND | SA_NODEFER);
   set_handler(SIGPIPE, SIG_IGN, 0);
 }
 
 bool take_interrupt() { return interrupt_pending.exchange(false); }
+
+bool take_leave_request() { return leave_pending.exchange(false); }
 
 int wake_fd() { return wake_pipe[0]; }
 

@@ -27,6 +27,8 @@
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/text_raster.h"
 #include "platform/sdl/unifont.h"
+#include "platform/sdl/window_icon.h"
+#include "platform/sdl/x_connection.h"
 
 namespace kesmo {
 namespace sdl {
@@ -169,7 +171,29 @@ class WindowMachine final : public platform::Clock, public platform::Display, pu
   Uint32 wake_event_ = 0;
   Uint32 child_event_ = 0;
   bool quit_seen_ = false;
+
+ public:
+  // SIGTERM, SIGHUP or a display that went away: every menu and dialog is
+  // left and the program saves and leaves (Alt+X). From then on every key
+  // it asks for is Esc, so that no message waits, and no wait blocks.
+  // Then every key it asks for is Esc (LEAVE_ESCAPES of them), so that no
+  // message waits, and no wait blocks; a program still not gone after them
+  // is ended.
+  static constexpr int LEAVE_ESCAPES = 100;
+  void start_leaving() {
+    if (leaving_) return;
+    leaving_ = true;
+    leave_escapes_ = LEAVE_ESCAPES;
+    quit_seen_ = true;
+    keys_.push(KEY_ESCAPE_ALL);
+    keys_.push(KEY_ALT_X);
+  }
+  bool leaving_ = false;
+  int leave_escapes_ = 0;
 };
+
+// The X connection broke: nothing may touch the window again.
+std::atomic<bool> display_lost{false};
 
 bool WindowMachine::open_window() {
   int scale = 1;
@@ -180,6 +204,10 @@ bool WindowMachine::open_window() {
                              CANVAS_HEIGHT * scale, SDL_WINDOW_RESIZABLE);
   if (!window_) return false;
   SDL_SetWindowMinimumSize(window_, CANVAS_WIDTH, CANVAS_HEIGHT);
+  if (SDL_Surface* icon = make_window_icon()) {
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
+  }
   // A text screen needs no GPU: drawn on the window's surface it starts
   // faster and idles cheaper than through OpenGL, above all on Mesa's
   // llvmpipe. A user's SDL_RENDER_DRIVER still chooses a renderer.
@@ -276,6 +304,7 @@ std::int64_t WindowMachine::next_blink(std::int64_t now) const {
 
 // Draws what changed (or everything when forced) and shows it.
 void WindowMachine::redraw(std::int64_t now, bool force) {
+  if (display_lost.load()) return;
   raster_.set_phases(TextRaster::cursor_phase_at(now), TextRaster::text_phase_at(now));
   const TextRaster::Band band = raster_.draw();
   const bool border_changed = border_ != staged_border_;
@@ -379,7 +408,7 @@ void WindowMachine::wait(std::uint32_t max_units) {
   const std::int64_t start = now_ns();
   const std::int64_t deadline =
       max_units == platform::WAIT_FOREVER ? NEVER : start + static_cast<std::int64_t>(platform::ns_from_fine_units(max_units));
-  if (keys_.has_key()) return;
+  if (keys_.has_key() || (leaving_ && leave_escapes_ > 0) || display_lost.load()) return;
   for (;;) {
     SDL_Event e;
     while (SDL_PollEvent(&e))
@@ -410,7 +439,17 @@ void WindowMachine::wait(std::uint32_t max_units) {
 
 // Events are taken only by wait, one change at a time, so that every edge
 // of the shift state is seen by a pass of the program.
-std::uint16_t WindowMachine::read_key() { return keys_.take_key(); }
+std::uint16_t WindowMachine::read_key() {
+  if (posix::take_leave_request()) start_leaving();
+  const std::uint16_t key = keys_.take_key();
+  if (key != 0 || !leaving_) return key;
+  if (leave_escapes_ == 0) {
+    posix::restore_all(false);
+    std::_Exit(1);
+  }
+  --leave_escapes_;
+  return KEY_ESC;
+}
 
 // The shell runs in the terminal Kesmo was started from; meanwhile the
 // window keeps redrawing and keys typed into it are dropped.
@@ -442,10 +481,19 @@ int WindowMachine::wait_for_shell(pid_t pid) {
 
 WindowMachine* machine = nullptr;
 
+// The X connection broke (the server gone, the window killed): the program
+// leaves through its saving exit, with the window left alone.
+void on_display_lost() {
+  display_lost.store(true);
+  if (machine) machine->start_leaving();
+  platform::run_saving_exit();
+}
+
 void restore_window(void* context, bool from_signal) {
   // From a signal the window goes with the process; SDL is not safe there.
-  if (!from_signal) static_cast<WindowMachine*>(context)->close_window();
+  if (!from_signal && !display_lost.load()) static_cast<WindowMachine*>(context)->close_window();
 }
+
 
 bool display_reachable() {
   const char* driver = std::getenv("SDL_VIDEODRIVER");
@@ -494,6 +542,7 @@ bool start_window_machine() {
     return false;
   }
   machine = window;
+  watch_x_connection(on_display_lost);
   // Waits end on time only with a fine timer slack.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 

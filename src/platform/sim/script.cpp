@@ -49,14 +49,16 @@ const std::map<std::string, std::uint16_t>& named_keys() {
 }
 
 bool parse_number(const std::string& word, std::uint32_t& value) {
-  if (word.empty() || word.size() > 10) return false;
   std::uint64_t v = 0;
+  int digits = 0;
   for (char c : word) {
     if (c == ',' || c == '_') continue;  // 1,073,741,824 reads as in the docs
     if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    // Ten digits at most: the limit counts digits, not the separators.
+    if (++digits > 10) return false;
     v = v * 10 + static_cast<std::uint64_t>(c - '0');
   }
-  if (v > 0xFFFFFFFFu) return false;
+  if (digits == 0 || v > 0xFFFFFFFFu) return false;
   value = static_cast<std::uint32_t>(v);
   return true;
 }
@@ -177,6 +179,8 @@ ScriptDriver::ScriptDriver(SimMachine& machine, std::vector<ScriptCommand> comma
     : machine_(machine), commands_(std::move(commands)), out_(out) {}
 
 void ScriptDriver::start() {
+  // Nothing reads them here, and a long run would pile them up.
+  machine_.record_display_calls(false);
   if (!commands_.empty() && commands_[0].kind == ScriptCommand::Kind::Clock) {
     machine_.set_time(commands_[0].number);
     next_ = 1;

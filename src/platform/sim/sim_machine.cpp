@@ -66,6 +66,7 @@ void SimMachine::reset() {
   flushes_ = 0;
   signals_.clear();
   display_calls_.clear();
+  recording_display_ = true;
   printed_.clear();
   print_jobs_ = 0;
   shell_runs_.clear();
@@ -103,39 +104,39 @@ std::vector<DisplayCall> SimMachine::take_display_calls() {
 
 void SimMachine::write_cells(std::uint16_t first, std::span<const std::uint16_t> cells) {
   for (std::size_t i = 0; i < cells.size() && first + i < cells_.size(); ++i) cells_[first + i] = cells[i];
-  display_calls_.push_back({DisplayCall::Kind::Cells, first, static_cast<std::uint16_t>(cells.size())});
+  note({DisplayCall::Kind::Cells, first, static_cast<std::uint16_t>(cells.size())});
 }
 
 void SimMachine::set_cursor_position(std::uint8_t column, std::uint8_t row) {
   cursor_column_ = column;
   cursor_row_ = row;
-  display_calls_.push_back({DisplayCall::Kind::CursorPosition, column, row});
+  note({DisplayCall::Kind::CursorPosition, column, row});
 }
 
 void SimMachine::set_cursor_shape(std::uint16_t shape) {
   cursor_shape_ = shape;
-  display_calls_.push_back({DisplayCall::Kind::CursorShape, 0, shape});
+  note({DisplayCall::Kind::CursorShape, 0, shape});
 }
 
 void SimMachine::set_border(FineTime at, std::uint8_t colour) {
   border_ = colour;
-  display_calls_.push_back({DisplayCall::Kind::Border, 0, colour});
+  note({DisplayCall::Kind::Border, 0, colour});
   signals_.push_back({at, SignalEvent::Kind::Border, colour, 0, false});
 }
 
 void SimMachine::set_blink(bool blinking) {
   blinking_ = blinking;
-  display_calls_.push_back({DisplayCall::Kind::Blink, 0, static_cast<std::uint16_t>(blinking)});
+  note({DisplayCall::Kind::Blink, 0, static_cast<std::uint16_t>(blinking)});
 }
 
 void SimMachine::reset_mode() {
   cells_.fill(0x0720);
-  display_calls_.push_back({DisplayCall::Kind::ResetMode, 0, 0});
+  note({DisplayCall::Kind::ResetMode, 0, 0});
 }
 
 void SimMachine::flush() {
   ++flushes_;
-  display_calls_.push_back({DisplayCall::Kind::Flush, 0, 0});
+  note({DisplayCall::Kind::Flush, 0, 0});
 }
 
 std::uint16_t SimMachine::read_key() {

@@ -126,7 +126,10 @@ class SimMachine final : public platform::Clock,
 
   // Output changes since the last take.
   std::vector<SignalEvent> take_signals();
-  // Display calls since the last take.
+  // Display calls since the last take, kept while recording (on at the
+  // start and after reset). The script driver turns it off: a long run
+  // would otherwise hold them all.
+  void record_display_calls(bool on) { recording_display_ = on; }
   std::vector<DisplayCall> take_display_calls();
   std::size_t flushes() const { return flushes_; }
 
@@ -244,6 +247,10 @@ class SimMachine final : public platform::Clock,
 
   std::vector<SignalEvent> signals_;
   std::vector<DisplayCall> display_calls_;
+  bool recording_display_ = true;
+  void note(const DisplayCall& call) {
+    if (recording_display_) display_calls_.push_back(call);
+  }
   std::vector<std::uint8_t> printed_;
   std::size_t print_jobs_ = 0;
   std::vector<ShellRun> shell_runs_;

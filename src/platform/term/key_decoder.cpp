@@ -50,6 +50,9 @@ std::uint16_t pc_code(Key key, int mods) {
 
 bool timed_out(std::uint32_t since_last_byte) { return since_last_byte >= ESC_DELAY; }
 
+// Longer than any key, reply or report a terminal sends.
+constexpr std::size_t CSI_RUN_ON = 4096;
+
 struct Utf8 {
   enum class State { Ok, Incomplete, Invalid } state = State::Invalid;
   std::size_t length = 1;
@@ -191,8 +194,11 @@ KeyParse decode_csi(std::span<const std::uint8_t> b, std::uint32_t since, KeyDia
     return {i + 1, tilde_key(params[0], SHIFT, dialect)};
   while (i < b.size() && b[i] >= 0x20 && b[i] <= 0x2F) ++i;
   if (i >= b.size()) {
-    // Unfinished. Sequences are short; one that runs on is garbage.
-    if (late || b.size() > 32) return {b.size(), 0};
+    // Unfinished: waited for however long it is, so that a sequence that
+    // comes byte by byte is read as it is when it comes whole. Only one
+    // that runs on past any real sequence (which bounds the memory it
+    // takes) is garbage.
+    if (late || b.size() > CSI_RUN_ON) return {b.size(), 0};
     return {0, 0};
   }
   const std::uint8_t final = b[i];

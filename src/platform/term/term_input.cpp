@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/key_codes.h"
 #include "platform/monotonic.h"
 #include "platform/term/console_shift.h"
 
@@ -39,12 +40,23 @@ void TermInput::note_break() {
 
 void TermInput::hang_up() {
   hung_up_ = true;
-  if (events_.hung_up) events_.hung_up();
+  // Nobody is left to see the screen, but the settings are still saved.
+  start_leaving();
+}
+
+void TermInput::start_leaving() {
+  attention_ = true;
+  if (leaving_) return;
+  leaving_ = true;
+  leave_escapes_ = LEAVE_ESCAPES;
+  keys_.clear();
+  keys_.push_back(KEY_ESCAPE_ALL);
+  keys_.push_back(KEY_ALT_X);
 }
 
 void TermInput::read_terminal() {
   // Bounded, so that a flood of input cannot keep the program from running.
-  for (int round = 0; round < 64 && !hung_up_; ++round) {
+  for (int round = 0; round < 64 && !hung_up_ && !leaving_; ++round) {
     pollfd p{in_fd_, POLLIN, 0};
     if (poll(&p, 1, 0) <= 0) return;
     if (!(p.revents & POLLIN)) {
@@ -100,6 +112,7 @@ void TermInput::pump() {
     signals_ready_ = false;
     const SignalNews news = take_news_();
     if (news.interrupt) note_break();
+    if (news.leave) start_leaving();
     if (news.resize && events_.resized) events_.resized();
     if (news.resumed && events_.resumed) events_.resumed();
     if (news.resize || news.resumed) attention_ = true;
@@ -113,6 +126,13 @@ void TermInput::pump() {
 
 std::uint16_t TermInput::read_key() {
   pump();
+  if (leaving_ && keys_.empty()) {
+    if (leave_escapes_ > 0) {
+      --leave_escapes_;
+      return KEY_ESC;
+    }
+    if (events_.hung_up) events_.hung_up();
+  }
   if (keys_.empty()) return 0;
   const std::uint16_t code = keys_.front();
   keys_.pop_front();
@@ -143,7 +163,7 @@ bool TermInput::take_line_edge(platform::LineEdge& edge) {
 
 void TermInput::wait(std::uint32_t max_units) {
   pump();
-  if (attention_) {
+  if (attention_ || (leaving_ && leave_escapes_ > 0)) {
     attention_ = false;
     return;
   }

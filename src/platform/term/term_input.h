@@ -20,8 +20,12 @@ class TermInput final : public platform::Keyboard, public platform::Clock {
   struct Events {
     std::function<void()> resized;   // SIGWINCH
     std::function<void()> resumed;   // continued after a stop
-    std::function<void()> hung_up;   // the terminal is gone
+    // Asked to leave (the terminal gone, SIGTERM, SIGHUP), the program has
+    // not left after the keys for it and LEAVE_ESCAPES Escs: end now.
+    std::function<void()> hung_up;
   };
+
+  static constexpr int LEAVE_ESCAPES = 100;
 
   TermInput(int in_fd, KeyDialect dialect, std::vector<ExtraKey> extra = {});
 
@@ -52,6 +56,11 @@ class TermInput final : public platform::Keyboard, public platform::Clock {
   void decode();
   void note_break();
   void hang_up();
+  // SIGTERM, SIGHUP or a lost terminal: the program is handed the keys
+  // that leave every menu and dialog and then save and leave (Alt+X).
+  // Then every key it asks for is Esc (LEAVE_ESCAPES of them), so that no
+  // message waits for a user who is gone, and no wait blocks.
+  void start_leaving();
   // Reads the console's modifier keys now, noting an edge for each change.
   std::uint16_t sample_shift();
 
@@ -71,6 +80,8 @@ class TermInput final : public platform::Keyboard, public platform::Clock {
   // Something the program has not had a chance to see since the last wait.
   bool attention_ = false;
   bool hung_up_ = false;
+  bool leaving_ = false;
+  int leave_escapes_ = 0;
   // What the last wait's poll found readable, and when it looked; before
   // any wait, or long after one, everything counts as possibly readable.
   bool tty_ready_ = true;

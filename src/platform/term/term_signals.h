@@ -10,6 +10,7 @@ struct SignalNews {
   bool interrupt = false;  // SIGINT: counts as Ctrl-Break
   bool resize = false;     // SIGWINCH
   bool resumed = false;    // continued after a stop: take the terminal again
+  bool leave = false;      // SIGTERM or SIGHUP: save and leave, as Alt+X does
 };
 
 // Installs the handlers; call before ncurses starts, so that it keeps its

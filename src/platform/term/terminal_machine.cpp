@@ -119,6 +119,7 @@ term::SignalNews take_news() {
   posix::drain_wake_fd();
   term::SignalNews news = term::take_signal_news();
   news.interrupt = posix::take_interrupt();
+  news.leave = posix::take_leave_request();
   return news;
 }
 
