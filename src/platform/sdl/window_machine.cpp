@@ -27,6 +27,7 @@
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/text_raster.h"
 #include "platform/sdl/unifont.h"
+#include "platform/sdl/window_icon.h"
 #include "platform/sdl/x_connection.h"
 
 namespace kesmo {
@@ -203,6 +204,10 @@ bool WindowMachine::open_window() {
                              CANVAS_HEIGHT * scale, SDL_WINDOW_RESIZABLE);
   if (!window_) return false;
   SDL_SetWindowMinimumSize(window_, CANVAS_WIDTH, CANVAS_HEIGHT);
+  if (SDL_Surface* icon = make_window_icon()) {
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
+  }
   // A text screen needs no GPU: drawn on the window's surface it starts
   // faster and idles cheaper than through OpenGL, above all on Mesa's
   // llvmpipe. A user's SDL_RENDER_DRIVER still chooses a renderer.
