@@ -95,6 +95,7 @@ class LoggingSpeaker final : public platform::Speaker {
   }
   void sweep(FineTime at, std::span<const std::uint32_t> half_cycles) override { real_.sweep(at, half_cycles); }
   std::uint32_t lateness_allowed() override { return real_.lateness_allowed(); }
+  std::uint32_t lead_allowed() override { return real_.lead_allowed(); }
   std::vector<SpeakerCall> calls;
 
  private:

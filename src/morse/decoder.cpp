@@ -19,8 +19,8 @@ constexpr int QUEUE_SIZE = 140;
 constexpr int MAX_SYMBOLS = 7;
 
 // How much of the operator's recent keying the thresholds follow: few
-// enough marks that a change of speed is followed within about two words,
-// and as many character ends as hold a few word gaps.
+// enough marks and spaces that a change of speed is followed within about a
+// word, and as many character ends as hold a few word gaps.
 constexpr int MARK_WINDOW = 16;
 constexpr int SPACE_WINDOW = 12;
 constexpr int GAP_HISTORY = 24;

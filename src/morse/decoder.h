@@ -1,11 +1,14 @@
 // The keying decoder: times the operator's marks and spaces, classifies them
 // with thresholds that follow the operator's own rhythm, and decodes them.
 //
-// The thresholds are recomputed at every transition from the two shortest
-// of the last 30 marks (m1, m2) and spaces (p1, p2): a mark of at least
-// A = m1 + m2 is a dah, a space of at least B = p1 + p2 ends a character,
-// and a pause of at least C = (A + B) x 13 / 8 after a character is a word
-// space.
+// The thresholds start from the sending speed and then follow the
+// operator's own groups, recomputed at every edge: a mark of at least A
+// (between the recent dits and dahs) is a dah, a space of at least B
+// (between the recent gaps inside and after characters) ends a character,
+// and a pause of at least C after a character is a word space, C lying
+// between the operator's own gaps after characters and after words (kept
+// as multiples of the gap inside a character, so that a change of speed
+// does not move them).
 #pragma once
 
 #include <array>

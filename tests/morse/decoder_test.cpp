@@ -366,6 +366,23 @@ TEST_F(Decoder, ReadsEveryWayPeopleKey) {
   }
 }
 
+// " set to Your keying dit-speed " takes the operator's dit, not the
+// sending speed the decoder started from.
+TEST_F(Decoder, TheShortMarkSumIsTheOperatorsOwn) {
+  for (int wpm : {8, 25}) {
+    SCOPED_TRACE(testing::Message() << wpm << " wpm");
+    test::sim().reset();
+    set_speed(15);
+    decoder_to_start();
+    std::mt19937 rng(5);
+    Style style;
+    style.wpm = wpm;
+    style.jitter_percent = 10;
+    decode(key_text("CQ CQ DE KESMO KESMO PSE K", now() + 100'000, style, rng), rng);
+    EXPECT_NEAR(static_cast<int>(matching_speed(short_mark_sum())), wpm, 1);
+  }
+}
+
 TEST_F(Decoder, ReadsWhatTheSenderSends) {
   // The sender's own marks, keyed back in: both follow the same hooks.
   set_signal_hooks(nullptr, nullptr);

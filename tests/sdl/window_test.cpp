@@ -24,6 +24,7 @@
 #include "platform/posix/spawn.h"
 #include "platform/sdl/text_raster.h"
 #include "platform/sdl/unifont.h"
+#include "platform/sdl/window_icon.h"
 #include "sdl/x_screenshot.h"
 
 namespace kesmo::sdl {
@@ -231,6 +232,9 @@ TEST_F(WindowTest, ShowsTheCellsInTheirColoursWithTheBorderAround) {
                       {left + 100, top - 3}, {left + 640 * s + 2, top + 200 * s}})
     EXPECT_EQ(shot->at(x, y), CGA_PALETTE[1]) << x << "," << y;
 
+  // The window carries Kesmo's icon, for the desktop to show.
+  EXPECT_EQ(test::window_icon_size(display_, "Kesmo"), (std::pair<int, int>{WINDOW_ICON_SIZE, WINDOW_ICON_SIZE}));
+
   // "Kesmo window" in yellow on blue, glyph for glyph.
   const char* title = "Kesmo window";
   for (int c = 0; title[c]; ++c)
@@ -346,6 +350,22 @@ TEST_F(WindowTest, KeysArriveAsKeyCodesAndShiftBits) {
   EXPECT_EQ(reader_->next(), "key 129");
   EXPECT_EQ(reader_->next(), "key 173");
   EXPECT_EQ(reader_->next(), "key 27");
+  stop_probe();
+}
+
+// Typed letters of a German or Nordic keyboard are characters (the
+// typed-character bit 0x1000 and the code page 437 code), never the
+// escape-all code 129, Shift+Tab 143 or Alt+E 146 that share their codes.
+TEST_F(WindowTest, TypedLettersBeyondAsciiAreCharactersNotProgramKeys) {
+  if (posix::find_on_path("xte").empty()) GTEST_SKIP() << "xte (xautomation) is not installed";
+  ASSERT_TRUE(test::map_keysyms(display_, {"udiaeresis", "Aring", "AE", "Odiaeresis"}));
+  const Layout l = parse_ready(start_probe("keys"));
+  xte({"mousemove " + std::to_string(l.wx + l.ww / 2) + " " + std::to_string(l.wy + l.wh / 2), "usleep 200000",
+       "key udiaeresis", "key Aring", "key AE", "key Odiaeresis"});
+  std::vector<std::string> got;
+  for (int i = 0; i < 4; ++i) got.push_back(reader_->next());
+  EXPECT_EQ(got, (std::vector<std::string>{"key 4225", "key 4239", "key 4242", "key 4249"}));
+  kill(probe_, SIGTERM);
   stop_probe();
 }
 

@@ -56,6 +56,9 @@ class AudioSpeaker final : public platform::Speaker {
   void tone_off(FineTime at) override;
   void sweep(FineTime at, std::span<const std::uint32_t> half_cycles) override;
   std::uint32_t lateness_allowed() override;
+  // The renderer keeps a change until its time; 20 ms ahead keeps the
+  // border flash (shown at once) near the sound.
+  std::uint32_t lead_allowed() override { return FINE_UNITS_PER_SECOND / 50; }
 
  private:
   struct Change {
