@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Kesmo needs to build, run and test, when missing.
-# Usage: scripts/deps.sh [build|test|bench|screenshots]
+# Usage: scripts/deps.sh [build|test|bench|screenshots|fuzz]
 set -euo pipefail
 
 want=(cmake g++ pkg-config libsdl2-dev libpulse-dev libncurses-dev unifont)
@@ -10,6 +10,7 @@ case "${1:-build}" in
   test) want+=(googletest libgtest-dev libgmock-dev xvfb xautomation tmux sox desktop-file-utils appstream "${servers[@]}") ;;
   bench) want+=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xautomation tmux sox libcw-dev time libxdamage-dev cwcp "${servers[@]}") ;;
   screenshots) want+=(xvfb xautomation x11-apps x11-utils imagemagick) ;;
+  fuzz) want+=(clang libclang-rt-14-dev) ;;
 esac
 
 missing=()
