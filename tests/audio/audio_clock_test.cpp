@@ -1,4 +1,4 @@
-#include "platform/sdl/audio_clock.h"
+#include "platform/audio/audio_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <random>
 
-namespace kesmo::sdl {
+namespace kesmo::audio {
 namespace {
 
 constexpr double RATE = 48000;
@@ -218,4 +218,4 @@ TEST(AudioClock, ForgettingStartsFromTheNextObservation) {
 }
 
 }  // namespace
-}  // namespace kesmo::sdl
+}  // namespace kesmo::audio

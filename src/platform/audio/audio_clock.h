@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-namespace kesmo::sdl {
+namespace kesmo::audio {
 
 class AudioClock {
  public:
@@ -85,4 +85,4 @@ class AudioClock {
   double moved_in_gap_ = 0;  // samples moved since the gap began
 };
 
-}  // namespace kesmo::sdl
+}  // namespace kesmo::audio
