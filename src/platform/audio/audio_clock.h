@@ -19,7 +19,7 @@ namespace kesmo::audio {
 class AudioClock {
  public:
   // From a stamp to SDL's request for its sample.
-  static constexpr double DEFAULT_LATENCY_SECONDS = 0.010;
+  static constexpr double DEFAULT_LATENCY_SECONDS = 0.012;
   static constexpr double MAX_LATENCY_SECONDS = 0.030;
 
   // What the times given to observe() are: when SDL asked for the buffer,
