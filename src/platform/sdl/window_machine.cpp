@@ -46,6 +46,7 @@ std::int64_t now_ns() { return static_cast<std::int64_t>(platform::monotonic_ns(
 // A border change is shown at its stamp plus the sound's latency, so that
 // the flash goes with the tone however early the change was handed over.
 constexpr std::int64_t BORDER_LATENCY_NS = 10'000'000;
+constexpr std::int64_t BORDER_MAX_LEAD_NS = 1'000'000'000;
 
 // The monotonic time of a FineTime stamp near the present.
 std::int64_t ns_of(FineTime at) {
@@ -112,7 +113,12 @@ class WindowMachine final : public platform::Clock, public platform::Display, pu
     staged_dirty_ = true;
   }
   void set_border(FineTime at, std::uint8_t colour) override {
-    border_changes_.push_back({ns_of(at) + BORDER_LATENCY_NS, colour & 0x0F});
+    // Changes come at most a little ahead of their time: a stamp far ahead
+    // (the wrapping counter read against a stale or zero stamp) is now, or
+    // the border would wait for up to half an hour.
+    const std::int64_t now = now_ns();
+    const std::int64_t due = std::min(ns_of(at), now + BORDER_MAX_LEAD_NS);
+    border_changes_.push_back({due + BORDER_LATENCY_NS, colour & 0x0F});
     staged_dirty_ = true;
   }
   void set_blink(bool blinking) override {
