@@ -24,7 +24,7 @@
 #include "platform/posix/restore.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/spawn.h"
-#include "platform/sdl/audio_speaker.h"
+#include "platform/audio/audio_speaker.h"
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/text_raster.h"
 #include "platform/sdl/unifont.h"
@@ -71,7 +71,7 @@ class WindowMachine final : public platform::Clock, public platform::Display, pu
   // The devices the window shares with the terminal, and its sound.
   posix::PosixDevices devices;
   posix::PosixProcess process;
-  AudioSpeaker speaker;
+  audio::AudioSpeaker speaker;
 
   bool open_window();
   void close_window();
