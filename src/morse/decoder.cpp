@@ -31,6 +31,10 @@ constexpr std::uint32_t SPACE_GROUPS_APART = 461;  // 1.8
 constexpr std::uint32_t GAP_GROUPS_APART = 352;    // 1.375
 constexpr std::uint32_t GAP_WIDTH = 282;          // 1.1
 constexpr std::size_t FEW_GAPS = 6;
+// Character gaps all within 1.25 of each other are even, and a word gap
+// is at least 1.45 times their median.
+constexpr std::uint32_t EVEN_GAPS_APART = 320;
+constexpr std::uint32_t ABOVE_EVEN_GAPS = 371;
 constexpr std::uint32_t FEW_GAPS_APART = 512;      // 2
 // A space this many element gaps long is a pause, not a gap the operator
 // means: it does not move the word threshold.
@@ -103,7 +107,10 @@ void start_from_speed() {
   state.threshold_s = 2 * dit;
   state.element_gap = inside;
   state.character_ratio = static_cast<std::uint32_t>(static_cast<std::uint64_t>(after) * 256 / inside);
-  state.word_ratio = static_cast<std::uint32_t>(static_cast<std::uint64_t>(geometric_mean(after, word)) * 256 / inside);
+  // C starts well above the character gap: a learner's first gaps after
+  // letters spread widely; short word gaps bring it down (below).
+  const std::uint32_t first_c = after + (word > after ? (word - after) * 3 / 5 : 0);
+  state.word_ratio = static_cast<std::uint32_t>(static_cast<std::uint64_t>(first_c) * 256 / inside);
   state.threshold_b = geometric_mean(inside, after);
   update_c();
 }
@@ -191,7 +198,13 @@ void record_space(std::uint32_t length) {
     } else if (!state.words_seen) {
       // Character gaps only so far: the word threshold stays above them.
       state.character_ratio = gaps[(n - 1) / 2];
-      state.word_ratio = std::max(state.word_ratio, gaps[n - 1] + gaps[n - 1] / 4);
+      // Gaps this even are a steady hand's: its word gaps may be short, so
+      // C may come down from its start towards them.
+      const bool even = n >= 2 && static_cast<std::uint64_t>(gaps[n - 1]) * 256 <=
+                                      static_cast<std::uint64_t>(gaps[0]) * EVEN_GAPS_APART;
+      const std::uint32_t above_all = gaps[n - 1] + gaps[n - 1] / 4;
+      state.word_ratio = even ? std::max(above_all, times_q8(gaps[(n - 1) / 2], ABOVE_EVEN_GAPS))
+                              : std::max(state.word_ratio, above_all);
     }
   }
   update_c();
