@@ -232,6 +232,26 @@ TEST_F(Decoder, ReadsTheFirstWordOfUnevenShortAndFarnsworthGaps) {
   }
 }
 
+// Slowing down 2:1: the new dits lie between the old dits and dahs. After
+// a run of them everything scales to the new speed, within the character
+// where that shows: "3" keyed at the new speed after two new Es (which
+// alone look like old Ts) is a 3, and so is what follows.
+TEST_F(Decoder, FollowsASlowingDownWithinACharacter) {
+  set_speed(30);
+  decoder_to_start();
+  std::mt19937 rng(3);
+  Style fast;
+  fast.wpm = 30;
+  Style slow;
+  slow.wpm = 15;
+  std::vector<Transition> keying = key_text("PARIS CQ PARIS ", now() + 100'000, fast, rng);
+  const auto later = key_text("EE3 PARIS 73", keying.back().at + 7 * 47'727, slow, rng);
+  keying.insert(keying.end(), later.begin(), later.end());
+  const std::string got = decode(keying, rng);
+  EXPECT_EQ(got.substr(0, 15), "PARIS CQ PARIS ");
+  EXPECT_EQ(got.substr(got.size() - 11), "3 PARIS 73 ") << got;
+}
+
 TEST_F(Decoder, TheFirstEdgeAndTheEdgeAfterAResetRecordNothing) {
   key_up(now());  // the line as first seen
   for (std::uint32_t v : mark_ring()) EXPECT_EQ(v, 100'000'000u);
