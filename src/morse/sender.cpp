@@ -35,11 +35,24 @@ ElementOnHook on_hook = nullptr;
 ElementOffHook off_hook = nullptr;
 
 // When a transition due at `due` happens: at `due` itself as long as the
-// outputs can still place a change stamped with it, so that the lateness of
-// a pass never lengthens an element; a pass later than that starts from now.
-FineTime on_time(FineTime due, FineTime now) { return now - due <= signal_lateness_allowed() ? due : now; }
+// outputs can still place a change stamped with it (a pass may come early,
+// as below, or a little late), so that the lateness of a pass never
+// lengthens an element; a pass later than that starts from now.
+FineTime on_time(FineTime due, FineTime now) {
+  return static_cast<std::int32_t>(now - due) <= static_cast<std::int32_t>(signal_lateness_allowed()) ? due : now;
+}
 
 FineTime element_end() { return state.element_start + state.element_length; }
+
+// The outputs take changes this long before their time and keep them until
+// then: a transition is made that early, so that a pass kept waiting by a
+// busy machine is still in time.
+std::uint32_t lead() { return signal_lead_allowed(); }
+
+// The element being timed is not yet over (less its lead).
+bool still_running(FineTime now) {
+  return static_cast<std::int32_t>(element_end() - now) > static_cast<std::int32_t>(lead());
+}
 
 // n counts of the length in use: the count sign-extended, modulo 2^32.
 std::uint32_t counts_long(std::int16_t n) {
@@ -153,7 +166,7 @@ int sender_step() {
     }
 
     case GAP: {
-      if (now - state.element_start < state.element_length) return 1;
+      if (still_running(now)) return 1;
       const FineTime t = on_time(element_end(), now);
       SignalTime stamp(t);
       signal_element_off();
@@ -166,7 +179,7 @@ int sender_step() {
     }
 
     default: {  // a symbol is being timed
-      if (now - state.element_start < state.element_length) return 1;
+      if (still_running(now)) return 1;
       const FineTime t = on_time(element_end(), now);
       SignalTime stamp(t);
       signal_element_off();
@@ -178,6 +191,10 @@ int sender_step() {
 }
 
 void sender_stop() {
+  const FineTime now = fine_time_now();
+  // A change already handed over may lie ahead: the stop comes after it.
+  const bool ahead = state.phase != IDLE && static_cast<std::int32_t>(state.element_start - now) > 0;
+  SignalTime stamp(ahead ? state.element_start : now);
   state.phase = IDLE;
   state.on_schedule = false;
   signal_element_off();
@@ -186,7 +203,7 @@ void sender_stop() {
 
 bool sender_next_deadline(FineTime& at) {
   if (state.phase == IDLE) return false;
-  at = state.phase == FETCH ? fine_time_now() : element_end();
+  at = state.phase == FETCH ? fine_time_now() : element_end() - lead();
   return true;
 }
 

@@ -116,6 +116,9 @@ class Speaker {
   // How long after its stamp a change may still be given and come out at
   // the stamp plus the fixed latency; 0 when changes take effect as given.
   virtual std::uint32_t lateness_allowed() { return 0; }
+  // How long before its stamp a change may be given (it is kept until its
+  // time); 0 when changes take effect as given.
+  virtual std::uint32_t lead_allowed() { return 0; }
 };
 
 // COM1..COM4. Port numbers are 1-based.
@@ -134,9 +137,10 @@ class SerialLines {
   // detect, they must be sampled.
   virtual bool data_set_ready(int) { return false; }
   virtual bool clear_to_send(int) { return false; }
-  // As for the speaker: how late a DTR change may be given and still be
-  // applied at its stamp plus the fixed latency.
+  // As for the speaker: how late, or how early, a DTR change may be given
+  // and still be applied at its stamp plus the fixed latency.
   virtual std::uint32_t lateness_allowed() { return 0; }
+  virtual std::uint32_t lead_allowed() { return 0; }
   // The oldest carrier-detect edge not yet taken, stamped with when it
   // happened; false when none waits (a sampled line never has any).
   virtual bool take_carrier_edge(int, bool&, FineTime&) { return false; }

@@ -60,11 +60,14 @@ void connect_text_sources() {
   set_text_source_hooks(hooks);
 }
 
+// False when nobody can answer a message any more (the display is gone).
+bool attended = true;
+
 // A save that failed says which file and why: on the screen (unless it
 // did so itself), and on the terminal once the screen is put back. False.
 bool report_failed_save(bool on_screen) {
   const FileFailure& failure = last_save_failure();
-  if (on_screen) press_esc_popup_text(failure_text("Could not save", failure, POPUP_TEXT_LIMIT));
+  if (on_screen && attended) press_esc_popup_text(failure_text("Could not save", failure, POPUP_TEXT_LIMIT));
   platform::process().exit_message("kesmo: " + failure_text("Could not save", failure, SIZE_MAX) + "\n");
   return false;
 }
@@ -123,6 +126,12 @@ void quit_saving() {
   leave(saved ? 0 : 1);
 }
 
+// The saving exit when the display has gone: nothing waits for a key.
+[[noreturn]] void quit_saving_unattended() {
+  attended = false;
+  quit_saving();
+}
+
 void quit_forgetting() {
   print_end();
   leave(0);
@@ -134,7 +143,7 @@ int kesmo_main(int argc, char** argv) {
     platform::process().exit(EXIT_NOT_ENOUGH_MEMORY);
   }
   // A window whose display goes away leaves as Alt+X does.
-  platform::set_saving_exit(quit_saving);
+  platform::set_saving_exit(quit_saving_unattended);
   keyboard_init();
   video_init(false);
   set_box_flags(BOX_DEFAULT_FLAGS);

@@ -16,6 +16,9 @@ inline constexpr int EXIT_NOT_ENOUGH_MEMORY = 254;
 // Saves the data file, the configuration and the printer configuration (all
 // three are tried), then leaves: exit code 0, or 1 when a save failed.
 [[noreturn]] void quit_saving();
+// The same when nobody can answer a message any more (the display is gone):
+// a failed save is told only on the terminal.
+[[noreturn]] void quit_saving_unattended();
 // Leaves without saving, exit code 0.
 [[noreturn]] void quit_forgetting();
 

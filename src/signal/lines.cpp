@@ -247,6 +247,12 @@ void element_off() {
   refresh_unless_key();
 }
 
+std::uint32_t signal_lead_allowed() {
+  std::uint32_t allowed = platform::speaker().lead_allowed();
+  if (com_port_base(serial_sending) != 0) allowed = std::min(allowed, platform::serial().lead_allowed());
+  return allowed;
+}
+
 std::uint32_t signal_lateness_allowed() {
   std::uint32_t allowed = platform::speaker().lateness_allowed();
   if (com_port_base(serial_sending) != 0) allowed = std::min(allowed, platform::serial().lateness_allowed());

@@ -96,6 +96,9 @@ void element_off();
 // How late the hooks may be called and still have every change come out at
 // its stamp: the least that the outputs in use allow (fine-time units).
 std::uint32_t signal_lateness_allowed();
+// How long before its time a change may be handed to the outputs in use,
+// which keep it until then: the least they allow.
+std::uint32_t signal_lead_allowed();
 
 // Back to the state at program start (for tests).
 void lines_to_start();

@@ -163,6 +163,52 @@ TEST_F(Sender, APassLaterThanTheOutputsAllowStartsFromNow) {
   EXPECT_EQ(at, seen + 6 * cl);  // and the schedule goes on from there
 }
 
+// Outputs that keep changes until their time take each transition early:
+// stamps stay the due times, and a pass as late as the lead plus the
+// lateness allowed is still in time.
+TEST_F(Sender, TransitionsAreHandedOverAheadOfTheirTime) {
+  const std::uint32_t lead = 20'000;
+  test::sim().set_lead_allowed(lead);
+  for (std::uint32_t late : {0u, lead + SimMachineAllowance}) {
+    SCOPED_TRACE(late);
+    calls.clear();
+    const FineTime t0 = test::sim().now();
+    send_character('A');
+    sender_step();
+    FineTime at;
+    ASSERT_TRUE(sender_next_deadline(at));
+    EXPECT_EQ(at, t0 + 2 * cl - lead);
+    test::sim().set_time(at + late);
+    sender_step();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].at, t0 + 2 * cl);  // the dit's end, handed over early or late
+    run(late);
+    ASSERT_EQ(marks().size(), 2u);
+    EXPECT_EQ(marks()[1].first, t0 + 4 * cl);
+    EXPECT_EQ(calls.back().at, t0 + 16 * cl);
+    test::sim().set_time(t0 + 16 * cl + 100'000);
+  }
+}
+
+TEST_F(Sender, AStopComesAfterAChangeAlreadyHandedOver) {
+  test::sim().set_lead_allowed(20'000);
+  const FineTime t0 = test::sim().now();
+  send_character('A');
+  sender_step();
+  test::sim().set_time(t0 + 2 * cl);
+  sender_step();  // the dit's end
+  test::sim().set_time(t0 + 4 * cl - 10'000);
+  sender_step();  // the gap's end ...
+  sender_step();  // ... and the dah, due in 10,000 units
+  ASSERT_EQ(marks().size(), 2u);
+  EXPECT_EQ(marks()[1].first, t0 + 4 * cl);
+  sender_stop();
+  // Stamped at the dah's start, not before it: the outputs never see an end
+  // before its beginning.
+  EXPECT_EQ(calls.back().kind, -1);
+  EXPECT_EQ(calls.back().at, t0 + 4 * cl);
+}
+
 TEST_F(Sender, AfterAStopTheNextCharacterStartsNow) {
   const FineTime t0 = test::sim().now();
   send_character('E');

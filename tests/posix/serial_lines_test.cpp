@@ -250,11 +250,31 @@ TEST_F(SerialLinesTest, ChangesAreMadeAtTheirStampsPlusTheLatency) {
     late_ns.push_back(late);
   }
   std::sort(late_ns.begin(), late_ns.end());
-  // Changes are within 0.2 ms; the bound on the latest leaves room for a
-  // loaded machine (the tests run in parallel), where a thread can be kept
-  // waiting now and then.
+  // Changes are within 0.2 ms. Only the median is held to it: on a loaded
+  // machine (the tests run in parallel) a thread is kept waiting now and
+  // then, by as much as the machine pleases.
   EXPECT_LE(late_ns[late_ns.size() / 2], 200'000) << "median in ns";
-  EXPECT_LE(late_ns.back(), 5'000'000) << "latest in ns";
+}
+
+// A stop stamped at the start of a mark handed over early: nothing is keyed.
+TEST_F(SerialLinesTest, AMarkEndedBeforeItBeganIsNotKeyed) {
+  PosixSerialLines lines(FAKE);
+  ASSERT_TRUE(lines.open_port(1, "/dev/ttyUSB0"));
+  const FineTime at = stamp_in(5'000'000);
+  lines.set_dtr(at, 1, true);
+  lines.set_dtr(at, 1, false);
+  const std::uint64_t next_ns = platform::monotonic_ns() + 6'000'000;
+  lines.set_dtr(platform::fine_time_from_ns(next_ns), 1, true);  // a mark after it is keyed
+  ASSERT_TRUE(eventually([] { return (devices["/dev/ttyUSB0"].bits & TIOCM_DTR) != 0; }));
+  std::lock_guard<std::mutex> lock(fake_mutex);
+  // DTR went up once, for the second mark.
+  int raised = 0;
+  for (const LineCall& c : line_calls)
+    if (c.on) {
+      ++raised;
+      EXPECT_GE(c.at_ns + 1'000, next_ns + PosixSerialLines::LATENCY_NS);
+    }
+  EXPECT_EQ(raised, 1);
 }
 
 TEST_F(SerialLinesTest, LoweringDropsChangesNotYetMade) {

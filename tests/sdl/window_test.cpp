@@ -353,6 +353,22 @@ TEST_F(WindowTest, KeysArriveAsKeyCodesAndShiftBits) {
   stop_probe();
 }
 
+// Typed letters of a German or Nordic keyboard are characters (the
+// typed-character bit 0x1000 and the code page 437 code), never the
+// escape-all code 129, Shift+Tab 143 or Alt+E 146 that share their codes.
+TEST_F(WindowTest, TypedLettersBeyondAsciiAreCharactersNotProgramKeys) {
+  if (posix::find_on_path("xte").empty()) GTEST_SKIP() << "xte (xautomation) is not installed";
+  ASSERT_TRUE(test::map_keysyms(display_, {"udiaeresis", "Aring", "AE", "Odiaeresis"}));
+  const Layout l = parse_ready(start_probe("keys"));
+  xte({"mousemove " + std::to_string(l.wx + l.ww / 2) + " " + std::to_string(l.wy + l.wh / 2), "usleep 200000",
+       "key udiaeresis", "key Aring", "key AE", "key Odiaeresis"});
+  std::vector<std::string> got;
+  for (int i = 0; i < 4; ++i) got.push_back(reader_->next());
+  EXPECT_EQ(got, (std::vector<std::string>{"key 4225", "key 4239", "key 4242", "key 4249"}));
+  kill(probe_, SIGTERM);
+  stop_probe();
+}
+
 TEST_F(WindowTest, AShellRunsInTheTerminalWhileTheWindowStays) {
   if (posix::find_on_path("xte").empty()) GTEST_SKIP() << "xte (xautomation) is not installed";
   // Without a terminal there is no shell to be had.

@@ -51,6 +51,44 @@ bool ask_window_to_close(const std::string& display, const std::string& title) {
   return sent;
 }
 
+bool map_keysyms(const std::string& display, const std::vector<std::string>& names) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return false;
+  int low = 0, high = 0;
+  XDisplayKeycodes(d, &low, &high);
+  int per = 0;
+  KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(low), high - low + 1, &per);
+  bool ok = map != nullptr;
+  int next = high;
+  for (const std::string& name : names) {
+    const KeySym sym = XStringToKeysym(name.c_str());
+    if (sym == NoSymbol) {
+      ok = false;
+      continue;
+    }
+    if (XKeysymToKeycode(d, sym) != 0) continue;
+    // A keycode without symbols, from the top.
+    while (ok && next >= low) {
+      bool empty = true;
+      for (int i = 0; i < per; ++i) empty = empty && map[(next - low) * per + i] == NoSymbol;
+      if (empty) break;
+      --next;
+    }
+    if (!ok || next < low) {
+      ok = false;
+      break;
+    }
+    KeySym syms[2] = {sym, sym};
+    XChangeKeyboardMapping(d, next, 2, syms, 1);
+    map[(next - low) * per] = sym;
+    --next;
+  }
+  if (map) XFree(map);
+  XSync(d, False);
+  XCloseDisplay(d);
+  return ok;
+}
+
 std::pair<int, int> window_icon_size(const std::string& display, const std::string& title) {
   std::pair<int, int> size{0, 0};
   Display* d = XOpenDisplay(display.c_str());

@@ -27,6 +27,12 @@ class Screenshot {
 // close button does (WM_DELETE_WINDOW). False when there is no such window.
 bool ask_window_to_close(const std::string& display, const std::string& title);
 
+// Puts each named keysym ("udiaeresis") that the keyboard map lacks on a
+// keycode of its own, so that xte can press it, as a keyboard with that
+// key would. False when the display could not be opened or no keycode was
+// free.
+bool map_keysyms(const std::string& display, const std::vector<std::string>& names);
+
 // The width and height of the first icon in _NET_WM_ICON of the top-level
 // window titled `title`, where the desktop shows it; 0, 0 without one.
 std::pair<int, int> window_icon_size(const std::string& display, const std::string& title);

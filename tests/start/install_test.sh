@@ -43,12 +43,14 @@ else
 fi
 
 # The installed program alone: nothing of the build tree on PATH, a home of
-# its own, no display.
+# its own, no display (a sanitized build keeps its options).
 mkdir -p "$work/home" "$work/first" "$work/second"
 cat >"$work/run.sh" <<RUN
 #!/bin/sh
 cd "\$1" || exit 1
-env -i PATH=/usr/bin:/bin HOME="$work/home" TERM=tmux-256color LANG=C.UTF-8 "$prefix/bin/kesmo"
+env -i PATH=/usr/bin:/bin HOME="$work/home" TERM=tmux-256color LANG=C.UTF-8 \
+  ASAN_OPTIONS="${ASAN_OPTIONS:-}" LSAN_OPTIONS="${LSAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" \
+  "$prefix/bin/kesmo"
 echo \$? >"\$1/rc"
 exec sleep 600
 RUN

@@ -250,7 +250,7 @@ void PosixSerialLines::queue_change(FineTime at, int port, int bits, bool on) {
   const Port* p = port_at(port);
   if (!p || p->fd < 0) return;
   const std::uint64_t now = platform::monotonic_ns();
-  const Change change{ns_of(at, now) + LATENCY_NS, port, bits, on, generation_.load()};
+  const Change change{at, ns_of(at, now) + LATENCY_NS, port, bits, on, generation_.load()};
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stopping_) return;
@@ -274,8 +274,17 @@ void PosixSerialLines::apply_changes() {
     if (changed_.wait_until(lock, until, [&] { return stopping_; })) return;
     lock.unlock();
     sleep_until_ns(c.due_ns);
+    // A mark stopped before it began (its end queued for no later than its
+    // start) is not keyed at all: no pulse on the line.
+    lock.lock();
+    bool cancelled = false;
+    if (c.on)
+      for (std::size_t i = 1; i < changes_.size() && !cancelled; ++i)
+        cancelled = changes_[i].port == c.port && changes_[i].bits == c.bits && !changes_[i].on &&
+                    static_cast<std::int32_t>(changes_[i].at - c.at) <= 0;
+    lock.unlock();
     in_flight_.store(true);
-    if (c.generation == generation_.load()) {
+    if (c.generation == generation_.load() && !cancelled) {
       const Port& p = ports_[static_cast<std::size_t>(c.port - 1)];
       if (p.fd >= 0) {
         if (c.on)

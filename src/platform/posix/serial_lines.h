@@ -80,6 +80,8 @@ class PosixSerialLines final : public platform::SerialLines {
   // Sampling is needed only where the driver cannot wait for a change.
   bool needs_polling(int port) override;
   std::uint32_t lateness_allowed() override;
+  // Changes wait in the queue for their time: any lead is fine.
+  std::uint32_t lead_allowed() override { return FINE_UNITS_PER_SECOND; }
 
   // The oldest carrier-detect edge not yet taken, timed when the driver
   // woke its watcher; false when there is none (or the port is sampled).
@@ -100,6 +102,7 @@ class PosixSerialLines final : public platform::SerialLines {
     std::deque<Edge> edges;             // guarded by mutex_
   };
   struct Change {
+    FineTime at;  // its stamp
     std::uint64_t due_ns;
     int port;
     int bits;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <limits>
 #include <thread>
 
@@ -23,7 +24,7 @@
 #include "platform/posix/restore.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/spawn.h"
-#include "platform/sdl/audio_speaker.h"
+#include "platform/audio/audio_speaker.h"
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/text_raster.h"
 #include "platform/sdl/unifont.h"
@@ -42,6 +43,17 @@ constexpr std::int64_t NEVER = std::numeric_limits<std::int64_t>::max();
 
 std::int64_t now_ns() { return static_cast<std::int64_t>(platform::monotonic_ns()); }
 
+// A border change is shown at its stamp plus the sound's latency, so that
+// the flash goes with the tone however early the change was handed over.
+constexpr std::int64_t BORDER_LATENCY_NS = 10'000'000;
+
+// The monotonic time of a FineTime stamp near the present.
+std::int64_t ns_of(FineTime at) {
+  const std::int64_t now = now_ns();
+  const auto offset = static_cast<std::int32_t>(at - platform::fine_time_from_ns(static_cast<std::uint64_t>(now)));
+  return now + static_cast<std::int64_t>(offset) * 1'000'000'000 / FINE_UNITS_PER_SECOND;
+}
+
 // When an event happened. SDL stamps each in milliseconds as it takes it
 // from the display server; the wait takes events from SDL at once, so only
 // one that was left waiting in SDL's queue is dated back.
@@ -59,7 +71,7 @@ class WindowMachine final : public platform::Clock, public platform::Display, pu
   // The devices the window shares with the terminal, and its sound.
   posix::PosixDevices devices;
   posix::PosixProcess process;
-  AudioSpeaker speaker;
+  audio::AudioSpeaker speaker;
 
   bool open_window();
   void close_window();
@@ -99,8 +111,8 @@ class WindowMachine final : public platform::Clock, public platform::Display, pu
     staged_.set_cursor_shape(shape);
     staged_dirty_ = true;
   }
-  void set_border(FineTime, std::uint8_t colour) override {
-    staged_border_ = colour & 0x0F;
+  void set_border(FineTime at, std::uint8_t colour) override {
+    border_changes_.push_back({ns_of(at) + BORDER_LATENCY_NS, colour & 0x0F});
     staged_dirty_ = true;
   }
   void set_blink(bool blinking) override {
@@ -154,6 +166,11 @@ class WindowMachine final : public platform::Clock, public platform::Display, pu
   Staged staged_;
   bool staged_dirty_ = false;
   int staged_border_ = 0;
+  struct BorderChange {
+    std::int64_t due_ns;
+    int colour;
+  };
+  std::deque<BorderChange> border_changes_;  // in the order given
   int border_ = 0;
   bool presented_once_ = false;
   KeyTranslator keys_;
@@ -307,6 +324,10 @@ void WindowMachine::redraw(std::int64_t now, bool force) {
   if (display_lost.load()) return;
   raster_.set_phases(TextRaster::cursor_phase_at(now), TextRaster::text_phase_at(now));
   const TextRaster::Band band = raster_.draw();
+  while (!border_changes_.empty() && border_changes_.front().due_ns <= now) {
+    staged_border_ = border_changes_.front().colour;
+    border_changes_.pop_front();
+  }
   const bool border_changed = border_ != staged_border_;
   if (band.count == 0 && !border_changed && !force && presented_once_) return;
   border_ = staged_border_;
@@ -416,7 +437,8 @@ void WindowMachine::wait(std::uint32_t max_units) {
     std::int64_t now = now_ns();
     redraw(now, false);  // a blink phase may have turned
     if (now >= deadline) return;
-    const std::int64_t next = std::min(deadline, next_blink(now));
+    std::int64_t next = std::min(deadline, next_blink(now));
+    if (!border_changes_.empty()) next = std::min(next, border_changes_.front().due_ns);
     if (next == NEVER) {
       if (SDL_WaitEvent(&e) && handle(e)) return;
       continue;

@@ -43,6 +43,7 @@ void SimMachine::reset() {
   now_ = DEFAULT_START;
   pass_ = DEFAULT_PASS;
   lateness_allowed_ = DEFAULT_LATENESS_ALLOWED;
+  lead_allowed_ = 0;
   waits_ = 0;
   wait_hook_ = nullptr;
   exit_hook_ = nullptr;

@@ -65,6 +65,8 @@ class SimMachine final : public platform::Clock,
   void set_pass(std::uint32_t units) { pass_ = units; }
   std::uint32_t pass() const { return pass_; }
   void set_lateness_allowed(std::uint32_t units) { lateness_allowed_ = units; }
+  // How early changes may be handed over (0, as given, unless a test says).
+  void set_lead_allowed(std::uint32_t units) { lead_allowed_ = units; }
   // Called at the end of every wait of the program (after the clock moved):
   // the script driver and tests act on the program from here.
   void set_wait_hook(std::function<void()> hook) { wait_hook_ = std::move(hook); }
@@ -167,6 +169,7 @@ class SimMachine final : public platform::Clock,
   void sweep(FineTime at, std::span<const std::uint32_t> half_cycles) override;
   // The speaker's and the serial lines' alike.
   std::uint32_t lateness_allowed() override { return lateness_allowed_; }
+  std::uint32_t lead_allowed() override { return lead_allowed_; }
 
   bool present(int port) override;
   bool carrier_detect(int port) override;
@@ -214,6 +217,7 @@ class SimMachine final : public platform::Clock,
   FineTime now_ = DEFAULT_START;
   std::uint32_t pass_ = DEFAULT_PASS;
   std::uint32_t lateness_allowed_ = DEFAULT_LATENESS_ALLOWED;
+  std::uint32_t lead_allowed_ = 0;
   std::uint64_t waits_ = 0;
   std::function<void()> wait_hook_;
   std::function<void(int)> exit_hook_;
