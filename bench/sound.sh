@@ -64,4 +64,25 @@ BENCH_CLEANUP+=("kill ${busy[*]}")
 sound_rows ", every core busy" busy
 kill "${busy[@]}" 2>/dev/null
 wait "${busy[@]}" 2>/dev/null
+
+# Tone latency where users are: marks keyed into the speaker, played through
+# a private sound server (bench_sound_server), from stamp to the sink.
+SERVER_TARGET="at most 30 ms incl. the server, marks within 0.5 ms"
+server_row() {
+  local server=$1 driver=$2 gap=$3 marks=$4 out
+  local what="tone latency through $server ($driver), keys $gap ms apart"
+  if [ ! -x "$BENCH_BIN/bench_sound_server" ]; then
+    unmeasured "$what" "bench_sound_server was not built" "$SERVER_TARGET"
+    return
+  fi
+  if out=$("$BENCH_BIN/bench_sound_server" "$server" "$driver" "$gap" "$marks" 2>"$BENCH_TMP/server.err"); then
+    echo "$out"
+  else
+    unmeasured "$what" "$(tail -n 1 "$BENCH_TMP/server.err")" "$SERVER_TARGET"
+  fi
+}
+server_row pulseaudio pulseaudio 350 40
+server_row pulseaudio pulseaudio 1500 8
+server_row pipewire pulseaudio 350 40
+server_row pulseaudio alsa 350 40
 exit 0

@@ -253,12 +253,13 @@ bool print_menu(const MenuRecord* menu, int indent, int level) {
     // A submenu starts on the page of its item.
     if (depth != PAGE_DEPTH_ENDLESS && sub && line + item_count(*sub) + 2 >= depth) print_page_break();
     for (int k = 0; k < indent; ++k) print_char(' ');
-    // An unavailable item's letter is negated; it is still its hot key.
-    const int hot = menu->letters ? std::abs(static_cast<int>(menu->letters[i])) : 0;
+    // An unavailable item's letter is negated: it prints plain, as its
+    // letter is no hot key now.
+    const int hot = menu->letters ? static_cast<int>(menu->letters[i]) : 0;
     bool bold_done = false;
     for (const char* p = menu->items[i]; *p; ++p) {
       const int c = static_cast<unsigned char>(*p);
-      if (!bold_done && hot != 0 && to_lower(static_cast<std::uint16_t>(c)) == hot) {
+      if (!bold_done && hot > 0 && to_lower(static_cast<std::uint16_t>(c)) == hot) {
         print_char(PRINT_MODE_ON + PRINT_MODE_BOLD);
         print_char(c);
         print_char(PRINT_MODE_OFF + PRINT_MODE_BOLD);

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "help/help_viewer.h"
 #include "morse/sender.h"
 #include "screen/attributed_text.h"
 #include "screen/boxes.h"
@@ -390,12 +391,10 @@ bool is_help_key(KeyCode key) {
   return key == KEY_F1 || key == '?' || key == 'h';
 }
 
-// The help file's topic, else two pages of its own.
+// The help file's topic, else two pages of its own (also when the help
+// file has no such topic: the general fall-backs know nothing of colours).
 void show_help() {
-  if (help_available()) {
-    show_topic_help("colorize");
-    return;
-  }
+  if (help_available() && help_show_named("colorize")) return;
   std::string first_line;
   string_printf(first_line, HELP_FIRST_PAGE_START, colour_item_count());
   std::array<const char*, std::size(HELP_FIRST_PAGE_REST) + 1> first_page{};

@@ -525,6 +525,13 @@ TEST_F(PrintOutputTest, AllMenusArePrintedIndentedWithBoldHotLetters) {
                      "             [P]rinter  ( PRN: ) \r\n"),
             std::string::npos);
 
+  // An unavailable item has no hot letter now: it prints plain.
+  test::sim().reset();
+  ASSERT_TRUE(set_menu_item_available("q", 's', false));
+  ASSERT_TRUE(print_all_menus(&menu_bar(), "MENUS.KPD"));
+  set_menu_item_available("q", 's', true);
+  EXPECT_NE(printed().find("\r\n     Save changes.    ( Alt X ) \r\n"), std::string::npos) << printed();
+
   // Not a menu record: nothing but the header and the blank lines.
   test::sim().reset();
   ASSERT_TRUE(print_all_menus(nullptr, "MENUS.KPD"));

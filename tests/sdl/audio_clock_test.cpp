@@ -165,5 +165,57 @@ TEST(AudioClock, AMoveNeverExceedsTheSilenceOfItsGap) {
   }
 }
 
+// A server that says when each sample is heard: its times are exact to a
+// few microseconds, but its clock runs at its own rate (a null sink at
+// 44.1 kHz runs some 360 ppm fast). The mapping takes up the rate, so the
+// latency holds to a tenth of a millisecond, and moves only in silence.
+TEST(AudioClock, AServersHeardTimesAreFollowedInRateAndOffset) {
+  for (double ppm : {360.0, -150.0}) {
+    Device d;
+    d.ppm = ppm;
+    d.jitter_ms = 0.02;
+    constexpr double LATENCY = 0.021;
+    AudioClock clock(RATE, LATENCY, AudioClock::Times::Heard);
+    double worst = 0;
+    const int minute = static_cast<int>(60 * RATE / BUFFER);
+    for (int k = 0; k < minute; ++k, ++d.buffers) {
+      const std::int64_t now = d.request_ns();
+      // Marks of 80 ms every 350 ms, as steady keying makes them.
+      const bool sounding = (k * BUFFER % static_cast<int>(0.35 * RATE)) < 0.08 * RATE;
+      const double before = clock.sample_at(now);
+      clock.observe(now, d.first_sample(), sounding ? 0 : LONG_SILENCE);
+      if (sounding && k > 0) {
+        ASSERT_EQ(clock.sample_at(now), before) << k;
+      }
+      if (k > minute / 6) worst = std::max(worst, std::fabs(ahead(clock, now, d.first_sample()) - LATENCY));
+    }
+    EXPECT_LT(worst, 0.0002) << ppm;
+    EXPECT_NEAR(clock.speed(), 1 + ppm * 1e-6, 20e-6) << ppm;
+  }
+}
+
+// Where the server says when samples are heard, a change given late is a
+// late wake-up, not a sign that the latency is too short: it stays.
+TEST(AudioClock, LateChangesKeepAHeardLatency) {
+  Device d;
+  AudioClock clock(RATE, 0.021, AudioClock::Times::Heard);
+  for (int i = 0; i < 10; ++i, ++d.buffers) {
+    clock.note_late(480);
+    clock.observe(d.request_ns(), d.first_sample(), LONG_SILENCE);
+  }
+  EXPECT_EQ(clock.latency_samples(), 0.021 * RATE);
+}
+
+// A first guess (before the server has said anything) is dropped outright
+// once its word comes.
+TEST(AudioClock, ForgettingStartsFromTheNextObservation) {
+  AudioClock clock(RATE, 0.021, AudioClock::Times::Heard);
+  clock.observe(5'000'000'000, 0, LONG_SILENCE);  // a guess 8 ms off
+  clock.forget();
+  EXPECT_FALSE(clock.anchored());
+  clock.observe(5'008'000'000, 0, LONG_SILENCE);
+  EXPECT_DOUBLE_EQ(clock.sample_at(5'008'000'000), 0.021 * RATE);
+}
+
 }  // namespace
 }  // namespace kesmo::sdl

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "help/help_file.h"
+#include "shell/help.h"
+#include "text/scratch_dir.h"
 #include "screen/boxes.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
@@ -456,6 +459,22 @@ TEST_F(ColourEditor, BuiltInHelpHasTwoPages) {
   // ESC left the help, not the editor, whose window is back.
   EXPECT_EQ(frames[4].text(34, 14, 37), " Point and change the COLOR  colors. ");
   EXPECT_EQ(frames[4].text(4, 2, 10), frames[0].text(4, 2, 10));
+}
+
+// A help file without the "colorize" topic: the built-in pages still, not
+// some other topic of the file.
+TEST_F(ColourEditor, WithoutItsTopicTheBuiltInHelpShows) {
+  test::ScratchDir dir;
+  test::write_file("OTHER.HLP", "@n optionsys\n@do Options \n@t\nOptions text\n@end\n"
+                                "@n kphelp\n@dk General \n@t\nGeneral text\n@end\n");
+  ASSERT_TRUE(help_open("OTHER.HLP"));
+  set_help_available(true);
+  const int result = run({KEY_F1, KEY_ESC, KEY_ENTER});
+  set_help_available(false);
+  help_close();
+  EXPECT_EQ(result, 1);
+  ASSERT_GE(frames.size(), 2u);
+  EXPECT_EQ(frames[1].text(4, 1, 54), " Press  ESC  to continue or press  F1  for more help. ");
 }
 
 TEST_F(ColourEditor, ShortOfMemoryTheSmallWindowIsTried) {

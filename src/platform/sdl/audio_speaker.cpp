@@ -11,12 +11,18 @@
 #include "platform/monotonic.h"
 #include "platform/posix/restore.h"
 #include "platform/sdl/audio_clock.h"
+#include "platform/sdl/audio_pulse.h"
 #include "platform/sdl/tone_renderer.h"
 
 namespace kesmo::sdl {
 namespace {
 
 constexpr int WANTED_RATE = 48000;
+// How late the main loop may give a change and still have it heard at its
+// stamp plus the latency, where the server says when samples are heard: a
+// wake-up of a busy machine comes a few milliseconds late.
+constexpr double HEARD_LATENESS_SECONDS = 0.005;
+constexpr double MARGIN_SECONDS = 0.001;
 constexpr int BUFFER_SAMPLES = 256;
 
 // Standard error points at /dev/null for the guard's lifetime: ALSA, JACK
@@ -67,71 +73,118 @@ AudioSpeaker::AudioSpeaker() = default;
 AudioSpeaker::~AudioSpeaker() { close(); }
 
 bool AudioSpeaker::open() {
-  if (device_ != 0) return true;
+  if (is_open()) return true;
   std::vector<std::string> drivers;
   const char* named = std::getenv("SDL_AUDIODRIVER");
   if (named && *named)
     drivers.push_back(named);
   else
-    drivers = {"pipewire", "pulseaudio", "alsa"};
+    drivers = {"pulseaudio", "pipewire", "alsa"};
 
-  // Signals are ours (platform/posix/signals.h), not SDL's.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   StderrSilenced quiet;
   for (const std::string& name : drivers) {
-    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, name.c_str(), SDL_HINT_OVERRIDE);
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) continue;
-    SDL_AudioSpec want{};
-    want.freq = WANTED_RATE;
-    want.format = AUDIO_F32SYS;
-    want.channels = 1;
-    want.samples = BUFFER_SAMPLES;
-    want.callback = &AudioSpeaker::fill;
-    want.userdata = this;
-    // Everything the callback needs is ready before the device opens, so
-    // that it runs from the first buffer: SDL plays a buffer of silence
-    // whenever the unpause comes after the device asked, and that buffer
-    // would lengthen the latency for good.
-    prepare(WANTED_RATE, name);
-    SDL_AudioSpec have{};
-    const SDL_AudioDeviceID device =
-        SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (device == 0) {
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (name == "pulseaudio") {
+      pulse_ = std::make_unique<PulseOutput>();
+      if (const int rate = pulse_->connect()) {
+        // Ready before the stream starts asking for samples.
+        prepare(rate, name);
+        if (pulse_->start([this](float* out, int count, const PulseOutput::Heard* heard) {
+              render(out, count, heard ? heard->at_ns : -1, heard ? heard->sample : 0);
+            })) {
+          // The first sounds (a window's tweet) are placed by the server's
+          // word when it comes at once, as it does.
+          for (int i = 0; i < 100 && !heard_.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          return true;
+        }
+      }
+      pulse_.reset();
       continue;
     }
-    if (have.freq != rate_) prepare(have.freq, name);
-    device_ = device;
-    SDL_PauseAudioDevice(device, 0);
-    return true;
+    if (open_sdl(name)) return true;
   }
-  SDL_ResetHint(SDL_HINT_AUDIODRIVER);
   return false;
+}
+
+bool AudioSpeaker::open_sdl(const std::string& name) {
+  // Signals are ours (platform/posix/signals.h), not SDL's.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, name.c_str(), SDL_HINT_OVERRIDE);
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    return false;
+  }
+  SDL_AudioSpec want{};
+  want.freq = WANTED_RATE;
+  want.format = AUDIO_F32SYS;
+  want.channels = 1;
+  want.samples = BUFFER_SAMPLES;
+  want.callback = &AudioSpeaker::fill;
+  want.userdata = this;
+  // Everything the callback needs is ready before the device opens, so
+  // that it runs from the first buffer: SDL plays a buffer of silence
+  // whenever the unpause comes after the device asked, and that buffer
+  // would lengthen the latency for good.
+  prepare(WANTED_RATE, name);
+  SDL_AudioSpec have{};
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (device == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    return false;
+  }
+  if (have.freq != rate_) prepare(have.freq, name);
+  device_ = device;
+  SDL_PauseAudioDevice(device, 0);
+  return true;
 }
 
 void AudioSpeaker::prepare(int rate, const std::string& driver) {
   rate_ = rate;
   renderer_ = std::make_unique<ToneRenderer>(rate_);
-  clock_ = std::make_unique<AudioClock>(rate_);
+  // Where the server says when a sample is heard, the latency is all of the
+  // delay from a stamp to its sound: what the server keeps buffered, the
+  // renderer's lead, and room for a change given late. Elsewhere it is
+  // counted from SDL's request, and the device's own buffer comes on top.
+  const double lead = renderer_->lead() / rate;
+  if (driver == "pulseaudio")
+    clock_ = std::make_unique<AudioClock>(
+        rate_, pulse_->target_seconds() + lead + HEARD_LATENESS_SECONDS + MARGIN_SECONDS, AudioClock::Times::Heard);
+  else
+    clock_ = std::make_unique<AudioClock>(rate_);
   // The disk and dummy drivers pace themselves with sleeps, not with a
   // sample clock: their rate says nothing about drift, so the mapping stays.
   if (driver == "disk" || driver == "dummy") clock_->hold_rate();
+  // A change given late must still be placed whole: it lies one latency
+  // after its stamp, and is rendered at the latest after what is already
+  // written ahead (the server's whole buffer; one buffer of SDL's, which
+  // asks for the next at the time the mapping gives its first sample) and
+  // before the renderer's lead, with a millisecond to spare for the audio
+  // thread's own lateness.
+  const double ahead = driver == "pulseaudio" ? pulse_->target_seconds() : double{BUFFER_SAMPLES} / rate;
+  const double seconds = clock_->latency_samples() / rate - ahead - lead - MARGIN_SECONDS;
+  lateness_allowed_.store(static_cast<std::uint32_t>(std::max(seconds, 0.0) * FINE_UNITS_PER_SECOND));
   driver_ = driver;
   muted_.store(false);
   quiet_.store(true);
+  heard_.store(false);
 }
 
 void AudioSpeaker::close() {
-  if (device_ == 0) return;
+  if (!is_open()) return;
   if (!muted_.load()) {
     tone_off(platform::monotonic_fine_time());
     // Let the fade-out play: it lies one latency and one ramp ahead.
     for (int i = 0; i < 60 && !quiet_.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  SDL_CloseAudioDevice(device_);
-  device_ = 0;
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (pulse_) {
+    pulse_->close();
+    pulse_.reset();
+  } else {
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
   renderer_.reset();
   clock_.reset();
   std::lock_guard<std::mutex> lock(mutex_);
@@ -148,7 +201,7 @@ void AudioSpeaker::restore_on_exit() {
 }
 
 void AudioSpeaker::submit(Change change, FineTime at) {
-  if (device_ == 0) return;
+  if (!is_open()) return;
   change.at_ns = monotonic_ns_of(at, platform::monotonic_ns());
   std::lock_guard<std::mutex> lock(mutex_);
   pending_.push_back(std::move(change));
@@ -175,21 +228,14 @@ void AudioSpeaker::sweep(FineTime at, std::span<const std::uint32_t> half_cycles
   submit(std::move(c), at);
 }
 
-std::uint32_t AudioSpeaker::lateness_allowed() {
-  // A change is taken at the start of the next buffer and must be there in
-  // time for the buffer that plays its stamp: one latency less one buffer,
-  // less a millisecond for the audio thread's own lateness.
-  constexpr double SECONDS =
-      AudioClock::DEFAULT_LATENCY_SECONDS - static_cast<double>(BUFFER_SAMPLES) / WANTED_RATE - 0.001;
-  return static_cast<std::uint32_t>(SECONDS * FINE_UNITS_PER_SECOND);
-}
+std::uint32_t AudioSpeaker::lateness_allowed() { return lateness_allowed_.load(); }
 
 void AudioSpeaker::fill(void* self, std::uint8_t* stream, int length) {
   static_cast<AudioSpeaker*>(self)->render(reinterpret_cast<float*>(stream),
-                                           length / static_cast<int>(sizeof(float)));
+                                           length / static_cast<int>(sizeof(float)), -1, 0);
 }
 
-void AudioSpeaker::render(float* out, int count) {
+void AudioSpeaker::render(float* out, int count, std::int64_t heard_ns, std::int64_t heard_sample) {
   if (muted_.load()) {
     std::fill(out, out + count, 0.0f);
     return;
@@ -200,7 +246,21 @@ void AudioSpeaker::render(float* out, int count) {
     taken_.swap(pending_);
   }
   const bool idle = renderer_->silent() && taken_.empty();
-  clock_->observe(now, renderer_->position(), idle ? renderer_->silence() : 0);
+  const double silence = idle ? renderer_->silence() : 0;
+  if (!pulse_) {
+    clock_->observe(now, renderer_->position(), silence);
+  } else if (heard_ns >= 0) {
+    // The server's first word replaces the guess outright where nothing
+    // placed by the guess is sounding or waiting.
+    if (!heard_.load() && idle) clock_->forget();
+    clock_->observe(heard_ns, heard_sample, silence);
+    heard_.store(true);
+  } else if (!clock_->anchored()) {
+    // Until the server first says: what is written now is heard after
+    // about the buffer it keeps.
+    clock_->observe(now + static_cast<std::int64_t>(pulse_->target_seconds() * 1e9), renderer_->position(),
+                    silence);
+  }
   sample0_ns_.store(clock_->time_of(0));
   for (const Change& c : taken_) {
     const double at = clock_->sample_at(c.at_ns);

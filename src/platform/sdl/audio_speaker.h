@@ -1,11 +1,13 @@
-// The speaker on SDL audio, without SDL video: used by the window and by the
-// terminal back end.
+// The speaker: used by the window and by the terminal back end.
 //
-// Changes stamped with FineTime are rendered at that time plus a fixed
-// latency (about 10 ms, more only where the device delivers late), sample-
-// exactly, by ToneRenderer; AudioClock keeps the device's clock and
-// CLOCK_MONOTONIC aligned. When no audio device opens, the speaker stays
-// silent: the program runs the same without sound.
+// It plays through a PulseAudio server (PipeWire's pulse interface too)
+// with libpulse, which says when each sample will be heard; elsewhere
+// through SDL audio without video (ALSA, PipeWire, and SDL's disk driver for
+// the tests), whose buffers are taken to be heard one fixed delay after SDL
+// asks for them. Changes stamped with FineTime are rendered at that time
+// plus a fixed latency, sample-exactly, by ToneRenderer; AudioClock keeps
+// the device's clock and CLOCK_MONOTONIC aligned. When no audio device
+// opens, the speaker stays silent: the program runs the same without sound.
 #pragma once
 
 #include <atomic>
@@ -21,6 +23,7 @@ namespace kesmo::sdl {
 
 class ToneRenderer;
 class AudioClock;
+class PulseOutput;
 
 class AudioSpeaker final : public platform::Speaker {
  public:
@@ -29,8 +32,9 @@ class AudioSpeaker final : public platform::Speaker {
   AudioSpeaker(const AudioSpeaker&) = delete;
   AudioSpeaker& operator=(const AudioSpeaker&) = delete;
 
-  // Starts SDL audio: the driver SDL_AUDIODRIVER names, else PipeWire,
-  // PulseAudio and ALSA in turn. False (and silent) when none opens.
+  // Starts the sound: the driver SDL_AUDIODRIVER names ("pulseaudio" is
+  // libpulse), else a PulseAudio server, SDL's PipeWire and SDL's ALSA in
+  // turn. False (and silent) when none opens.
   // Nothing is printed: driver messages on standard error are swallowed
   // while the drivers are tried.
   bool open();
@@ -48,7 +52,7 @@ class AudioSpeaker final : public platform::Speaker {
   // For measuring a recording; 0 before the first buffer.
   FineTime sample0_fine_time() const;
 
-  bool is_open() const { return device_ != 0; }
+  bool is_open() const { return device_ != 0 || pulse_ != nullptr; }
   const std::string& driver() const { return driver_; }
   int sample_rate() const { return rate_; }
 
@@ -69,15 +73,22 @@ class AudioSpeaker final : public platform::Speaker {
   };
 
   void prepare(int rate, const std::string& driver);
+  bool open_sdl(const std::string& driver);
   static void fill(void* self, std::uint8_t* stream, int length);
-  void render(float* out, int count);
+  // heard_ns: when the stream's sample heard_sample is heard, where the
+  // device says (-1 elsewhere: then the time of the request stands for
+  // when out[0] is wanted).
+  void render(float* out, int count, std::int64_t heard_ns, std::int64_t heard_sample);
   void submit(Change change, FineTime at);
 
-  std::uint32_t device_ = 0;
+  std::uint32_t device_ = 0;  // SDL's
+  std::unique_ptr<PulseOutput> pulse_;
   std::string driver_;
   int rate_ = 0;
   std::atomic<bool> muted_{false};
   std::atomic<bool> quiet_{true};  // nothing sounding or scheduled
+  std::atomic<bool> heard_{false};
+  std::atomic<std::uint32_t> lateness_allowed_{0};  // the server has said when a sample is heard
   std::atomic<std::int64_t> sample0_ns_{0};
   bool restore_registered_ = false;
 

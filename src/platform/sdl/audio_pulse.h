@@ -1,0 +1,75 @@
+// A playback stream on a PulseAudio server (PipeWire's pulse interface
+// too), through libpulse: unlike SDL's audio, the server says when each
+// sample written will be heard.
+//
+// The stream never waits to refill after an underrun (no pre-buffering):
+// the server's play position keeps running with its clock, so a late buffer
+// costs a moment of sound but never shifts what follows.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+struct pa_threaded_mainloop;
+struct pa_context;
+struct pa_stream;
+
+namespace kesmo::sdl {
+
+class PulseOutput {
+ public:
+  // When the server says a sample of the stream is heard: the monotonic
+  // time, and the sample's place counted from the stream's first.
+  struct Heard {
+    std::int64_t at_ns = 0;
+    std::int64_t sample = 0;
+  };
+  // Renders `count` samples, the next ones of the stream; `heard` is the
+  // server's latest word on its play position when it is new, else null.
+  // Runs on the stream's own thread.
+  using Fill = std::function<void(float* out, int count, const Heard* heard)>;
+
+  // What the server is asked to keep buffered in all (its sink's delay
+  // included), and how much it asks for at a time: what is left when it
+  // asks is the room for a late wake-up of the stream's thread.
+  static constexpr double TARGET_SECONDS = 0.015;
+  static constexpr double REQUEST_SECONDS = 0.004;
+  // PipeWire's pulse interface keeps a graph period of its own on top.
+  static constexpr double PIPEWIRE_TARGET_SECONDS = 0.010;
+
+  PulseOutput() = default;
+  ~PulseOutput();
+  PulseOutput(const PulseOutput&) = delete;
+  PulseOutput& operator=(const PulseOutput&) = delete;
+
+  // Connects to the server the environment names (PULSE_SERVER, or the
+  // user's); answers the server's sample rate (its sinks run at it, so the
+  // server does not resample), or 0 when there is no server.
+  int connect();
+  // Starts the stream: mono float samples at that rate.
+  bool start(Fill fill);
+  // What the server is asked to keep buffered (known once connected).
+  double target_seconds() const { return target_seconds_; }
+  void close();
+  bool is_open() const { return stream_ != nullptr; }
+
+ private:
+  static void on_state(void* self);
+  static void on_write(pa_stream* stream, std::size_t bytes, void* self);
+  bool wait_ready();
+
+  pa_threaded_mainloop* loop_ = nullptr;
+  pa_context* context_ = nullptr;
+  pa_stream* stream_ = nullptr;
+  Fill fill_;
+  int rate_ = 0;
+  double target_seconds_ = TARGET_SECONDS;
+  // The stream's thread's own.
+  std::int64_t last_info_ns_ = 0;     // the timing information last taken
+  std::int64_t last_request_ns_ = 0;  // the last ask for a new one
+  bool prioritised_ = false;
+  std::vector<float> buffer_;
+};
+
+}  // namespace kesmo::sdl

@@ -1,0 +1,428 @@
+// The whole program sounding through a real sound server, as on a desktop:
+// a private PulseAudio (and PipeWire, where it runs) with a null sink whose
+// monitor is recorded. Kesmo starts fresh, in tmux and in a window under
+// Xvfb; once its first mode's help is closed, E is typed in Free keying,
+// key after key, and the recording must hold one dit per key, each as long
+// as its counts, none clicking, each starting at most 30 ms after its key
+// (the server's own delay included) from the first key on.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/audio_analyser.h"
+#include "bench/sound_server.h"
+#include "morse/timing.h"
+#include "platform/monotonic.h"
+#include "platform/posix/spawn.h"
+
+namespace kesmo {
+namespace {
+
+using namespace std::chrono_literals;
+using bench::SoundServer;
+
+constexpr double MAX_LATENCY_MS = 30;
+constexpr double LENGTH_TOLERANCE_MS = 0.5;
+
+std::int64_t now_ns() { return static_cast<std::int64_t>(platform::monotonic_ns()); }
+
+// Runs argv to its end; its standard output.
+std::string output_of(const std::vector<std::string>& argv) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[0]);
+    close(fds[1]);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+  close(fds[0]);
+  waitpid(pid, nullptr, 0);
+  return out;
+}
+
+void run(const std::vector<std::string>& argv) { posix::wait_child(posix::spawn_program(argv)); }
+
+// A program that takes commands on its standard input, one a line, kept
+// running so that a key costs no start of a process: the key's time is then
+// the time it is sent.
+class Feeder {
+ public:
+  ~Feeder() { stop(); }
+  bool start(const std::vector<std::string>& argv) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(fds[0], STDIN_FILENO);
+      close(fds[0]);
+      close(fds[1]);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, STDOUT_FILENO);
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execvp(args[0], args.data());
+      _exit(127);
+    }
+    close(fds[0]);
+    fd_ = fds[1];
+    return pid_ > 0;
+  }
+  void send(const std::string& line) {
+    const std::string text = line + "\n";
+    if (fd_ >= 0 && write(fd_, text.data(), text.size()) < 0) {
+    }
+  }
+  void stop() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    if (pid_ > 0) {
+      for (int i = 0; i < 50 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i) std::this_thread::sleep_for(20ms);
+      if (waitpid(pid_, nullptr, WNOHANG) == 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+      }
+    }
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int fd_ = -1;
+};
+
+// One front end of Kesmo, started with the server's environment.
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+  // Up, its first help and the Mode menu closed: Free keying.
+  virtual bool start(const std::vector<std::pair<std::string, std::string>>& env, std::string& why) = 0;
+  virtual void type_e() = 0;
+  virtual void stop() = 0;
+};
+
+std::string env_words(const std::vector<std::pair<std::string, std::string>>& env) {
+  std::string words;
+  for (const auto& [name, value] : env) words += name + "=" + value + " ";
+  return words;
+}
+
+class Terminal final : public FrontEnd {
+ public:
+  explicit Terminal(std::string dir) : dir_(std::move(dir)) {}
+  ~Terminal() override { stop(); }
+
+  bool start(const std::vector<std::pair<std::string, std::string>>& env, std::string& why) override {
+    if (posix::find_on_path("tmux").empty()) {
+      why = "tmux is not installed";
+      return false;
+    }
+    {
+      std::FILE* conf = std::fopen((dir_ + "/tmux.conf").c_str(), "w");
+      std::fputs("set -g status off\nset -g default-terminal tmux-256color\n", conf);
+      std::fclose(conf);
+    }
+    started_ = true;
+    t({"new-session", "-d", "-s", "k", "-x", "80", "-y", "25",
+       "cd " + dir_ + " && exec env TERM=tmux-256color KESMO_DISPLAY=terminal " + env_words(env) + KESMO_BINARY});
+    // The control client that takes the keys must not resize the window.
+    t({"set", "-g", "window-size", "manual"});
+    // The start-up help (or the missing-help notice), then the Mode menu
+    // that a first run opens, then the mode's help.
+    if (!close_help()) return (why = "no start-up help: " + screen()), false;
+    if (!wait_for("Free keying to screen")) return (why = "no Mode menu: " + screen()), false;
+    t({"send-keys", "-t", "k", "Escape"});
+    std::this_thread::sleep_for(300ms);
+    if (!close_help()) return (why = "no help for the mode: " + screen()), false;
+    if (!wait_for("F1Help")) return (why = "no legend: " + screen()), false;
+    // A client in control mode takes the keys.
+    if (!keys_.start({"tmux", "-S", dir_ + "/tmux.sock", "-f", dir_ + "/tmux.conf", "-C", "attach", "-t", "k"}))
+      return (why = "no tmux control client"), false;
+    std::this_thread::sleep_for(300ms);
+    return true;
+  }
+
+  void type_e() override { keys_.send("send-keys -t k E"); }
+
+  void stop() override {
+    if (!started_) return;
+    keys_.stop();
+    t({"send-keys", "-t", "k", "M-x"});
+    std::this_thread::sleep_for(500ms);
+    t({"kill-server"});
+    started_ = false;
+  }
+
+ private:
+  void t(std::vector<std::string> args) {
+    args.insert(args.begin(), {"tmux", "-S", dir_ + "/tmux.sock", "-f", dir_ + "/tmux.conf"});
+    run(args);
+  }
+  std::string screen() {
+    return output_of({"tmux", "-S", dir_ + "/tmux.sock", "-f", dir_ + "/tmux.conf", "capture-pane", "-p", "-t", "k"});
+  }
+  bool wait_for(const std::string& text) {
+    for (int i = 0; i < 200; ++i) {
+      if (screen().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+  bool close_help() {
+    for (int i = 0; i < 200; ++i) {
+      const std::string s = screen();
+      if (s.find("F1_more_help") != std::string::npos) {
+        t({"send-keys", "-t", "k", "Escape"});
+      } else if (s.find("Press any key to continue") != std::string::npos) {
+        t({"send-keys", "-t", "k", "Enter"});
+      } else {
+        std::this_thread::sleep_for(50ms);
+        continue;
+      }
+      std::this_thread::sleep_for(300ms);
+      return true;
+    }
+    return false;
+  }
+
+  std::string dir_;
+  bool started_ = false;
+  Feeder keys_;
+};
+
+// The window under Xvfb; keys through XTest. Nothing reads the window's
+// screen here, so the way to Free keying is the keys with pauses: a wrong
+// way shows as no tone at all.
+class Window final : public FrontEnd {
+ public:
+  explicit Window(std::string dir) : dir_(std::move(dir)) {}
+  ~Window() override { stop(); }
+
+  bool start(const std::vector<std::pair<std::string, std::string>>& env, std::string& why) override {
+    if (posix::find_on_path("Xvfb").empty() || posix::find_on_path("xte").empty()) {
+      why = "Xvfb or xte is not installed";
+      return false;
+    }
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    xvfb_ = fork();
+    if (xvfb_ == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    char number[32] = {};
+    const ssize_t n = read(fds[0], number, sizeof number - 1);
+    close(fds[0]);
+    if (n <= 0) return (why = "Xvfb did not start"), false;
+    display_ = ":" + std::string(number, static_cast<std::size_t>(n - (number[n - 1] == '\n' ? 1 : 0)));
+    kesmo_ = fork();
+    if (kesmo_ == 0) {
+      if (chdir(dir_.c_str()) != 0) _exit(127);
+      for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+      setenv("DISPLAY", display_.c_str(), 1);
+      setenv("KESMO_DISPLAY", "window", 1);
+      unsetenv("WAYLAND_DISPLAY");
+      execl(KESMO_BINARY, KESMO_BINARY, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // The pointer over the window gives it the keys (no window manager);
+    // then the start-up help, the Mode menu and the mode's help are closed.
+    std::this_thread::sleep_for(2s);
+    xte({"mousemove 512 384", "usleep 200000", "key Escape", "usleep 700000", "key Escape", "usleep 700000",
+         "key Escape", "usleep 700000"});
+    // One xte kept running takes the keys from its input.
+    if (!keys_.start({"xte", "-x", display_})) return (why = "xte did not start"), false;
+    std::this_thread::sleep_for(300ms);
+    return true;
+  }
+
+  void type_e() override { keys_.send("key E"); }
+
+  void stop() override {
+    keys_.stop();
+    if (kesmo_ > 0) {
+      xte({"keydown Alt_L", "key x", "keyup Alt_L"});
+      for (int i = 0; i < 100 && waitpid(kesmo_, nullptr, WNOHANG) == 0; ++i) std::this_thread::sleep_for(20ms);
+      if (waitpid(kesmo_, nullptr, WNOHANG) == 0) {
+        kill(kesmo_, SIGKILL);
+        waitpid(kesmo_, nullptr, 0);
+      }
+      kesmo_ = -1;
+    }
+    if (xvfb_ > 0) {
+      kill(xvfb_, SIGTERM);
+      waitpid(xvfb_, nullptr, 0);
+      xvfb_ = -1;
+    }
+  }
+
+ private:
+  void xte(const std::vector<std::string>& commands) {
+    std::vector<std::string> argv = {"xte", "-x", display_};
+    argv.insert(argv.end(), commands.begin(), commands.end());
+    run(argv);
+  }
+
+  std::string dir_;
+  std::string display_;
+  Feeder keys_;
+  pid_t xvfb_ = -1;
+  pid_t kesmo_ = -1;
+};
+
+struct Case {
+  const char* name;
+  SoundServer::Kind server;
+  bool window;
+  const char* sdl_driver;  // "" for the default choice
+  double spacing_s;
+  int keys;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class SoundServerTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(SoundServerTest, EveryTypedDitIsWholeAndOnTime) {
+  const Case& c = GetParam();
+  // PipeWire keeps time only while its daemons are scheduled in time: on a
+  // machine loaded past its cores it drops whole buffers, whoever plays.
+  // Its case runs where asked for (bench/run measures it too).
+  if (c.server == SoundServer::Kind::PipeWire && !std::getenv("KESMO_TEST_PIPEWIRE"))
+    GTEST_SKIP() << "PipeWire runs with KESMO_TEST_PIPEWIRE=1";
+  SoundServer server;
+  if (!server.start(c.server)) GTEST_SKIP() << server.why();
+  ASSERT_TRUE(server.start_recording()) << server.why();
+
+  char templ[] = "/tmp/kesmo-sound-test-XXXXXX";
+  ASSERT_TRUE(mkdtemp(templ));
+  const std::string dir = templ;
+  auto env = server.environment();
+  if (*c.sdl_driver) env.emplace_back("SDL_AUDIODRIVER", c.sdl_driver);
+  std::unique_ptr<FrontEnd> front;
+  if (c.window)
+    front = std::make_unique<Window>(dir);
+  else
+    front = std::make_unique<Terminal>(dir);
+  std::string why;
+  if (!front->start(env, why)) {
+    std::filesystem::remove_all(dir);
+    if (why.find("not installed") != std::string::npos) GTEST_SKIP() << why;
+    FAIL() << why;
+  }
+  std::this_thread::sleep_for(100ms);
+  std::vector<std::int64_t> keys;
+  for (int i = 0; i < c.keys; ++i) {
+    keys.push_back(now_ns());
+    front->type_e();
+    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(keys.back())) +
+                                  std::chrono::duration<double>(c.spacing_s));
+  }
+  std::this_thread::sleep_for(300ms);
+  server.stop_recording();
+  front->stop();
+  std::filesystem::remove_all(dir);
+
+  // A dit is two counts of the starting speed.
+  timing_to_start();
+  const double dit_ms = timing_count('s') * count_length() * 1000.0 / FINE_UNITS_PER_SECOND;
+  const std::vector<float> samples = server.samples();
+  const double rate = SoundServer::RATE;
+  const double tone_hz = 880;  // the default note, 5A
+  // The marks from the first key on (the help windows' tweets come before).
+  std::vector<bench::Edge> edges;
+  for (const bench::Edge& e : bench::find_edges(samples, {rate, tone_hz}))
+    if (server.time_ns_of(e.sample) >= static_cast<double>(keys.front()) && (!edges.empty() || e.rising))
+      edges.push_back(e);
+  std::string heard = "edges (ms after the first key):";
+  for (const bench::Edge& e : edges) {
+    char text[64];
+    std::snprintf(text, sizeof text, " %s%.1f", e.rising ? "+" : "-",
+                  (server.time_ns_of(e.sample) - static_cast<double>(keys.front())) / 1e6);
+    heard += text;
+  }
+  ASSERT_EQ(edges.size(), 2 * keys.size()) << "one mark per key, none broken by a drop-out; " << heard;
+  double worst_latency = 0, worst_length = 0;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const double on_ms = (server.time_ns_of(edges[2 * i].sample) - static_cast<double>(keys[i])) / 1e6;
+    const double length_ms = (edges[2 * i + 1].sample - edges[2 * i].sample) / rate * 1000;
+    EXPECT_GE(on_ms, 0) << "key " << i;
+    EXPECT_LE(on_ms, MAX_LATENCY_MS) << "key " << i;
+    EXPECT_NEAR(length_ms, dit_ms, LENGTH_TOLERANCE_MS) << "key " << i << "; " << heard;
+    worst_latency = std::max(worst_latency, on_ms);
+    worst_length = std::max(worst_length, std::fabs(length_ms - dit_ms));
+  }
+  // No click: each mark fades in and out (a tenth to nine tenths of its
+  // level in no less than 0.8 ms; a click takes a fraction of that), and
+  // between the marks there is nothing at all.
+  const long ms = static_cast<long>(rate / 1000);
+  std::vector<double> level(samples.size(), 0);  // RMS over a quarter of a millisecond
+  {
+    const long w = ms / 4;
+    double sum = 0;
+    for (long k = 0; k < static_cast<long>(samples.size()); ++k) {
+      sum += static_cast<double>(samples[k]) * samples[k];
+      if (k >= w) sum -= static_cast<double>(samples[k - w]) * samples[k - w];
+      level[k - w / 2 >= 0 ? k - w / 2 : 0] = std::sqrt(std::max(sum, 0.0) / w);
+    }
+  }
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const auto rise = static_cast<long>(edges[2 * i].sample), fall = static_cast<long>(edges[2 * i + 1].sample);
+    const double full = level[(rise + fall) / 2];
+    auto first_at = [&](long from, long to, double fraction, int step) {
+      for (long k = from; k != to; k += step)
+        if (level[k] >= fraction * full) return k;
+      return to;
+    };
+    const long on10 = first_at(rise - 5 * ms, rise + 5 * ms, 0.1, 1), on90 = first_at(rise - 5 * ms, rise + 5 * ms, 0.9, 1);
+    const long off10 = first_at(fall + 5 * ms, fall - 5 * ms, 0.1, -1), off90 = first_at(fall + 5 * ms, fall - 5 * ms, 0.9, -1);
+    EXPECT_GE(on90 - on10, 0.8 * ms) << "key " << i << ": the tone starts abruptly";
+    EXPECT_GE(off10 - off90, 0.8 * ms) << "key " << i << ": the tone stops abruptly";
+    if (i + 1 < keys.size()) {
+      float between = 0;
+      for (long k = fall + 5 * ms; k < static_cast<long>(edges[2 * i + 2].sample) - 5 * ms; ++k)
+        between = std::max(between, std::fabs(samples[k]));
+      EXPECT_LT(between, 0.002f) << "after key " << i << ": sound between the marks";
+    }
+  }
+  std::printf("%s: %zu dits, latency at most %.1f ms, length off by at most %.3f ms (server clock %.1f Hz)\n", c.name,
+              keys.size(), worst_latency, worst_length, server.measured_rate());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, SoundServerTest,
+    ::testing::Values(Case{"PulseAudio_terminal_keys_0_35_s_apart", SoundServer::Kind::PulseAudio, false, "", 0.35, 14},
+                      Case{"PulseAudio_terminal_keys_1_5_s_apart", SoundServer::Kind::PulseAudio, false, "", 1.5, 4},
+                      Case{"PulseAudio_window_keys_0_35_s_apart", SoundServer::Kind::PulseAudio, true, "", 0.35, 14},
+                      Case{"PulseAudio_window_keys_1_5_s_apart", SoundServer::Kind::PulseAudio, true, "", 1.5, 4},
+                      Case{"PipeWire_terminal_keys_0_35_s_apart", SoundServer::Kind::PipeWire, false, "", 0.35, 14}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kesmo
