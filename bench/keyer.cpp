@@ -33,7 +33,7 @@
 #include "morse/timing.h"
 #include "platform/line_edges.h"
 #include "platform/platform.h"
-#include "platform/sdl/audio_speaker.h"
+#include "platform/audio/audio_speaker.h"
 #include "platform/term/term_input.h"
 #include "shell/idle.h"
 #include "shell/paddle_keying.h"
@@ -54,7 +54,7 @@ struct SpeakerCall {
 
 class LoggingSpeaker final : public platform::Speaker {
  public:
-  explicit LoggingSpeaker(sdl::AudioSpeaker& real) : real_(real) {}
+  explicit LoggingSpeaker(audio::AudioSpeaker& real) : real_(real) {}
   void tone_on(FineTime at, std::uint16_t divisor) override {
     real_.tone_on(at, divisor);
     calls.push_back({at, true, real_.sample0_fine_time(), kind});
@@ -68,7 +68,7 @@ class LoggingSpeaker final : public platform::Speaker {
   int kind = 0;  // of the element being passed on
 
  private:
-  sdl::AudioSpeaker& real_;
+  audio::AudioSpeaker& real_;
 };
 
 // A keyboard whose modifier keys the benchmark presses, with their times.
@@ -104,7 +104,7 @@ int run(int wpm, double seconds, const std::string& recording) {
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
   setenv("SDL_DISKAUDIODELAY", "6", 0);  // never ahead of real time (see bench_sound)
-  sdl::AudioSpeaker audio;
+  audio::AudioSpeaker audio;
   if (!audio.open() || audio.driver() != "disk") {
     std::fprintf(stderr, "bench_keyer: SDL's disk audio driver did not open\n");
     return 1;

@@ -44,7 +44,7 @@
 #include "morse/timing.h"
 #include "platform/monotonic.h"
 #include "platform/platform.h"
-#include "platform/sdl/audio_speaker.h"
+#include "platform/audio/audio_speaker.h"
 #include "platform/term/term_input.h"
 #include "shell/idle.h"
 #include "signal/fine_time.h"
@@ -84,7 +84,7 @@ struct SpeakerCall {
 
 class LoggingSpeaker final : public platform::Speaker {
  public:
-  explicit LoggingSpeaker(sdl::AudioSpeaker& real) : real_(real) {}
+  explicit LoggingSpeaker(audio::AudioSpeaker& real) : real_(real) {}
   void tone_on(FineTime at, std::uint16_t divisor) override {
     real_.tone_on(at, divisor);
     calls.push_back({at, true, real_.sample0_fine_time()});
@@ -99,7 +99,7 @@ class LoggingSpeaker final : public platform::Speaker {
   std::vector<SpeakerCall> calls;
 
  private:
-  sdl::AudioSpeaker& real_;
+  audio::AudioSpeaker& real_;
 };
 
 // Nominal parts of one "PARIS " in counts, as the sender's rules make them:
@@ -148,7 +148,7 @@ int run(int wpm, double seconds, const std::string& recording, const std::string
   // The device must never run ahead of real time, or changes would come too
   // late to be placed: each buffer of the speaker (5.3 ms) takes 6 ms.
   setenv("SDL_DISKAUDIODELAY", "6", 0);
-  sdl::AudioSpeaker audio;
+  audio::AudioSpeaker audio;
   if (!audio.open() || audio.driver() != "disk") {
     std::fprintf(stderr, "bench_sound: SDL's disk audio driver did not open\n");
     return 1;

@@ -24,7 +24,7 @@
 #include "bench/audio_analyser.h"
 #include "bench/sound_server.h"
 #include "platform/monotonic.h"
-#include "platform/sdl/audio_speaker.h"
+#include "platform/audio/audio_speaker.h"
 
 namespace kesmo::bench {
 namespace {
@@ -53,7 +53,7 @@ int run(const std::string& server_name, const std::string& driver, double gap_ms
   }
   setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
   if (driver == "alsa") setenv("AUDIODEV", "pulse", 1);
-  sdl::AudioSpeaker speaker;
+  audio::AudioSpeaker speaker;
   if (!speaker.open()) {
     std::fprintf(stderr, "bench_sound_server: the %s driver did not open\n", driver.c_str());
     return 3;

@@ -24,7 +24,7 @@
 #include "platform/posix/restore.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/spawn.h"
-#include "platform/sdl/audio_speaker.h"
+#include "platform/audio/audio_speaker.h"
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/text_raster.h"
 #include "platform/sdl/unifont.h"
@@ -46,6 +46,8 @@ std::int64_t now_ns() { return static_cast<std::int64_t>(platform::monotonic_ns(
 // A border change is shown at its stamp plus the sound's latency, so that
 // the flash goes with the tone however early the change was handed over.
 constexpr std::int64_t BORDER_LATENCY_NS = 10'000'000;
+// No mark is handed over further ahead than this.
+constexpr std::int64_t MAX_BORDER_LEAD_NS = 100'000'000;
 
 // The monotonic time of a FineTime stamp near the present.
 std::int64_t ns_of(FineTime at) {
@@ -71,7 +73,7 @@ class WindowMachine final : public platform::Clock, public platform::Display, pu
   // The devices the window shares with the terminal, and its sound.
   posix::PosixDevices devices;
   posix::PosixProcess process;
-  AudioSpeaker speaker;
+  audio::AudioSpeaker speaker;
 
   bool open_window();
   void close_window();
@@ -112,7 +114,11 @@ class WindowMachine final : public platform::Clock, public platform::Display, pu
     staged_dirty_ = true;
   }
   void set_border(FineTime at, std::uint8_t colour) override {
-    border_changes_.push_back({ns_of(at) + BORDER_LATENCY_NS, colour & 0x0F});
+    // A stamp that is no moment of the present is shown at once.
+    const std::int64_t now = now_ns();
+    std::int64_t due = ns_of(at) + BORDER_LATENCY_NS;
+    if (due > now + BORDER_LATENCY_NS + MAX_BORDER_LEAD_NS) due = now;
+    border_changes_.push_back({due, colour & 0x0F});
     staged_dirty_ = true;
   }
   void set_blink(bool blinking) override {

@@ -16,9 +16,7 @@
 #include "platform/posix/process.h"
 #include "platform/posix/restore.h"
 #include "platform/posix/signals.h"
-#if KESMO_HAVE_SDL_AUDIO
-#include "platform/sdl/audio_speaker.h"
-#endif
+#include "platform/audio/audio_speaker.h"
 #include "platform/term/console_shift.h"
 #include "platform/term/key_decoder.h"
 #include "platform/term/term_input.h"
@@ -80,9 +78,7 @@ struct TerminalMachine {
   TermInput input;
   TermProcess process{screen};
   posix::PosixDevices devices;
-#if KESMO_HAVE_SDL_AUDIO
-  sdl::AudioSpeaker speaker;
-#endif
+  audio::AudioSpeaker speaker;
 
   TerminalMachine(term::KeyDialect dialect, std::vector<term::ExtraKey> extra, posix::PosixShell::Hooks hooks)
       : input(IN_FD, dialect, std::move(extra)), devices(std::move(hooks)) {}
@@ -179,20 +175,16 @@ bool start_terminal_machine() {
   posix::add_restore(put_back_terminal, nullptr);
   term::set_quiet_hook(quiet_for_stop);
   std::atexit(put_back_at_exit);
-#if KESMO_HAVE_SDL_AUDIO
   // Silent when no sound device opens: the program runs the same.
   machine->speaker.open();
   machine->speaker.restore_on_exit();
-#endif
   machine->devices.open();
 
   platform::Machine m;
   m.clock = &machine->input;
   m.display = &machine->screen;
   m.keyboard = &machine->input;
-#if KESMO_HAVE_SDL_AUDIO
   m.speaker = &machine->speaker;
-#endif
   machine->devices.fill(m);
   m.process = &machine->process;
   platform::install(m);

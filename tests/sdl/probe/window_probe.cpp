@@ -50,7 +50,7 @@ void draw_screen() {
   }
   d.set_cursor_shape(platform::CURSOR_HIDDEN);
   d.set_blink(true);
-  d.set_border(0, 1);
+  d.set_border(platform::monotonic_fine_time(), 1);
   d.flush();
 }
 

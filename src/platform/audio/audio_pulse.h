@@ -15,7 +15,7 @@ struct pa_threaded_mainloop;
 struct pa_context;
 struct pa_stream;
 
-namespace kesmo::sdl {
+namespace kesmo::audio {
 
 class PulseOutput {
  public:
@@ -72,4 +72,4 @@ class PulseOutput {
   std::vector<float> buffer_;
 };
 
-}  // namespace kesmo::sdl
+}  // namespace kesmo::audio

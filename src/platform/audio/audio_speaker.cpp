@@ -1,4 +1,4 @@
-#include "platform/sdl/audio_speaker.h"
+#include "platform/audio/audio_speaker.h"
 
 #include <SDL.h>
 #include <fcntl.h>
@@ -10,11 +10,11 @@
 
 #include "platform/monotonic.h"
 #include "platform/posix/restore.h"
-#include "platform/sdl/audio_clock.h"
-#include "platform/sdl/audio_pulse.h"
-#include "platform/sdl/tone_renderer.h"
+#include "platform/audio/audio_clock.h"
+#include "platform/audio/audio_pulse.h"
+#include "platform/audio/tone_renderer.h"
 
-namespace kesmo::sdl {
+namespace kesmo::audio {
 namespace {
 
 constexpr int WANTED_RATE = 48000;
@@ -286,4 +286,4 @@ void AudioSpeaker::render(float* out, int count, std::int64_t heard_ns, std::int
   quiet_.store(renderer_->silent() && pending_.empty());
 }
 
-}  // namespace kesmo::sdl
+}  // namespace kesmo::audio

@@ -15,7 +15,7 @@
 #include <span>
 #include <vector>
 
-namespace kesmo::sdl {
+namespace kesmo::audio {
 
 class ToneRenderer {
  public:
@@ -109,4 +109,4 @@ class ToneRenderer {
 // -STEP_HALF_WIDTH, 1 at and above +STEP_HALF_WIDTH.
 double band_limited_step(double x);
 
-}  // namespace kesmo::sdl
+}  // namespace kesmo::audio

@@ -1,13 +1,13 @@
-#include "platform/sdl/tone_renderer.h"
+#include "platform/audio/tone_renderer.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "sdl/tone_measure.h"
+#include "audio/tone_measure.h"
 
-namespace kesmo::sdl {
+namespace kesmo::audio {
 namespace {
 
 using test::find_marks;
@@ -173,4 +173,4 @@ TEST(ToneRenderer, BandLimitedStepIsAStep) {
 }
 
 }  // namespace
-}  // namespace kesmo::sdl
+}  // namespace kesmo::audio

@@ -1,11 +1,11 @@
-#include "platform/sdl/tone_renderer.h"
+#include "platform/audio/tone_renderer.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
 
-namespace kesmo::sdl {
+namespace kesmo::audio {
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
@@ -240,4 +240,4 @@ void ToneRenderer::render(std::span<float> out) {
   });
 }
 
-}  // namespace kesmo::sdl
+}  // namespace kesmo::audio

@@ -19,7 +19,7 @@
 
 #include "platform/platform.h"
 
-namespace kesmo::sdl {
+namespace kesmo::audio {
 
 class ToneRenderer;
 class AudioClock;
@@ -106,4 +106,4 @@ class AudioSpeaker final : public platform::Speaker {
 // taken as the nearest time, before or after now, with that value mod 2^32.
 std::int64_t monotonic_ns_of(FineTime at, std::uint64_t now_ns);
 
-}  // namespace kesmo::sdl
+}  // namespace kesmo::audio

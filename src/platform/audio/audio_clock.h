@@ -14,12 +14,12 @@
 
 #include <cstdint>
 
-namespace kesmo::sdl {
+namespace kesmo::audio {
 
 class AudioClock {
  public:
   // From a stamp to SDL's request for its sample.
-  static constexpr double DEFAULT_LATENCY_SECONDS = 0.010;
+  static constexpr double DEFAULT_LATENCY_SECONDS = 0.012;
   static constexpr double MAX_LATENCY_SECONDS = 0.030;
 
   // What the times given to observe() are: when SDL asked for the buffer,
@@ -85,4 +85,4 @@ class AudioClock {
   double moved_in_gap_ = 0;  // samples moved since the gap began
 };
 
-}  // namespace kesmo::sdl
+}  // namespace kesmo::audio

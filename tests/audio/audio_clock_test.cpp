@@ -1,4 +1,4 @@
-#include "platform/sdl/audio_clock.h"
+#include "platform/audio/audio_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <random>
 
-namespace kesmo::sdl {
+namespace kesmo::audio {
 namespace {
 
 constexpr double RATE = 48000;
+constexpr double LATENCY = AudioClock::DEFAULT_LATENCY_SECONDS;
 constexpr int BUFFER = 256;
 constexpr double LONG_SILENCE = 1e9;  // samples: room for any move
 
@@ -63,7 +64,7 @@ TEST(AudioClock, DriftIsFollowedForHoursAndOnlyWhileSilent) {
       if (k > 0 && !idle) {
         ASSERT_EQ(clock.sample_at(now), before) << "moved while sounding, ppm " << ppm;
       }
-      if (k > 60 * RATE / BUFFER) worst = std::max(worst, std::fabs(ahead(clock, now, d.first_sample()) - 0.010));
+      if (k > 60 * RATE / BUFFER) worst = std::max(worst, std::fabs(ahead(clock, now, d.first_sample()) - LATENCY));
     }
     // The latency never wanders by more than the drift of one sounding
     // second plus the callbacks' lateness.
@@ -81,7 +82,7 @@ TEST(AudioClock, AStallIsTakenUpAtOnce) {
     const std::int64_t now = d.request_ns() + stall_ns;
     clock.observe(now, d.first_sample(), LONG_SILENCE);
     if (k > 2001) {
-      ASSERT_NEAR(ahead(clock, now, d.first_sample()), 0.010, 0.0006) << k;
+      ASSERT_NEAR(ahead(clock, now, d.first_sample()), LATENCY, 0.0006) << k;
     }
   }
 }
@@ -93,10 +94,10 @@ TEST(AudioClock, LateChangesRaiseTheLatencyWhenSilent) {
   ++d.buffers;
   clock.note_late(96);  // 2 ms late
   clock.observe(d.request_ns(), d.first_sample(), 0);
-  EXPECT_EQ(clock.latency_samples(), 480);  // not while sounding
+  EXPECT_EQ(clock.latency_samples(), LATENCY * RATE);  // not while sounding
   ++d.buffers;
   clock.observe(d.request_ns(), d.first_sample(), LONG_SILENCE);
-  EXPECT_EQ(clock.latency_samples(), 480 + 96 + 48);  // plus a millisecond's margin
+  EXPECT_EQ(clock.latency_samples(), LATENCY * RATE + 96 + 48);  // plus a millisecond's margin
   for (int i = 0; i < 100; ++i) {
     clock.note_late(480);
     clock.observe(d.request_ns(), d.first_sample(), LONG_SILENCE);
@@ -161,7 +162,7 @@ TEST(AudioClock, AMoveNeverExceedsTheSilenceOfItsGap) {
     }
     // Taken up in steps all the same.
     const std::int64_t now = d.request_ns() + shift_ns;
-    EXPECT_LT(std::fabs(ahead(clock, now, d.first_sample()) - 0.010), held ? 0.006 : 0.001) << held;
+    EXPECT_LT(std::fabs(ahead(clock, now, d.first_sample()) - LATENCY), held ? 0.006 : 0.001) << held;
   }
 }
 
@@ -174,8 +175,8 @@ TEST(AudioClock, AServersHeardTimesAreFollowedInRateAndOffset) {
     Device d;
     d.ppm = ppm;
     d.jitter_ms = 0.02;
-    constexpr double LATENCY = 0.021;
-    AudioClock clock(RATE, LATENCY, AudioClock::Times::Heard);
+    constexpr double HEARD = 0.021;
+    AudioClock clock(RATE, HEARD, AudioClock::Times::Heard);
     double worst = 0;
     const int minute = static_cast<int>(60 * RATE / BUFFER);
     for (int k = 0; k < minute; ++k, ++d.buffers) {
@@ -187,7 +188,7 @@ TEST(AudioClock, AServersHeardTimesAreFollowedInRateAndOffset) {
       if (sounding && k > 0) {
         ASSERT_EQ(clock.sample_at(now), before) << k;
       }
-      if (k > minute / 6) worst = std::max(worst, std::fabs(ahead(clock, now, d.first_sample()) - LATENCY));
+      if (k > minute / 6) worst = std::max(worst, std::fabs(ahead(clock, now, d.first_sample()) - HEARD));
     }
     EXPECT_LT(worst, 0.0002) << ppm;
     EXPECT_NEAR(clock.speed(), 1 + ppm * 1e-6, 20e-6) << ppm;
@@ -218,4 +219,4 @@ TEST(AudioClock, ForgettingStartsFromTheNextObservation) {
 }
 
 }  // namespace
-}  // namespace kesmo::sdl
+}  // namespace kesmo::audio

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "platform/monotonic.h"
-#include "platform/sdl/audio_clock.h"
-#include "platform/sdl/audio_speaker.h"
-#include "platform/sdl/tone_renderer.h"
-#include "sdl/tone_measure.h"
+#include "platform/audio/audio_clock.h"
+#include "platform/audio/audio_speaker.h"
+#include "platform/audio/tone_renderer.h"
+#include "audio/tone_measure.h"
 
-namespace kesmo::sdl {
+namespace kesmo::audio {
 namespace {
 
 using namespace std::chrono_literals;
@@ -163,4 +163,4 @@ TEST(AudioDevice, StampsNearNowMapToMonotonicTime) {
 }
 
 }  // namespace
-}  // namespace kesmo::sdl
+}  // namespace kesmo::audio

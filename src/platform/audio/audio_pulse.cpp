@@ -1,4 +1,4 @@
-#include "platform/sdl/audio_pulse.h"
+#include "platform/audio/audio_pulse.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -12,7 +12,7 @@
 
 #include "platform/monotonic.h"
 
-namespace kesmo::sdl {
+namespace kesmo::audio {
 namespace {
 
 // How often the server is asked for its play position.
@@ -182,4 +182,4 @@ void PulseOutput::close() {
   loop_ = nullptr;
 }
 
-}  // namespace kesmo::sdl
+}  // namespace kesmo::audio

@@ -1,9 +1,9 @@
-#include "platform/sdl/audio_clock.h"
+#include "platform/audio/audio_clock.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace kesmo::sdl {
+namespace kesmo::audio {
 namespace {
 
 // Time constants of the drift estimate, and errors too small to move for:
@@ -110,4 +110,4 @@ std::int64_t AudioClock::time_of(double sample) const {
   return anchor_ns_ + static_cast<std::int64_t>(std::llround((sample - anchor_sample_) * 1e9 / (rate_ * speed_)));
 }
 
-}  // namespace kesmo::sdl
+}  // namespace kesmo::audio
