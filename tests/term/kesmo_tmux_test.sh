@@ -73,7 +73,7 @@ close_first_help() {
 start() {
   local name=$1
   mkdir -p "$work/$name"
-  t new-session -d -s "$name" -x "$2" -y "$3" "env XDG_CONFIG_HOME=$work/$name/.config $work/run.sh $work/$name $kesmo"
+  t new-session -d -s "$name" -x "$2" -y "$3" "env XDG_CONFIG_HOME=$work/$name/.config $work/run.sh $work/$name ${launcher:-} $kesmo"
   # Start-up first shows the "inithelp" topic or the missing-help notice.
   sleep 0.5
   close_first_help "$name"
@@ -158,6 +158,25 @@ for signal in TERM HUP; do
     [ -n "$config" ] && grep -qa "^110 .*KESMO.HLP" "$config" || fail "$name: the changed setting was not saved"
   done
 done
+
+# A break at a message never costs the settings: F7, Ctrl-P with no spooler
+# on PATH (the printer pop-up), Ctrl-\ (Ctrl-Break) closes it, Alt+X saves
+# and ends with 0.
+mkdir -p "$work/nothing"
+launcher="env PATH=$work/nothing"
+name=breaksave
+start "$name" 80 25
+press "$name" F7
+press "$name" C-p
+wait_screen "$name" "Please clear the printer problem!" || fail "$name: no printer pop-up"
+press "$name" 'C-\'
+sleep 0.3
+screen_of "$name" | grep -q "printer problem" && fail "$name: the pop-up stayed after Ctrl-Break"
+press "$name" M-x
+finished "$name" 0
+config=$(find "$work/$name" -name KESMO.CFG | head -1)
+[ -n "$config" ] && grep -qa "^110 .*KESMO.HLP" "$config" || fail "$name: the changed setting was not saved"
+launcher=
 
 # The terminal closed under the program: it still saves.
 name=closed
