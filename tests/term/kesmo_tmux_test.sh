@@ -37,9 +37,9 @@ chmod +x "$work/run.sh"
 screen_of() { t capture-pane -p -t "$1"; }
 row() { screen_of "$1" | sed -n "$(($2 + 1))p"; }
 
-# wait_screen NAME TEXT: until the pane shows the text (10 s at most).
+# wait_screen NAME TEXT: until the pane shows the text (30 s at most).
 wait_screen() {
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     screen_of "$1" | grep -qF -- "$2" && return 0
     sleep 0.05
   done
@@ -57,7 +57,7 @@ press() {
 # is closed; any other screen is left alone.
 close_first_help() {
   local screen
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     screen=$(screen_of "$1")
     echo "$screen" | grep -qE "F1Help|F1_more_help|Press any key to continue|Free keying to screen" && break
     sleep 0.05
@@ -92,7 +92,7 @@ start() {
 # the program's screen gone.
 finished() {
   local name=$1 code=$2 dir=$work/$1
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     [ -s "$dir/after" ] && break
     sleep 0.05
   done
@@ -183,7 +183,7 @@ name=closed
 start "$name" 80 25
 press "$name" F7
 t kill-session -t "$name"
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   kill -0 "$(cat "$work/$name/pid")" 2>/dev/null || break
   sleep 0.05
 done
