@@ -167,17 +167,22 @@ ended shell 0
 # the screen and on the terminal afterwards; exit status 1.
 mkdir -p "$work/readonly"
 as_user=""
+kesmo_for_save=$kesmo
 if [ "$(id -u)" = 0 ]; then
   # Root writes anywhere: Kesmo runs as nobody, who may enter the work
   # folder but write nothing there.
   as_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
   chmod 755 "$work" "$work/readonly"
+  # The build tree may lie in a folder only root can enter (a fresh clone
+  # in a private temporary folder): nobody runs a copy of the program.
+  install -m 755 "$kesmo" "$work/kesmo-for-nobody"
+  kesmo_for_save="$work/kesmo-for-nobody"
 else
   chmod 555 "$work/readonly"
 fi
 mkdir -p "$work/save"
 t new-session -d -s save -x 80 -y 25 \
-  "$work/run.sh $work/save env HOME=$work/readonly XDG_CONFIG_HOME=$work/readonly/config $as_user sh -c 'cd $work/readonly && exec $kesmo'"
+  "$work/run.sh $work/save env HOME=$work/readonly XDG_CONFIG_HOME=$work/readonly/config $as_user sh -c 'cd $work/readonly && exec $kesmo_for_save'"
 sleep 0.5
 close_first_help save
 wait_screen save "Free keying to screen" || fail "save: no Mode menu"
