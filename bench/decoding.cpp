@@ -5,6 +5,10 @@
 // Both readers get every edge at its exact time and are polled on a pass
 // every millisecond in between, as the main loop does. Both start from the
 // speed the text begins at (Kesmo's sending speed, libcw's receive speed).
+// The Farnsworth row is keyed by a learner who practises Farnsworth: Kesmo
+// has that learner's settings (the characters' speed and an effective
+// speed, which stretch the timing counts of the gaps), libcw the same extra
+// gap between characters.
 //
 // Usage: bench_decoding [CHARACTERS]   (default 3000)
 #include <libcw.h>
@@ -21,6 +25,7 @@
 #include <vector>
 
 #include "bench/keyed_text.h"
+#include "learn/farnsworth.h"
 #include "morse/decoder.h"
 #include "morse/timing.h"
 
@@ -71,9 +76,13 @@ std::string normalised(const std::string& text) {
   return out;
 }
 
-std::string read_with_kesmo(const Keying& k, int wpm) {
+std::string read_with_kesmo(const Keying& k, int wpm, int effective_wpm) {
   timing_to_start();
   set_speed(static_cast<std::int16_t>(wpm));
+  if (effective_wpm != 0 && !set_effective_speed(effective_wpm)) {
+    std::fprintf(stderr, "bench_decoding: no counts for %d wpm effective\n", effective_wpm);
+    std::exit(1);
+  }
   decoder_to_start();
   const FineTime base = 1'073'741'824u;
   std::string out;
@@ -94,9 +103,15 @@ std::string read_with_kesmo(const Keying& k, int wpm) {
 // The way xcwcp drives the receiver: take a character once it is complete,
 // then watch the space for a word end; a new mark or a word end clears the
 // receiver's buffer.
-std::string read_with_libcw(const Keying& k, int wpm) {
+std::string read_with_libcw(const Keying& k, int wpm, int extra_gap) {
   cw_disable_adaptive_receive();
   cw_set_receive_speed(wpm);
+  // The gap is set through the generator (a silent one here), which
+  // passes it to the receiver.
+  if (extra_gap != 0 && (cw_generator_new(CW_AUDIO_NULL, nullptr) != CW_SUCCESS || cw_set_gap(extra_gap) != CW_SUCCESS)) {
+    std::fprintf(stderr, "bench_decoding: libcw takes no gap of %d\n", extra_gap);
+    std::exit(1);
+  }
   cw_enable_adaptive_receive();
   cw_reset_receive();
   cw_reset_receive_statistics();
@@ -140,11 +155,15 @@ std::string read_with_libcw(const Keying& k, int wpm) {
 struct Row {
   std::string name;
   KeyingStyle style;
+  // The reader's settings, when the operator practises Farnsworth: the
+  // effective speed (Kesmo), the extra dits between characters (libcw).
+  int effective_wpm = 0;
+  int extra_gap = 0;
 };
 
-std::string read(const std::vector<Element>& elements, const KeyingStyle& style, bool kesmo) {
+std::string read(const std::vector<Element>& elements, const Row& row, bool kesmo) {
   const Keying k = make_keying(elements);
-  return kesmo ? read_with_kesmo(k, style.wpm) : read_with_libcw(k, style.wpm);
+  return kesmo ? read_with_kesmo(k, row.style.wpm, row.effective_wpm) : read_with_libcw(k, row.style.wpm, row.extra_gap);
 }
 
 struct Result {
@@ -159,7 +178,7 @@ struct Result {
 Result measure(const std::string& text, const Row& row, std::uint32_t seed, bool kesmo) {
   Result r;
   std::mt19937 random(seed);
-  const std::string decoded = normalised(read(key_text(text, row.style, random), row.style, kesmo));
+  const std::string decoded = normalised(read(key_text(text, row.style, random), row, kesmo));
   const std::string expected = normalised(after_words(text, 1));
   // The first word as decoded is left out: what follows is scored.
   const std::size_t blank = decoded.find(' ');
@@ -167,7 +186,7 @@ Result measure(const std::string& text, const Row& row, std::uint32_t seed, bool
   r.rate = 100.0 * static_cast<double>(edit_distance(scored, expected)) / static_cast<double>(expected.size());
   for (int i = 0; i < FIRST_WORD_TRIALS; ++i) {
     const std::string words = random_groups(11, random);  // two groups
-    const std::string got = normalised(read(key_text(words, row.style, random), row.style, kesmo));
+    const std::string got = normalised(read(key_text(words, row.style, random), row, kesmo));
     r.first_words_right += got.substr(0, 6) == words.substr(0, 6);
   }
   return r;
@@ -194,9 +213,14 @@ std::vector<Row> rows() {
   styled("light dahs 1:2.5, 20 wpm", [](KeyingStyle& s) { s.dah = 2.5; });
   styled("word gaps of 5 dits, 20 wpm", [](KeyingStyle& s) { s.word_gap = 5; });
   styled("word gaps of 6 dits, 20 wpm", [](KeyingStyle& s) { s.word_gap = 6; });
+  // 13 wpm effective with letters at 20 gives gaps of 7.5 and 16 dits
+  // (counts 15 and 32): the learner keys the gaps around those.
   styled("Farnsworth: 20 wpm letters, gaps 6-8 and 15-20", [](KeyingStyle& s) {
     s.character_gap = 6, s.character_gap_max = 8, s.word_gap = 15, s.word_gap_max = 20;
   });
+  out.back().name += ", settings 13 wpm effective";
+  out.back().effective_wpm = 13;
+  out.back().extra_gap = 4;
   styled("speeding up 2:1, 15 then 30 wpm", [](KeyingStyle& s) { s.wpm = 15, s.later_wpm = 30; });
   styled("slowing down 2:1, 30 then 15 wpm", [](KeyingStyle& s) { s.wpm = 30, s.later_wpm = 15; });
   styled("uneven gaps: character gaps 3-5, 20 wpm", [](KeyingStyle& s) { s.character_gap_max = 5; });

@@ -50,9 +50,14 @@ int main(int argc, char** argv) {
     }
   }
   if (!started) {
-    std::fprintf(stderr, "%s", choice == "window"     ? "kesmo: cannot open a window\n"
-                               : choice == "terminal" ? "kesmo: needs a terminal (standard input and output)\n"
+    if (choice == "window") {
+      // SDL's own words say what stood in the way (no X server, no rights).
+      const std::string why = kesmo::window_start_error();
+      std::fprintf(stderr, "kesmo: cannot open a window%s%s\n", why.empty() ? "" : ": ", why.c_str());
+    } else {
+      std::fprintf(stderr, "%s", choice == "terminal" ? "kesmo: needs a terminal (standard input and output)\n"
                                                       : "kesmo: needs a display or a terminal\n");
+    }
     return 2;
   }
   std::vector<char*> program_args = {argv[0]};

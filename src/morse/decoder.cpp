@@ -31,6 +31,19 @@ constexpr std::uint32_t SPACE_GROUPS_APART = 461;  // 1.8
 constexpr std::uint32_t GAP_GROUPS_APART = 352;    // 1.375
 constexpr std::uint32_t GAP_WIDTH = 282;          // 1.1
 constexpr std::size_t FEW_GAPS = 6;
+// A mark at least this far above the dits (and at most 0.72 of a dah)
+// lies between the groups.
+constexpr std::uint32_t BETWEEN_DITS = 461;  // 1.8
+// This many marks in a row between the groups are a change of speed.
+constexpr std::int16_t BETWEEN_RUN = 3;
+// The pause after a character made of such marks is a word space only at
+// 1.25 C: at the old speed it may look like one.
+constexpr std::uint32_t HELD_WORD_GAP = 320;
+// Character gaps all within 1.25 of each other are even, and a word gap
+// is at least 1.45 times their median.
+constexpr std::uint32_t EVEN_GAPS_APART = 320;
+constexpr std::size_t EVEN_GAPS = 3;  // that many at least
+constexpr std::uint32_t ABOVE_EVEN_GAPS = 371;
 constexpr std::uint32_t FEW_GAPS_APART = 512;      // 2
 // A space this many element gaps long is a pause, not a gap the operator
 // means: it does not move the word threshold.
@@ -67,10 +80,29 @@ struct State {
   std::uint32_t element_gap = 0;
   std::uint32_t character_ratio = 3 * 256;
   std::uint32_t word_ratio = 0;
+  // Until the gaps are even or have shown two kinds, C stays at least
+  // this (from the sending speed's counts), whatever the element gap.
+  std::uint32_t first_c = 0;
   std::array<std::uint32_t, GAP_HISTORY> gaps{};  // gaps that ended a character, /256 element gaps
   std::int16_t gap_index = 0;
   std::int16_t gap_count = 0;
   bool words_seen = false;  // the gaps have shown two kinds
+
+  // The character being keyed: where its elements wait in the queue, their
+  // lengths (0 for a keyer's element, whose kind is known), and how long a
+  // gap inside it may be.
+  std::array<std::int16_t, MAX_SYMBOLS> element_at{};
+  std::array<std::uint32_t, MAX_SYMBOLS> element_length{};
+  std::int16_t elements = 0;
+  std::uint32_t held_b = 0;
+  std::int16_t between_run = 0;  // marks in a row between the groups
+  std::uint32_t run_dit = 0, run_dah = 0;
+  // Marks and spaces keyed since the operator last slowed down: only they
+  // say where the groups lie now.
+  std::int16_t marks_since = DECODER_RING_SIZE;
+  std::int16_t spaces_since = DECODER_RING_SIZE;
+  std::int16_t character_between = 0;  // marks of the character being keyed between the groups
+  bool word_held = false;  // the last character had such marks only
 
   std::array<char, QUEUE_SIZE> queue{};
   std::int16_t write_index = 0;
@@ -88,7 +120,33 @@ std::uint32_t times_q8(std::uint32_t v, std::uint32_t q8) {
   return static_cast<std::uint32_t>((static_cast<std::uint64_t>(v) * q8) >> 8);
 }
 
-void update_c() { state.threshold_c = std::max(times_q8(state.element_gap, state.word_ratio), state.threshold_b + 1); }
+// Marks in a row between the dits and the dahs: the operator has slowed
+// down and these are the new dits. Everything scales with them, and what
+// was keyed before has no say in the groups any more.
+void slowed_down(std::uint32_t dit) {
+  const std::uint64_t old_dit = std::max<std::uint32_t>(state.run_dit, 1);
+  auto scaled = [&](std::uint32_t v) { return static_cast<std::uint32_t>(static_cast<std::uint64_t>(v) * dit / old_dit); };
+  state.dit = dit;
+  state.threshold_a = geometric_mean(dit, times_q8(dit, state.dah_ratio));
+  state.threshold_s = 2 * dit;
+  state.element_gap = std::max<std::uint32_t>(scaled(state.element_gap), 1);
+  state.threshold_b = scaled(state.threshold_b);
+  state.marks_since = static_cast<std::int16_t>(state.between_run - 1);  // the run, this mark still to come
+  state.spaces_since = 0;
+  state.between_run = 0;
+  state.first_c = scaled(state.first_c);
+  state.threshold_c = std::max({times_q8(state.element_gap, state.word_ratio), state.first_c, state.threshold_b + 1});
+}
+
+// B for the character being keyed.
+std::uint32_t character_b() { return std::max(state.threshold_b, state.held_b); }
+
+// C for the pause after the last character.
+std::uint32_t word_c() { return state.word_held ? times_q8(state.threshold_c, HELD_WORD_GAP) : state.threshold_c; }
+
+void update_c() {
+  state.threshold_c = std::max({times_q8(state.element_gap, state.word_ratio), state.first_c, state.threshold_b + 1});
+}
 
 // The start: the thresholds of the chosen sending speed, where the
 // operator practises. Followed until the operator's own keying replaces it.
@@ -103,7 +161,10 @@ void start_from_speed() {
   state.threshold_s = 2 * dit;
   state.element_gap = inside;
   state.character_ratio = static_cast<std::uint32_t>(static_cast<std::uint64_t>(after) * 256 / inside);
-  state.word_ratio = static_cast<std::uint32_t>(static_cast<std::uint64_t>(geometric_mean(after, word)) * 256 / inside);
+  // C starts well above the character gap: a learner's first gaps after
+  // letters spread widely; short word gaps bring it down (below).
+  state.first_c = after + (word > after ? (word - after) * 3 / 5 : 0);
+  state.word_ratio = 0;
   state.threshold_b = geometric_mean(inside, after);
   update_c();
 }
@@ -128,7 +189,8 @@ void store(DurationRing& ring, std::int16_t& index, std::int16_t& count, std::ui
 void record_mark(std::uint32_t length) {
   store(state.marks, state.mark_index, state.mark_count, length);
   std::array<std::uint32_t, DECODER_RING_SIZE> buffer;
-  const auto marks = latest(state.marks, state.mark_index, state.mark_count, MARK_WINDOW, buffer);
+  if (state.marks_since < DECODER_RING_SIZE) ++state.marks_since;
+  const auto marks = latest(state.marks, state.mark_index, std::min(state.mark_count, state.marks_since), MARK_WINDOW, buffer);
   const TwoClusters groups = two_clusters(marks, MARK_GROUPS_APART);
   if (groups.found) {
     state.dit = groups.short_median;
@@ -148,12 +210,13 @@ void record_mark(std::uint32_t length) {
 }
 
 void record_space(std::uint32_t length) {
-  const std::uint32_t b_before = state.threshold_b;
+  const std::uint32_t b_before = character_b();
   store(state.spaces, state.space_index, state.space_count, length);
   // The gaps inside and after characters part the latest spaces; pauses
   // have no say in that.
   std::array<std::uint32_t, DECODER_RING_SIZE> buffer;
-  auto spaces = latest(state.spaces, state.space_index, state.space_count, SPACE_WINDOW, buffer);
+  if (state.spaces_since < DECODER_RING_SIZE) ++state.spaces_since;
+  auto spaces = latest(state.spaces, state.space_index, std::min(state.space_count, state.spaces_since), SPACE_WINDOW, buffer);
   spaces = spaces.first(static_cast<std::size_t>(
       std::lower_bound(spaces.begin(), spaces.end(), 2 * state.threshold_c) - spaces.begin()));
   const TwoClusters groups = two_clusters(spaces, SPACE_GROUPS_APART);
@@ -187,11 +250,19 @@ void record_space(std::uint32_t length) {
     if (kinds.found && clear) {
       state.character_ratio = kinds.short_median;
       state.word_ratio = kinds.boundary;
+      state.first_c = 0;
       state.words_seen = true;
     } else if (!state.words_seen) {
       // Character gaps only so far: the word threshold stays above them.
       state.character_ratio = gaps[(n - 1) / 2];
-      state.word_ratio = std::max(state.word_ratio, gaps[n - 1] + gaps[n - 1] / 4);
+      // Gaps this even are a steady hand's: its word gaps may be short, so
+      // C may come down from its start towards them.
+      const bool even = n >= EVEN_GAPS && static_cast<std::uint64_t>(gaps[n - 1]) * 256 <=
+                                      static_cast<std::uint64_t>(gaps[0]) * EVEN_GAPS_APART;
+      const std::uint32_t above_all = gaps[n - 1] + gaps[n - 1] / 4;
+      state.word_ratio = even ? std::max(above_all, times_q8(gaps[(n - 1) / 2], ABOVE_EVEN_GAPS))
+                              : std::max(state.word_ratio, above_all);
+      if (even) state.first_c = 0;
     }
   }
   update_c();
@@ -203,11 +274,41 @@ void queue_symbol(char symbol) {
   if (state.write_index == state.read_index) state.read_index = next_in_queue(state.read_index);  // full: drop the oldest
 }
 
-void end_character_after_pause(FineTime t) {
-  if (state.character_in_progress && state.key_state == UP && t - state.last_edge >= state.threshold_b) {
-    queue_symbol(' ');
-    state.character_in_progress = false;
+// A character's own marks, when they fall in two groups, say which are
+// its dits and which its dahs, whatever the threshold made of them: a
+// change of speed moves them all across A together.
+void classify_character() {
+  const auto n = static_cast<std::size_t>(state.elements);
+  if (n < 2 || n > MAX_SYMBOLS - 1) return;
+  std::array<std::uint32_t, MAX_SYMBOLS> sorted{};
+  for (std::size_t i = 0; i < n; ++i) {
+    if (state.element_length[i] == 0) return;  // a keyer's: the kinds are known
+    sorted[i] = state.element_length[i];
   }
+  std::sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(n));
+  std::size_t split = 0;
+  std::uint64_t widest = 0;  // the widest step between neighbours, /256
+  for (std::size_t i = 1; i < n; ++i) {
+    const std::uint64_t step = static_cast<std::uint64_t>(sorted[i]) * 256 / sorted[i - 1];
+    if (step > widest) widest = step, split = i;
+  }
+  if (widest < MARK_GROUPS_APART) return;
+  for (std::size_t i = 0; i < n; ++i)
+    state.queue[static_cast<std::size_t>(state.element_at[i])] = state.element_length[i] < sorted[split] ? '.' : '-';
+}
+
+void end_character() {
+  classify_character();
+  state.word_held = state.character_between > 0 && state.character_between == state.elements;
+  state.character_between = 0;
+  queue_symbol(' ');
+  state.character_in_progress = false;
+  state.elements = 0;
+  state.held_b = 0;
+}
+
+void end_character_after_pause(FineTime t) {
+  if (state.character_in_progress && state.key_state == UP && t - state.last_edge >= character_b()) end_character();
 }
 
 // Whether the queue holds something a poll would act on at once: a blank,
@@ -233,10 +334,30 @@ void key_up_as(FineTime t, char element) {
   // edge is no mark the operator keyed.
   if (state.key_state == DOWN) {
     const std::uint32_t length = t - state.last_edge;
+    const bool known = element == '.' || element == '-';
+    // A mark far from both the dits and the dahs may be a new, slower
+    // speed's dit. A run of them is judged against the groups as they were
+    // when it began (its own marks soon move them); once it is a change of
+    // speed, the gaps inside the character may be as long as the mark.
+    if (state.between_run == 0) state.run_dit = state.dit, state.run_dah = times_q8(state.dit, state.dah_ratio);
+    const std::uint64_t dit = state.run_dit, dah = state.run_dah;
+    const bool between = !known && static_cast<std::uint64_t>(length) * 256 >= dit * BETWEEN_DITS &&
+                         static_cast<std::uint64_t>(length) * 25 <= dah * 18;
+    state.between_run = between ? static_cast<std::int16_t>(std::min(state.between_run + 1, 100)) : 0;
+    if (between) ++state.character_between;
+    if (state.between_run >= BETWEEN_RUN) {
+      state.held_b = std::max(state.held_b, length + length / 2);
+      slowed_down(length);
+    }
     // Learnt from first: a mark between two groups is judged with itself
     // among them.
     record_mark(length);
-    queue_symbol(element == '.' || element == '-' ? element : length < state.threshold_a ? '.' : '-');
+    if (state.elements < MAX_SYMBOLS) {
+      state.element_at[static_cast<std::size_t>(state.elements)] = state.write_index;
+      state.element_length[static_cast<std::size_t>(state.elements)] = known ? 0 : std::max<std::uint32_t>(length, 1);
+      ++state.elements;
+    }
+    queue_symbol(known ? element : length < state.threshold_a ? '.' : '-');
     state.character_in_progress = true;
   }
   state.last_edge = t;
@@ -249,11 +370,9 @@ void key_down(FineTime t) {
   if (state.key_state == UP) {
     const std::uint32_t length = t - state.last_edge;
     record_space(length);
-    if (state.character_in_progress && length >= state.threshold_b) {
-      queue_symbol(' ');
-      state.character_in_progress = false;
-    }
+    if (state.character_in_progress && length >= character_b()) end_character();
   }
+  state.word_held = false;
   state.last_edge = t;
   state.key_state = DOWN;
 }
@@ -285,7 +404,7 @@ int decoder_poll(FineTime t) {
   }
   if (n == 0) {
     state.read_index = consumed;
-    if (state.word_pending && state.key_state == UP && t - state.last_edge >= state.threshold_c) {
+    if (state.word_pending && state.key_state == UP && t - state.last_edge >= word_c()) {
       state.word_pending = false;
       return ' ';
     }
@@ -306,11 +425,11 @@ bool decoder_next_deadline(FineTime now, FineTime& at) {
   }
   if (state.key_state != UP) return false;
   if (state.character_in_progress) {
-    at = state.last_edge + state.threshold_b;
+    at = state.last_edge + character_b();
     return true;
   }
   if (state.word_pending) {
-    at = state.last_edge + state.threshold_c;
+    at = state.last_edge + word_c();
     return true;
   }
   return false;

@@ -8,7 +8,9 @@
 // and a pause of at least C after a character is a word space, C lying
 // between the operator's own gaps after characters and after words (kept
 // as multiples of the gap inside a character, so that a change of speed
-// does not move them).
+// does not move them). A character's own marks, when they fall in two
+// groups, decide its dits and dahs; a run of marks between the dits and
+// dahs is a slowing down, and everything scales to it at once.
 #pragma once
 
 #include <array>

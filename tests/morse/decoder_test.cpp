@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "learn/farnsworth.h"
 #include "morse/code_table.h"
 #include "morse/sender.h"
 #include "morse/timing.h"
@@ -176,11 +177,11 @@ TEST_F(Decoder, StartsFromTheSendingSpeedAndReadsTheFirstWordRight) {
     set_speed(static_cast<std::int16_t>(wpm));
     decoder_to_start();
     const std::uint32_t dit = 2 * count_length();
-    // Between a dit and a dah, a gap inside and after a character, and
-    // after a character and a word: geometric means.
+    // Between a dit and a dah, a gap inside and after a character:
+    // geometric means; C 3/5 of the way from a character gap to a word gap.
     EXPECT_NEAR(dah_threshold(), dit * 1.732, dit * 0.01);
     EXPECT_NEAR(character_gap_threshold(), dit * 1.732, dit * 0.01);
-    EXPECT_NEAR(word_gap_threshold(), dit * 4.583, dit * 0.01);
+    EXPECT_NEAR(word_gap_threshold(), dit * 5.4, dit * 0.01);
     EXPECT_EQ(short_mark_sum(), 2 * dit);
     std::mt19937 rng(static_cast<unsigned>(wpm));
     Style style;
@@ -188,6 +189,67 @@ TEST_F(Decoder, StartsFromTheSendingSpeedAndReadsTheFirstWordRight) {
     style.jitter_percent = 15;
     EXPECT_EQ(decode(key_text("PARIS CQ", now() + dit, style, rng), rng), "PARIS CQ ");
   }
+}
+
+// The first word, keyed to a decoder that has heard nothing yet, where the
+// gaps are not standard: the word threshold starts well above the
+// character gap, comes down for a steady hand's short word gaps, and a
+// Farnsworth learner's settings (the effective speed's stretched counts)
+// set it between that learner's gaps.
+TEST_F(Decoder, ReadsTheFirstWordOfUnevenShortAndFarnsworthGaps) {
+  struct Case {
+    const char* name;
+    int effective_wpm;  // 0: standard counts
+    Style style;
+  };
+  auto style = [](auto&& shape) {
+    Style s;
+    s.jitter_percent = 10;
+    shape(s);
+    return s;
+  };
+  const Case cases[] = {
+      {"character gaps of 4.5-5 dits", 0, style([](Style& s) { s.character_gap_tenths = 45, s.character_gap_max_tenths = 50; })},
+      {"word gaps of 4.6 dits", 0, style([](Style& s) { s.jitter_percent = 0, s.word_gap_tenths = s.word_gap_max_tenths = 46; })},
+      {"Farnsworth at 13 of 20 wpm", 13, style([](Style& s) {
+         s.character_gap_tenths = 60, s.character_gap_max_tenths = 80;
+         s.word_gap_tenths = 150, s.word_gap_max_tenths = 200;
+       })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (unsigned seed = 1; seed <= 5; ++seed) {
+      test::sim().reset();
+      timing_to_start();
+      set_speed(static_cast<std::int16_t>(c.style.wpm));
+      if (c.effective_wpm != 0) {
+        ASSERT_TRUE(set_effective_speed(c.effective_wpm));
+      }
+      decoder_to_start();
+      std::mt19937 rng(seed);
+      EXPECT_EQ(decode(key_text("PARIS KESMO", now() + 100'000, c.style, rng), rng), "PARIS KESMO ") << seed;
+    }
+  }
+}
+
+// Slowing down 2:1: the new dits lie between the old dits and dahs. After
+// a run of them everything scales to the new speed, within the character
+// where that shows: "3" keyed at the new speed after two new Es (which
+// alone look like old Ts) is a 3, and so is what follows.
+TEST_F(Decoder, FollowsASlowingDownWithinACharacter) {
+  set_speed(30);
+  decoder_to_start();
+  std::mt19937 rng(3);
+  Style fast;
+  fast.wpm = 30;
+  Style slow;
+  slow.wpm = 15;
+  std::vector<Transition> keying = key_text("PARIS CQ PARIS ", now() + 100'000, fast, rng);
+  const auto later = key_text("EE3 PARIS 73", keying.back().at + 7 * 47'727, slow, rng);
+  keying.insert(keying.end(), later.begin(), later.end());
+  const std::string got = decode(keying, rng);
+  EXPECT_EQ(got.substr(0, 15), "PARIS CQ PARIS ");
+  EXPECT_EQ(got.substr(got.size() - 11), "3 PARIS 73 ") << got;
 }
 
 TEST_F(Decoder, TheFirstEdgeAndTheEdgeAfterAResetRecordNothing) {

@@ -134,10 +134,11 @@ TEST_F(TablesTest, HistogramsBeforeAnyKeyingShowThePlaceholdersInTheLastBin) {
   EXPECT_EQ(item_at(box.left + 33, box.bottom - 2), 8);
   for (int bin = 0; bin < 31; ++bin) EXPECT_EQ(char_at(box.left + 2 + bin, box.bottom - 2), ' ') << bin;
   // The arrows of the thresholds at the sending speed: A and B at 1.7 dits
-  // (bins 6 and 6 of their widths), C at 4.6 dits (bin 15).
+  // (bins 6 and 5 of their widths, a space bin being C / 15), C at 5.4
+  // dits (bin 15).
   EXPECT_EQ(char_at(box.left + 8, box.bottom), 24);
   EXPECT_EQ(item_at(box.left + 8, box.bottom), 6);  // the border's own colour
-  EXPECT_EQ(char_at(box.left + 36 + 6, box.bottom), 24);
+  EXPECT_EQ(char_at(box.left + 36 + 5, box.bottom), 24);
   EXPECT_EQ(char_at(box.left + 36 + 15, box.bottom), 24);
 }
 

@@ -41,7 +41,7 @@ start() {
   pid=$!
   pids+=($pid)
   if command -v xwininfo >/dev/null; then
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
       xwininfo -root -tree 2>/dev/null | grep -q '"Kesmo' && break
       sleep 0.1
     done

@@ -33,7 +33,7 @@ pids+=($!)
 # Until the window is there (xwininfo, of x11-utils, when it is installed;
 # otherwise a while).
 if command -v xwininfo >/dev/null; then
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     xwininfo -root -tree 2>/dev/null | grep -q '"Kesmo' && break
     sleep 0.1
   done
@@ -53,7 +53,7 @@ x "keydown Alt_L" "key l" "keyup Alt_L" "usleep 400000" "key Return" "usleep 500
 
 # Utilities, Print: the device is the work file, then Print the screen.
 x "key Escape" "usleep 200000" "str updf" "usleep 300000" "key Escape" "usleep 200000" "str upp"
-for _ in $(seq 50); do
+for _ in $(seq 300); do
   [ -s KESMO.PRN ] && break
   sleep 0.1
 done

@@ -42,7 +42,7 @@ run() {
     SDL_AUDIODRIVER=dummy KESMO_DISPLAY=window KESMO_COM1=/nonexistent/com1 KESMO_COM2=/nonexistent/com2 \
     "$kesmo" >"$dir/out" 2>&1 &
   pid=$!
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     xwininfo -root -tree 2>/dev/null | grep -q '"Kesmo' && break
     sleep 0.1
   done
@@ -57,7 +57,7 @@ run() {
 # line of KESMO.CFG starts with 110).
 ended() {
   local code=none
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done

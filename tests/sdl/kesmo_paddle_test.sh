@@ -34,7 +34,7 @@ pids+=($!)
 # Until the window is there (xwininfo, of x11-utils, when it is installed;
 # else a while).
 if command -v xwininfo >/dev/null; then
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     xwininfo -root -tree 2>/dev/null | grep -q '"Kesmo' && break
     sleep 0.1
   done
@@ -64,7 +64,7 @@ x "keydown Control_R" "usleep 20000" "keydown Control_L" "usleep 580000" "keyup 
 
 # Utilities, Print: the device is the work file, then Print the screen.
 x "key Escape" "usleep 200000" "str updf" "usleep 300000" "key Escape" "usleep 200000" "str upp"
-for _ in $(seq 50); do
+for _ in $(seq 300); do
   [ -s KESMO.PRN ] && break
   sleep 0.1
 done

@@ -49,6 +49,12 @@ run --terminal
 [ "$rc" = 2 ] && grep -q "needs a terminal" "$work/err" || fail "--terminal without a terminal: $rc $(cat "$work/err")"
 run --window
 [ "$rc" = 2 ] && grep -q "cannot open a window" "$work/err" || fail "--window without a display: $rc $(cat "$work/err")"
+# A display named but not there: the one line says why.
+env -u WAYLAND_DISPLAY -u KESMO_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:9876 HOME="$work/home" "$kesmo" --window \
+  </dev/null >"$work/out" 2>"$work/err"
+rc=$?
+[ "$rc" = 2 ] && grep -qE "^kesmo: cannot open a window: .+" "$work/err" \
+  || fail "--window with no X server: $rc $(cat "$work/err")"
 # The command line wins over KESMO_DISPLAY, even a wrong one.
 KESMO_DISPLAY=nonsense run --version
 [ "$rc" = 0 ] || fail "--version with KESMO_DISPLAY=nonsense: status $rc"

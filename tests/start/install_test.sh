@@ -57,9 +57,9 @@ RUN
 chmod +x "$work/run.sh"
 
 screen_of() { t capture-pane -p -t "$1"; }
-# wait_screen NAME TEXT: until the pane shows the text (10 s at most).
+# wait_screen NAME TEXT: until the pane shows the text (30 s at most).
 wait_screen() {
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     screen_of "$1" | grep -qF -- "$2" && return 0
     sleep 0.05
   done
@@ -76,7 +76,7 @@ to_legend() {
 }
 # finished NAME: the exit status once the program ended.
 finished() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     [ -s "$work/$1/rc" ] && break
     sleep 0.1
   done

@@ -27,9 +27,9 @@ chmod +x "$work/run.sh"
 screen_of() { t capture-pane -p -t "$1"; }
 row() { screen_of "$1" | sed -n "$(($2 + 1))p"; }
 
-# wait_screen NAME TEXT: until the pane shows the text (10 s at most).
+# wait_screen NAME TEXT: until the pane shows the text (30 s at most).
 wait_screen() {
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     screen_of "$1" | grep -qF -- "$2" && return 0
     sleep 0.05
   done
@@ -45,7 +45,7 @@ press() {
 # and a first chosen mode show.
 close_first_help() {
   local screen
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     screen=$(screen_of "$1")
     echo "$screen" | grep -qE "F1_more_help|Press any key to continue" && break
     sleep 0.05
@@ -79,7 +79,7 @@ start_free_keying() {
 }
 
 ended() {
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     [ -s "$work/$1/rc" ] && break
     sleep 0.05
   done

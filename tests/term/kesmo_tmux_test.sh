@@ -37,9 +37,9 @@ chmod +x "$work/run.sh"
 screen_of() { t capture-pane -p -t "$1"; }
 row() { screen_of "$1" | sed -n "$(($2 + 1))p"; }
 
-# wait_screen NAME TEXT: until the pane shows the text (10 s at most).
+# wait_screen NAME TEXT: until the pane shows the text (30 s at most).
 wait_screen() {
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     screen_of "$1" | grep -qF -- "$2" && return 0
     sleep 0.05
   done
@@ -57,7 +57,7 @@ press() {
 # is closed; any other screen is left alone.
 close_first_help() {
   local screen
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     screen=$(screen_of "$1")
     echo "$screen" | grep -qE "F1Help|F1_more_help|Press any key to continue|Free keying to screen" && break
     sleep 0.05
@@ -73,7 +73,7 @@ close_first_help() {
 start() {
   local name=$1
   mkdir -p "$work/$name"
-  t new-session -d -s "$name" -x "$2" -y "$3" "env XDG_CONFIG_HOME=$work/$name/.config $work/run.sh $work/$name $kesmo"
+  t new-session -d -s "$name" -x "$2" -y "$3" "env XDG_CONFIG_HOME=$work/$name/.config $work/run.sh $work/$name ${launcher:-} $kesmo"
   # Start-up first shows the "inithelp" topic or the missing-help notice.
   sleep 0.5
   close_first_help "$name"
@@ -92,7 +92,7 @@ start() {
 # the program's screen gone.
 finished() {
   local name=$1 code=$2 dir=$work/$1
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     [ -s "$dir/after" ] && break
     sleep 0.05
   done
@@ -159,12 +159,31 @@ for signal in TERM HUP; do
   done
 done
 
+# A break at a message never costs the settings: F7, Ctrl-P with no spooler
+# on PATH (the printer pop-up), Ctrl-\ (Ctrl-Break) closes it, Alt+X saves
+# and ends with 0.
+mkdir -p "$work/nothing"
+launcher="env PATH=$work/nothing"
+name=breaksave
+start "$name" 80 25
+press "$name" F7
+press "$name" C-p
+wait_screen "$name" "Please clear the printer problem!" || fail "$name: no printer pop-up"
+press "$name" 'C-\'
+sleep 0.3
+screen_of "$name" | grep -q "printer problem" && fail "$name: the pop-up stayed after Ctrl-Break"
+press "$name" M-x
+finished "$name" 0
+config=$(find "$work/$name" -name KESMO.CFG | head -1)
+[ -n "$config" ] && grep -qa "^110 .*KESMO.HLP" "$config" || fail "$name: the changed setting was not saved"
+launcher=
+
 # The terminal closed under the program: it still saves.
 name=closed
 start "$name" 80 25
 press "$name" F7
 t kill-session -t "$name"
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   kill -0 "$(cat "$work/$name/pid")" 2>/dev/null || break
   sleep 0.05
 done

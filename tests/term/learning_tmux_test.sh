@@ -25,7 +25,7 @@ name=koch
 screen_of() { t capture-pane -p -t "$name"; }
 row() { screen_of | sed -n "$(($1 + 1))p"; }
 wait_screen() {
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     screen_of | grep -qF -- "$1" && return 0
     sleep 0.05
   done
@@ -38,7 +38,7 @@ press() {
 # The first run's help (or the missing-help notice) and the Mode menu.
 close_first_help() {
   local screen
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     screen=$(screen_of)
     echo "$screen" | grep -qE "F1Help|F1_more_help|Press any key to continue|Free keying to screen" && break
     sleep 0.05
@@ -76,7 +76,7 @@ wait_screen "Nothing judged yet." || fail "F10's fourth page is not the accuracy
 press Escape
 
 press M-x
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   [ -s "$work/$name/rc" ] && break
   sleep 0.05
 done

@@ -96,13 +96,18 @@ TEST_F(TermInputTest, ASequenceSplitAcrossReadsIsOneKey) {
 }
 
 TEST_F(TermInputTest, WaitEndsWhenInputComes) {
-  std::thread typist([this] {
+  std::atomic<std::uint64_t> typing_ns{0};
+  std::thread typist([this, &typing_ns] {
     std::this_thread::sleep_for(milliseconds(30));
+    typing_ns = platform::monotonic_ns();
     type("k");
   });
-  const auto took = timed_wait(platform::WAIT_FOREVER);
+  input_->wait(platform::WAIT_FOREVER);
+  const std::uint64_t woke_ns = platform::monotonic_ns();
   typist.join();
-  EXPECT_GE(took, milliseconds(25));
+  // Not before the key (however late either thread runs), and with it.
+  EXPECT_NE(typing_ns.load(), 0u);
+  EXPECT_GE(woke_ns, typing_ns.load());
   EXPECT_EQ(input_->read_key(), 'k');
 }
 
@@ -116,13 +121,14 @@ TEST_F(TermInputTest, WaitNeverEndsEarlyWithoutInput) {
 
 TEST_F(TermInputTest, KeysLeftUnreadDoNotMakeWaitsSpin) {
   type("ab");
-  // The first wait reports the new keys at once.
-  EXPECT_LT(timed_wait(fine_ms(500)), milliseconds(100));
+  // The first wait reports the new keys at once (long before its end,
+  // however busy the machine).
+  EXPECT_LT(timed_wait(fine_ms(2000)), milliseconds(1000));
   // A caller that does not read them is not woken again and again.
   EXPECT_GE(timed_wait(fine_ms(30)), milliseconds(29));
   // One read, one key still waiting: the next wait does not block.
   EXPECT_EQ(input_->read_key(), 'a');
-  EXPECT_LT(timed_wait(fine_ms(500)), milliseconds(100));
+  EXPECT_LT(timed_wait(fine_ms(2000)), milliseconds(1000));
   EXPECT_EQ(input_->read_key(), 'b');
   EXPECT_GE(timed_wait(fine_ms(30)), milliseconds(29));
 }

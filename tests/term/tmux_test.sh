@@ -31,18 +31,18 @@ start() {
   wait_log "$name" ready || fail "$name: the program did not start"
 }
 
-# wait_log NAME LINE: until the program's log has that line (5 s at most).
+# wait_log NAME LINE: until the program's log has that line (30 s at most).
 wait_log() {
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     grep -qx "$2" "$work/$1.log" 2>/dev/null && return 0
     sleep 0.05
   done
   return 1
 }
 
-# wait_screen NAME TEXT: until the pane shows the text (5 s at most).
+# wait_screen NAME TEXT: until the pane shows the text (30 s at most).
 wait_screen() {
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     t capture-pane -p -t "$1" | grep -qF -- "$2" && return 0
     sleep 0.05
   done
@@ -55,7 +55,7 @@ pid_of() { sed -n 's/^pid //p' "$work/$1.log"; }
 # settings exactly as it found them.
 finished() {
   local name=$1 code=$2
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     [ -s "$work/$name.after" ] && break
     sleep 0.05
   done

@@ -46,6 +46,7 @@ std::int64_t now_ns() { return static_cast<std::int64_t>(platform::monotonic_ns(
 // A border change is shown at its stamp plus the sound's latency, so that
 // the flash goes with the tone however early the change was handed over.
 constexpr std::int64_t BORDER_LATENCY_NS = 10'000'000;
+constexpr std::int64_t BORDER_MAX_LEAD_NS = 1'000'000'000;
 
 // The monotonic time of a FineTime stamp near the present.
 std::int64_t ns_of(FineTime at) {
@@ -112,7 +113,12 @@ class WindowMachine final : public platform::Clock, public platform::Display, pu
     staged_dirty_ = true;
   }
   void set_border(FineTime at, std::uint8_t colour) override {
-    border_changes_.push_back({ns_of(at) + BORDER_LATENCY_NS, colour & 0x0F});
+    // Changes come at most a little ahead of their time: a stamp far ahead
+    // (the wrapping counter read against a stale or zero stamp) is now, or
+    // the border would wait for up to half an hour.
+    const std::int64_t now = now_ns();
+    const std::int64_t due = std::min(ns_of(at), now + BORDER_MAX_LEAD_NS);
+    border_changes_.push_back({due + BORDER_LATENCY_NS, colour & 0x0F});
     staged_dirty_ = true;
   }
   void set_blink(bool blinking) override {
@@ -539,10 +545,20 @@ bool window_layout(WindowLayout& layout) { return machine && machine->layout(lay
 
 }  // namespace sdl
 
+namespace {
+std::string start_error;
+}  // namespace
+
+std::string window_start_error() { return start_error; }
+
 bool start_window_machine() {
   using namespace sdl;
+  start_error.clear();
   if (machine) return true;
-  if (!display_reachable()) return false;
+  if (!display_reachable()) {
+    start_error = "no DISPLAY or WAYLAND_DISPLAY";
+    return false;
+  }
 
   Font font;
   std::string error;
@@ -556,9 +572,13 @@ bool start_window_machine() {
   // The window surface straight from X, not through OpenGL (an environment
   // variable of the same name still wins: a default-priority hint yields).
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    start_error = SDL_GetError();
+    return false;
+  }
   auto* window = new WindowMachine(font);
   if (!window->open_window()) {
+    start_error = SDL_GetError();
     delete window;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;

@@ -6,6 +6,8 @@
 // PRN on the print spooler, the user's shell.
 #pragma once
 
+#include <string>
+
 namespace kesmo {
 
 // Starts SDL video and audio, builds the window machine and installs it
@@ -14,6 +16,9 @@ namespace kesmo {
 // WAYLAND_DISPLAY (unless SDL_VIDEODRIVER names a driver), no font, or
 // SDL video does not start. A missing sound device only makes it silent.
 bool start_window_machine();
+
+// Why the last start_window_machine() found no window ("" after a start).
+std::string window_start_error();
 
 namespace sdl {
 

@@ -50,7 +50,8 @@ void draw_screen() {
   }
   d.set_cursor_shape(platform::CURSOR_HIDDEN);
   d.set_blink(true);
-  d.set_border(0, 1);
+  // Stamped as far ahead as the wrapping clock can say: still shown at once.
+  d.set_border(platform::monotonic_fine_time() + 0x7FFFFFFFu, 1);
   d.flush();
 }
 
