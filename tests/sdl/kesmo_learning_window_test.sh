@@ -19,7 +19,9 @@ cleanup() {
 trap cleanup EXIT
 
 mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+# -noreset: a server that resets when its last client (xwininfo, xte) leaves
+# turns away a Kesmo connecting meanwhile.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 pids+=($!)
 read -r -t 15 number <"$work/display" || { echo "Xvfb did not start"; exit 77; }
 export DISPLAY=":$number"
