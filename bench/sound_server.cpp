@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -42,6 +43,9 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::pair<st
   const pid_t pid = fork();
   if (pid != 0) return pid;
   setpgid(0, 0);
+  // A server never outlives the test or benchmark that started it, even
+  // one that is killed.
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
   for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
   const int null = open("/dev/null", O_RDWR);
   dup2(null, STDIN_FILENO);

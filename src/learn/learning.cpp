@@ -39,10 +39,10 @@ constexpr const char* TABLE_TITLE = " Please press any key to Continue ";
 constexpr const char* TABLE_TOPICS[] = {"ha", "hr"};
 // The effective-speed item: its text keeps this width, as the menu's does.
 constexpr const char* EFFECTIVE_SPEED_PATH = "chse";
-constexpr std::size_t EFFECTIVE_SPEED_WIDTH = 30;
+constexpr std::size_t EFFECTIVE_SPEED_WIDTH = 31;
 
 bool lesson_offer_pending = false;
-char effective_speed_text[EFFECTIVE_SPEED_WIDTH + 1] = " Effective speed  15 of 15 wpm";
+char effective_speed_text[EFFECTIVE_SPEED_WIDTH + 1] = " Effective speed  15 of 15 wpm ";
 
 int trimmed(int levels) {
   trim_again_buffer();

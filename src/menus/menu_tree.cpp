@@ -89,7 +89,7 @@ MenuRecord timing_menu{.letters = timing_letters, .items = timing_items};
 // menus open, at this width.
 const char* speed_items[] = {" set to Your keying dit-speed ", " Words per minute ",
                              " Faster 1 wpm ", " Slower 1 wpm ", " Timing ",
-                             " Effective speed  15 of 15 wpm", nullptr};
+                             " Effective speed  15 of 15 wpm ", nullptr};
 signed char speed_letters[] = {'y', 'w', 'f', 's', 't', 'e'};
 MenuRecord* speed_subs[] = {nullptr, nullptr, nullptr, nullptr, &timing_menu, nullptr};
 MenuRecord speed_menu{.kind = MENU_COMMANDS,

@@ -36,6 +36,10 @@ constexpr std::size_t FEW_GAPS = 6;
 constexpr std::uint32_t BETWEEN_DITS = 461;  // 1.8
 // This many marks in a row between the groups are a change of speed.
 constexpr std::int16_t BETWEEN_RUN = 3;
+// Marks this much longer than a dah show a slowing down sooner: jitter
+// never makes them (one alone may be a slip of the hand).
+constexpr std::uint32_t BEYOND_DAHS = 410;  // 1.6
+constexpr std::int16_t BEYOND_RUN = 2;
 // The pause after a character made of such marks is a word space only at
 // 1.25 C: at the old speed it may look like one.
 constexpr std::uint32_t HELD_WORD_GAP = 320;
@@ -341,13 +345,18 @@ void key_up_as(FineTime t, char element) {
     // speed, the gaps inside the character may be as long as the mark.
     if (state.between_run == 0) state.run_dit = state.dit, state.run_dah = times_q8(state.dit, state.dah_ratio);
     const std::uint64_t dit = state.run_dit, dah = state.run_dah;
-    const bool between = !known && static_cast<std::uint64_t>(length) * 256 >= dit * BETWEEN_DITS &&
+    const bool beyond = !known && static_cast<std::uint64_t>(length) * 256 >= dah * BEYOND_DAHS;
+    const bool between = !known && !beyond && static_cast<std::uint64_t>(length) * 256 >= dit * BETWEEN_DITS &&
                          static_cast<std::uint64_t>(length) * 25 <= dah * 18;
-    state.between_run = between ? static_cast<std::int16_t>(std::min(state.between_run + 1, 100)) : 0;
-    if (between) ++state.character_between;
-    if (state.between_run >= BETWEEN_RUN) {
-      state.held_b = std::max(state.held_b, length + length / 2);
-      slowed_down(length);
+    state.between_run = between || beyond ? static_cast<std::int16_t>(std::min(state.between_run + 1, 100)) : 0;
+    if (between || beyond) ++state.character_between;
+    if (state.between_run >= (beyond ? BEYOND_RUN : BETWEEN_RUN)) {
+      // The new dit: this mark, or this dah's share of it.
+      const std::uint32_t new_dit =
+          beyond ? static_cast<std::uint32_t>(static_cast<std::uint64_t>(length) * 256 / std::max<std::uint32_t>(state.dah_ratio, 256))
+                 : length;
+      state.held_b = std::max(state.held_b, new_dit + new_dit / 2);
+      slowed_down(new_dit);
     }
     // Learnt from first: a mark between two groups is judged with itself
     // among them.

@@ -10,7 +10,8 @@
 // as multiples of the gap inside a character, so that a change of speed
 // does not move them). A character's own marks, when they fall in two
 // groups, decide its dits and dahs; a run of marks between the dits and
-// dahs is a slowing down, and everything scales to it at once.
+// dahs, or far beyond the dahs, is a slowing down, and everything scales
+// to it at once.
 #pragma once
 
 #include <array>

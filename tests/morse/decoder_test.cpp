@@ -232,24 +232,41 @@ TEST_F(Decoder, ReadsTheFirstWordOfUnevenShortAndFarnsworthGaps) {
   }
 }
 
-// Slowing down 2:1: the new dits lie between the old dits and dahs. After
-// a run of them everything scales to the new speed, within the character
-// where that shows: "3" keyed at the new speed after two new Es (which
-// alone look like old Ts) is a 3, and so is what follows.
+// Slowing down 2:1: the new dits lie between the old dits and dahs, the
+// new dahs far beyond the old. After a run of such marks everything
+// scales to the new speed, within the character where that shows: "3"
+// keyed at the new speed after two new Es (which alone look like old Ts)
+// is a 3; "9" (whose first dahs are cut apart by the new gaps inside it)
+// brings no word space, and "OH" after it is read right; and so is what
+// follows.
 TEST_F(Decoder, FollowsASlowingDownWithinACharacter) {
-  set_speed(30);
-  decoder_to_start();
-  std::mt19937 rng(3);
-  Style fast;
-  fast.wpm = 30;
-  Style slow;
-  slow.wpm = 15;
-  std::vector<Transition> keying = key_text("PARIS CQ PARIS ", now() + 100'000, fast, rng);
-  const auto later = key_text("EE3 PARIS 73", keying.back().at + 7 * 47'727, slow, rng);
-  keying.insert(keying.end(), later.begin(), later.end());
-  const std::string got = decode(keying, rng);
-  EXPECT_EQ(got.substr(0, 15), "PARIS CQ PARIS ");
-  EXPECT_EQ(got.substr(got.size() - 11), "3 PARIS 73 ") << got;
+  struct Case {
+    const char* slow_text;
+    const char* tail;
+    bool no_blank_before_tail;
+  };
+  for (const Case& c : {Case{"EE3 PARIS 73", "3 PARIS 73 ", false}, Case{"9OH PARIS 73", "OH PARIS 73 ", true}}) {
+    SCOPED_TRACE(c.slow_text);
+    test::sim().reset();
+    set_speed(30);
+    decoder_to_start();
+    std::mt19937 rng(3);
+    Style fast;
+    fast.wpm = 30;
+    Style slow;
+    slow.wpm = 15;
+    std::vector<Transition> keying = key_text("PARIS CQ PARIS ", now() + 100'000, fast, rng);
+    const auto later = key_text(c.slow_text, keying.back().at + 7 * 47'727, slow, rng);
+    keying.insert(keying.end(), later.begin(), later.end());
+    const std::string got = decode(keying, rng);
+    EXPECT_EQ(got.substr(0, 15), "PARIS CQ PARIS ");
+    const std::string tail = c.tail;
+    ASSERT_GE(got.size(), tail.size());
+    EXPECT_EQ(got.substr(got.size() - tail.size()), tail) << got;
+    if (c.no_blank_before_tail) {
+      EXPECT_EQ(got.find(' ', 15), got.size() - tail.size() + tail.find(' ')) << got;
+    }
+  }
 }
 
 TEST_F(Decoder, TheFirstEdgeAndTheEdgeAfterAResetRecordNothing) {

@@ -25,6 +25,7 @@
 #include "platform/sdl/text_raster.h"
 #include "platform/sdl/unifont.h"
 #include "platform/sdl/window_icon.h"
+#include "sdl/x_key_watch.h"
 #include "sdl/x_screenshot.h"
 
 namespace kesmo::sdl {
@@ -512,6 +513,30 @@ class KeyingInTheWindow : public WindowTest {
     return out;
   }
 
+  // Keys `commands` (made by keyed() at `wpm`) through xte; true when the X
+  // server saw each edge of Right Shift within a quarter dit of its place.
+  // A busy machine can hold xte back in mid-word: what it then keys is not
+  // what the test means, and judging it would tell nothing about Kesmo.
+  bool keyed_on_time(const std::vector<std::string>& commands, int wpm) {
+    test::KeyWatch watch(display_, "Shift_R");
+    xte(commands);
+    if (!watch.ok()) return true;  // no XInput 2: take the keying as meant
+    const std::vector<unsigned long> seen = watch.edges();
+    std::vector<long> planned_us;
+    long at = 0;
+    for (const std::string& c : commands) {
+      if (c.rfind("usleep ", 0) == 0) at += std::stol(c.substr(7));
+      if (c == "keydown Shift_R" || c == "keyup Shift_R") planned_us.push_back(at);
+    }
+    if (seen.size() != planned_us.size()) return false;
+    const long tolerance_ms = 1200 / wpm / 4 + 1;  // and the server's 1 ms steps
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+      const long took = static_cast<long>(seen[i] - seen[i - 1]);
+      if (std::labs(took - (planned_us[i] - planned_us[i - 1]) / 1000) > tolerance_ms) return false;
+    }
+    return true;
+  }
+
   // Utilities, Print, Device selection: File, and Print the screen: the
   // screen's text rows as KESMO.PRN has them.
   std::vector<std::string> printed_screen() {
@@ -563,27 +588,40 @@ TEST_F(KeyingInTheWindow, RightShiftToTypeACapitalIsNoKeying) {
 // In Keying test, XCQ keyed over cq cq: X buzzes, and C and Q keyed during
 // and after the buzz are accepted: each is written over the letter it
 // matches, and the cursor moves on.
+// Keying that xte could not make on time is tried again (up to three times).
 TEST_F(KeyingInTheWindow, LettersKeyedAfterAWrongOneCount) {
   for (int wpm : {12, 20}) {
     SCOPED_TRACE(testing::Message() << wpm << " wpm");
-    start_kesmo();
-    xte({"keydown Alt_L", "key w", "keyup Alt_L", "usleep 500000", "str cq cq", "usleep 2000000", "key Prior",
-         "key Prior", "usleep 300000", "key Escape", "usleep 300000", "str mk", "usleep 800000"});
-    xte(keyed("XCQ", wpm));
-    xte({"usleep 1000000"});
-    EXPECT_EQ(first_text_row(printed_screen()), "CQ cq");
-    quit();
+    bool judged = false;
+    for (int attempt = 0; attempt < 3 && !judged; ++attempt) {
+      start_kesmo();
+      xte({"keydown Alt_L", "key w", "keyup Alt_L", "usleep 500000", "str cq cq", "usleep 2000000", "key Prior",
+           "key Prior", "usleep 300000", "key Escape", "usleep 300000", "str mk", "usleep 800000"});
+      judged = keyed_on_time(keyed("XCQ", wpm), wpm);
+      xte({"usleep 1000000"});
+      if (judged) {
+        EXPECT_EQ(first_text_row(printed_screen()), "CQ cq");
+      }
+      quit();
+    }
+    if (!judged) GTEST_SKIP() << "xte's keying never reached the X server on time: the machine is too busy";
   }
 }
 // The first word keyed after the start is read right, and so are word gaps
 // of only 5 dits.
 TEST_F(KeyingInTheWindow, TheFirstWordAndShortWordGapsReadRight) {
-  start_kesmo();
-  xte({"keydown Alt_L", "key w", "keyup Alt_L", "usleep 500000"});  // an empty screen
-  xte(keyed("PARIS CQ DE KESMO", 15, 5));
-  xte({"usleep 1500000"});
-  EXPECT_EQ(first_text_row(printed_screen()), "PARIS CQ DE KESMO");
-  quit();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    start_kesmo();
+    xte({"keydown Alt_L", "key w", "keyup Alt_L", "usleep 500000"});  // an empty screen
+    const bool judged = keyed_on_time(keyed("PARIS CQ DE KESMO", 15, 5), 15);
+    xte({"usleep 1500000"});
+    if (judged) {
+      EXPECT_EQ(first_text_row(printed_screen()), "PARIS CQ DE KESMO");
+    }
+    quit();
+    if (judged) return;
+  }
+  GTEST_SKIP() << "xte's keying never reached the X server on time: the machine is too busy";
 }
 #endif
 

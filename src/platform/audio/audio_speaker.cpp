@@ -134,6 +134,19 @@ bool AudioSpeaker::open_sdl(const std::string& name) {
   }
   if (have.freq != rate_) prepare(have.freq, name);
   device_ = device;
+  if (name == "disk") {
+    // SDL's device thread writes a buffer of silence (not ours) for each
+    // turn it takes before the unpause, then waits the driver's delay:
+    // the first callback tells how many there were, so that the stream's
+    // first sample, the file's, is known (it was one buffer late in some
+    // runs). Other drivers ask by their device's clock, which such a
+    // buffer does not move.
+    const char* delay = std::getenv("SDL_DISKAUDIODELAY");
+    disk_delay_ns_ = delay && *delay ? std::atoll(delay) * 1'000'000
+                                     : static_cast<std::int64_t>(have.samples) * 1'000'000'000 / have.freq;
+    buffer_samples_ = have.samples;
+  }
+  unpaused_ns_.store(static_cast<std::int64_t>(platform::monotonic_ns()));
   SDL_PauseAudioDevice(device, 0);
   return true;
 }
@@ -168,6 +181,9 @@ void AudioSpeaker::prepare(int rate, const std::string& driver) {
   muted_.store(false);
   quiet_.store(true);
   heard_.store(false);
+  first_buffer_ = true;
+  lead_in_ = 0;
+  disk_delay_ns_ = 0;
 }
 
 void AudioSpeaker::close() {
@@ -262,7 +278,14 @@ void AudioSpeaker::render(float* out, int count, std::int64_t heard_ns, std::int
     clock_->observe(now + static_cast<std::int64_t>(pulse_->target_seconds() * 1e9), renderer_->position(),
                     silence);
   }
-  sample0_ns_.store(clock_->time_of(0));
+  if (first_buffer_) {
+    first_buffer_ = false;
+    if (disk_delay_ns_ > 0) {
+      const double waited = static_cast<double>(now - unpaused_ns_.load());
+      lead_in_ = std::max(0.0, std::round(waited / static_cast<double>(disk_delay_ns_))) * buffer_samples_;
+    }
+  }
+  sample0_ns_.store(clock_->time_of(-lead_in_));
   for (const Change& c : taken_) {
     const double at = clock_->sample_at(c.at_ns);
     double late = 0;

@@ -49,7 +49,9 @@ class AudioSpeaker final : public platform::Speaker {
   // The FineTime that the stream's first sample stands for, as the mapping
   // stands now (it moves with the drift corrections): a change stamped t is
   // at sample (t - sample0_fine_time()) * rate / 1,193,180 plus the latency.
-  // For measuring a recording; 0 before the first buffer.
+  // For measuring a recording (on SDL's disk driver, the file's first
+  // sample, silence SDL wrote before the first callback included); 0
+  // before the first buffer.
   FineTime sample0_fine_time() const;
 
   bool is_open() const { return device_ != 0 || pulse_ != nullptr; }
@@ -97,7 +99,13 @@ class AudioSpeaker final : public platform::Speaker {
   std::mutex mutex_;
   std::vector<Change> pending_;  // guarded by mutex_
 
+  std::atomic<std::int64_t> unpaused_ns_{0};
+  std::int64_t disk_delay_ns_ = 0;  // SDL's disk driver: its wait between buffers
+  int buffer_samples_ = 0;
+
   // The audio thread's own.
+  bool first_buffer_ = true;
+  double lead_in_ = 0;  // samples the device played before the first callback
   std::vector<Change> taken_;
   std::vector<double> halves_;
   std::unique_ptr<ToneRenderer> renderer_;
