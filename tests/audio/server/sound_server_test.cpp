@@ -13,6 +13,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -237,11 +238,18 @@ class Window final : public FrontEnd {
       _exit(127);
     }
     close(fds[1]);
-    char number[32] = {};
-    const ssize_t n = read(fds[0], number, sizeof number - 1);
+    // Xvfb writes the number and its line end apart, and dies when the pipe
+    // is closed in between: read the whole line.
+    std::string number;
+    for (char c; number.size() < 32;) {
+      const ssize_t n = read(fds[0], &c, 1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0 || c == '\n') break;
+      number += c;
+    }
     close(fds[0]);
-    if (n <= 0) return (why = "Xvfb did not start"), false;
-    display_ = ":" + std::string(number, static_cast<std::size_t>(n - (number[n - 1] == '\n' ? 1 : 0)));
+    if (number.empty()) return (why = "Xvfb did not start"), false;
+    display_ = ":" + number;
     kesmo_ = fork();
     if (kesmo_ == 0) {
       if (chdir(dir_.c_str()) != 0) _exit(127);
