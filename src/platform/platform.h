@@ -119,6 +119,9 @@ class Speaker {
   // How long before its stamp a change may be given (it is kept until its
   // time); 0 when changes take effect as given.
   virtual std::uint32_t lead_allowed() { return 0; }
+  // How long after its stamp a change is heard (fine-time units); 0 when
+  // not known (no sound). The other outputs follow it.
+  virtual std::uint32_t latency() { return 0; }
 };
 
 // COM1..COM4. Port numbers are 1-based.

@@ -277,6 +277,21 @@ TEST_F(SerialLinesTest, AMarkEndedBeforeItBeganIsNotKeyed) {
   EXPECT_EQ(raised, 1);
 }
 
+// With the speaker's latency given, the lines follow the tone at that delay.
+TEST_F(SerialLinesTest, TheSpeakersLatencyIsTheLines) {
+  PosixSerialLines lines(FAKE);
+  ASSERT_TRUE(lines.open_port(1, "/dev/ttyUSB0"));
+  lines.set_latency(0);  // unknown: the default stays
+  EXPECT_NEAR(lines.lateness_allowed(), platform::fine_time_from_ns(8'000'000), 2);
+  lines.set_latency(platform::fine_time_from_ns(25'000'000));
+  EXPECT_NEAR(lines.lateness_allowed(), platform::fine_time_from_ns(23'000'000), 2);  // ns rounding
+  const std::uint64_t stamp_ns = platform::monotonic_ns();
+  lines.set_dtr(platform::fine_time_from_ns(stamp_ns), 1, true);
+  ASSERT_TRUE(eventually([] { return (devices["/dev/ttyUSB0"].bits & TIOCM_DTR) != 0; }));
+  std::lock_guard<std::mutex> lock(fake_mutex);
+  EXPECT_GE(line_calls.back().at_ns + 1'000, stamp_ns + 25'000'000);
+}
+
 TEST_F(SerialLinesTest, LoweringDropsChangesNotYetMade) {
   PosixSerialLines lines(FAKE);
   ASSERT_TRUE(lines.open_port(1, "/dev/ttyUSB0"));

@@ -176,6 +176,7 @@ void AudioSpeaker::prepare(int rate, const std::string& driver) {
   const double ahead = driver == "pulseaudio" ? pulse_->target_seconds() : double{BUFFER_SAMPLES} / rate;
   const double seconds = clock_->latency_samples() / rate - ahead - lead - MARGIN_SECONDS;
   lateness_allowed_.store(static_cast<std::uint32_t>(std::max(seconds, 0.0) * FINE_UNITS_PER_SECOND));
+  latency_.store(static_cast<std::uint32_t>(clock_->latency_samples() / rate * FINE_UNITS_PER_SECOND));
   driver_ = driver;
   muted_.store(false);
   quiet_.store(true);

@@ -65,6 +65,7 @@ class AudioSpeaker final : public platform::Speaker {
   // The renderer keeps a change until its time; 20 ms ahead keeps the
   // border flash (shown at once) near the sound.
   std::uint32_t lead_allowed() override { return FINE_UNITS_PER_SECOND / 50; }
+  std::uint32_t latency() override { return latency_.load(); }
 
  private:
   struct Change {
@@ -90,7 +91,8 @@ class AudioSpeaker final : public platform::Speaker {
   std::atomic<bool> muted_{false};
   std::atomic<bool> quiet_{true};  // nothing sounding or scheduled
   std::atomic<bool> heard_{false};
-  std::atomic<std::uint32_t> lateness_allowed_{0};  // the server has said when a sample is heard
+  std::atomic<std::uint32_t> lateness_allowed_{0};
+  std::atomic<std::uint32_t> latency_{0};  // from stamp to sound, as the clock starts  // the server has said when a sample is heard
   std::atomic<std::int64_t> sample0_ns_{0};
   bool restore_registered_ = false;
 

@@ -238,8 +238,14 @@ bool PosixSerialLines::take_carrier_edge(int port, bool& active, FineTime& at) {
   return true;
 }
 
+void PosixSerialLines::set_latency(std::uint32_t units) {
+  if (units != 0) latency_ns_.store(platform::ns_from_fine_units(units));
+}
+
 std::uint32_t PosixSerialLines::lateness_allowed() {
-  return static_cast<std::uint32_t>(LATE_ALLOWED_NS * FINE_UNITS_PER_SECOND / 1'000'000'000u);
+  const std::uint64_t latency = latency_ns_.load();
+  const std::uint64_t allowed = latency > LATE_MARGIN_NS ? latency - LATE_MARGIN_NS : 0;
+  return static_cast<std::uint32_t>(allowed * FINE_UNITS_PER_SECOND / 1'000'000'000u);
 }
 
 void PosixSerialLines::set_dtr(FineTime at, int port, bool on) { queue_change(at, port, TIOCM_DTR, on); }
@@ -250,7 +256,7 @@ void PosixSerialLines::queue_change(FineTime at, int port, int bits, bool on) {
   const Port* p = port_at(port);
   if (!p || p->fd < 0) return;
   const std::uint64_t now = platform::monotonic_ns();
-  const Change change{at, ns_of(at, now) + LATENCY_NS, port, bits, on, generation_.load()};
+  const Change change{at, ns_of(at, now) + latency_ns_.load(), port, bits, on, generation_.load()};
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stopping_) return;

@@ -49,10 +49,12 @@ void wake_program();
 
 class PosixSerialLines final : public platform::SerialLines {
  public:
-  // A change is applied this long after its stamp, as the sound is heard.
+  // A change is applied this long after its stamp, as the sound is heard,
+  // unless the back end gives the speaker's own latency (set_latency).
   static constexpr std::uint64_t LATENCY_NS = 10'000'000;
-  // How late a change may be given and still be applied on time.
-  static constexpr std::uint64_t LATE_ALLOWED_NS = 8'000'000;
+  // How much less than the latency a change may be late and still be
+  // applied on time.
+  static constexpr std::uint64_t LATE_MARGIN_NS = 2'000'000;
 
   explicit PosixSerialLines(const LineOps& ops = system_line_ops(), void (*wake)() = wake_program);
   ~PosixSerialLines() override;
@@ -66,6 +68,10 @@ class PosixSerialLines final : public platform::SerialLines {
   bool open_port(int port, const std::string& device);
   // The device a port was opened on ("" when absent).
   std::string device(int port) const;
+
+  // The delay from a stamp to its change: the speaker's latency (fine-time
+  // units), so that a keyed transmitter follows the tone. 0 keeps LATENCY_NS.
+  void set_latency(std::uint32_t units);
 
   // DTR and RTS low on every open port now, and changes not yet applied
   // dropped; async-signal-safe.
@@ -135,6 +141,7 @@ class PosixSerialLines final : public platform::SerialLines {
   // after it.
   std::atomic<unsigned> generation_{0};
   std::atomic<bool> in_flight_{false};
+  std::atomic<std::uint64_t> latency_ns_{LATENCY_NS};
 };
 
 }  // namespace kesmo::posix

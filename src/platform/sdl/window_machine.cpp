@@ -76,6 +76,11 @@ class WindowMachine final : public platform::Clock, public platform::Display, pu
 
   bool open_window();
   void close_window();
+  // A border change is shown this long after its stamp: the speaker's
+  // latency once it is known.
+  void set_border_latency(std::uint32_t units) {
+    if (units != 0) border_latency_ns_ = static_cast<std::int64_t>(platform::ns_from_fine_units(units));
+  }
   int wait_for_shell(pid_t pid);
   bool layout(WindowLayout& out) const;
 
@@ -118,7 +123,7 @@ class WindowMachine final : public platform::Clock, public platform::Display, pu
     // the border would wait for up to half an hour.
     const std::int64_t now = now_ns();
     const std::int64_t due = std::min(ns_of(at), now + BORDER_MAX_LEAD_NS);
-    border_changes_.push_back({due + BORDER_LATENCY_NS, colour & 0x0F});
+    border_changes_.push_back({due + border_latency_ns_, colour & 0x0F});
     staged_dirty_ = true;
   }
   void set_blink(bool blinking) override {
@@ -177,6 +182,8 @@ class WindowMachine final : public platform::Clock, public platform::Display, pu
     int colour;
   };
   std::deque<BorderChange> border_changes_;  // in the order given
+  // The speaker's latency, once it is known.
+  std::int64_t border_latency_ns_ = BORDER_LATENCY_NS;
   int border_ = 0;
   bool presented_once_ = false;
   KeyTranslator keys_;
@@ -592,6 +599,8 @@ bool start_window_machine() {
   posix::add_restore(restore_window, window);
   window->speaker.open();
   window->speaker.restore_on_exit();
+  window->devices.serial.set_latency(window->speaker.latency());
+  window->set_border_latency(window->speaker.latency());
   window->devices.open();
 
   platform::Machine m;

@@ -178,6 +178,7 @@ bool start_terminal_machine() {
   // Silent when no sound device opens: the program runs the same.
   machine->speaker.open();
   machine->speaker.restore_on_exit();
+  machine->devices.serial.set_latency(machine->speaker.latency());
   machine->devices.open();
 
   platform::Machine m;
