@@ -7,53 +7,7 @@
 # Usage: kesmo_first_hour_window_test.sh KESMO
 set -u
 kesmo=$(realpath "$1")
-command -v Xvfb >/dev/null || { echo "Xvfb is not installed (scripts/deps.sh test)"; exit 77; }
-command -v xte >/dev/null || { echo "xte (xautomation) is not installed"; exit 77; }
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; wait "${pids[i]}" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkfifo "$work/display"
-# -noreset: a server that resets when its last client (xwininfo, xte) leaves
-# turns away a Kesmo connecting meanwhile.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-read -r -t 15 number <"$work/display" || { echo "Xvfb did not start"; exit 77; }
-export DISPLAY=":$number"
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-x() { xte -x "$DISPLAY" "$@"; }
-
-# start DIR [PREFIX...]: Kesmo in DIR with a home of its own; waits for its
-# window, then closes the first start's help and chooses Free keying.
-start() {
-  local dir=$1
-  shift
-  (cd "$dir" && exec env HOME="$dir" XDG_CONFIG_HOME="$dir/config" XDG_DATA_HOME="$dir/data" \
-    SDL_AUDIODRIVER=dummy KESMO_DISPLAY=window KESMO_COM1=/nonexistent/com1 KESMO_COM2=/nonexistent/com2 \
-    "$@" "$kesmo" >"$work/out" 2>&1) &
-  pid=$!
-  pids+=($pid)
-  if command -v xwininfo >/dev/null; then
-    for _ in $(seq 300); do
-      xwininfo -root -tree 2>/dev/null | grep -q '"Kesmo' && break
-      sleep 0.1
-    done
-  else
-    sleep 3
-  fi
-  sleep 0.5
-  x "mousemove 640 512"  # the window is centred; the pointer gives it the keys
-  x "key Escape" "usleep 300000" "key Return" "usleep 300000" "key Escape" "usleep 300000"
-}
+. "$(dirname "$0")/xvfb_lib.sh"
 
 # Alt+X where the settings cannot be written.
 mkdir -p "$work/readonly"
@@ -65,7 +19,8 @@ if [ "$(id -u)" = 0 ]; then
 else
   chmod 555 "$work/readonly"
 fi
-start "$work/readonly" "${prefix[@]}"
+start_kesmo "$work/readonly" "$work/readonly" "$work/out" "${prefix[@]}"
+pass_first_start
 x "key F7" "usleep 300000" "keydown Alt_L" "key x" "keyup Alt_L" "usleep 1000000"
 # The message waits for Esc in the window.
 kill -0 "$pid" 2>/dev/null || fail "Kesmo left at once, without a word in the window"

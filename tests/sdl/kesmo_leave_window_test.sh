@@ -7,32 +7,10 @@
 # Usage: kesmo_leave_window_test.sh KESMO
 set -u
 kesmo=$(realpath "$1")
-command -v Xvfb >/dev/null || { echo "Xvfb is not installed (scripts/deps.sh test)"; exit 77; }
-command -v xte >/dev/null || { echo "xte (xautomation) is not installed"; exit 77; }
+. "$(dirname "$0")/xvfb_lib.sh"
 command -v xwininfo >/dev/null || { echo "xwininfo (x11-utils) is not installed"; exit 77; }
 command -v xkill >/dev/null || { echo "xkill (x11-utils) is not installed"; exit 77; }
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; wait "${pids[i]}" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-mkfifo "$work/display"
-# -noreset: a server that resets when its last client (xwininfo, xte) leaves
-# turns away a Kesmo connecting meanwhile.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-read -r -t 15 number <"$work/display" || { echo "Xvfb did not start"; exit 77; }
-export DISPLAY=":$number"
-x() { xte -x "$DISPLAY" "$@"; }
 
 # run NAME: the program started in a folder of its own, through its first
 # start's help and Mode menu, with F7 pressed; its pid in $pid.
@@ -40,18 +18,8 @@ run() {
   local dir=$work/$1
   mkdir -p "$dir/home"
   cd "$dir" || exit 1
-  HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config" XDG_DATA_HOME="$dir/home/.local/share" \
-    SDL_AUDIODRIVER=dummy KESMO_DISPLAY=window KESMO_COM1=/nonexistent/com1 KESMO_COM2=/nonexistent/com2 \
-    "$kesmo" >"$dir/out" 2>&1 &
-  pid=$!
-  for _ in $(seq 300); do
-    xwininfo -root -tree 2>/dev/null | grep -q '"Kesmo' && break
-    sleep 0.1
-  done
-  xwininfo -root -tree | grep -q '"Kesmo' || { fail "$1: no Kesmo window"; cat "$dir/out"; return 1; }
-  sleep 0.5
-  x "mousemove 640 512"
-  x "key Escape" "usleep 300000" "key Return" "usleep 300000" "key Escape" "usleep 300000"
+  start_kesmo "$dir" "$dir/home" "$dir/out" || return 1
+  pass_first_start
   x "key F7" "usleep 300000"
 }
 
