@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "morse/decoder.h"
+#include "morse/two_clusters.h"
 
 namespace kesmo {
 namespace {
@@ -25,19 +26,6 @@ struct Sums {
   }
 };
 
-std::uint64_t square_root(std::uint64_t v) {
-  std::uint64_t r = 0;
-  for (std::uint64_t bit = std::uint64_t{1} << 62; bit != 0; bit >>= 2) {
-    if (v >= r + bit) {
-      v -= r + bit;
-      r = (r >> 1) + bit;
-    } else {
-      r >>= 1;
-    }
-  }
-  return r;
-}
-
 // Mean and standard deviation in hundredths of `dit` units.
 KeyedLengths in_dits(const Sums& s, std::uint64_t dit) {
   KeyedLengths k;
@@ -47,7 +35,7 @@ KeyedLengths in_dits(const Sums& s, std::uint64_t dit) {
   const std::uint64_t mean = s.sum / n;
   const std::uint64_t variance = s.squares / n - mean * mean;
   k.mean = static_cast<int>((100 * mean + dit / 2) / dit);
-  k.spread = static_cast<int>((100 * square_root(variance) + dit / 2) / dit);
+  k.spread = static_cast<int>((100 * isqrt(variance) + dit / 2) / dit);
   return k;
 }
 
