@@ -10,10 +10,10 @@ source "$(dirname "$0")/lib.sh"
 
 seconds=20
 settle=3  # start-up and the first screen are not counted
-# The sound goes to a device that takes samples all the time, as a
-# desktop's does: SDL's dummy driver, and while sending its disk driver
-# (paced a little slower than real time), whose recording shows that
-# something was sent.
+# Waiting, the sound goes where a desktop's goes: a PulseAudio server (a
+# private one, with a null sink), through libpulse. While sending it goes to
+# SDL's disk driver (paced a little slower than real time), whose recording
+# shows that something was sent; a device that takes samples all the time.
 export SDL_DISKAUDIODELAY=6
 
 # what, target (percent; none: no row, the figure only in MEASURED),
@@ -27,16 +27,20 @@ measure() {
     miss "the settings '$scenario' could not be made with kesmo-sim"
     return
   fi
-  local sound="$dir/sound-$backend.raw" driver=dummy
-  [ "${scenario#sending}" != "$scenario" ] && driver=disk
+  local sound="$dir/sound-$backend.raw" driver=pulseaudio
+  local -a where=("${BENCH_PULSE_ENV[@]}")
+  if [ "${scenario#sending}" != "$scenario" ]; then
+    driver=disk
+    where=("SDL_DISKAUDIOFILE=$sound")
+  fi
   if [ "$backend" = terminal ]; then
-    start_in_tmux "$dir" env KESMO_DISPLAY=terminal SDL_AUDIODRIVER=$driver SDL_DISKAUDIOFILE="$sound" "$KESMO" || {
+    start_in_tmux "$dir" env KESMO_DISPLAY=terminal SDL_AUDIODRIVER=$driver "${where[@]}" "$KESMO" || {
       miss "tmux did not start"
       return
     }
     pid=$TMUX_PID
   else
-    (cd "$dir" && exec env DISPLAY="$BENCH_DISPLAY" KESMO_DISPLAY=window SDL_AUDIODRIVER=$driver SDL_DISKAUDIOFILE="$sound" "$KESMO" \
+    (cd "$dir" && exec env DISPLAY="$BENCH_DISPLAY" KESMO_DISPLAY=window SDL_AUDIODRIVER=$driver "${where[@]}" "$KESMO" \
       >"$dir/out" 2>&1) &
     pid=$!
     BENCH_CLEANUP+=("kill $pid; wait $pid")
@@ -109,6 +113,7 @@ why=""
 [ -x "$KESMO" ] || why="the program $KESMO is not built yet"
 [ -x "$KESMO_SIM" ] || why="kesmo-sim is not built yet"
 if [ -z "$why" ] && ! start_xvfb; then why="Xvfb did not start"; fi
+if [ -z "$why" ] && ! start_pulse; then why="no PulseAudio server"; fi
 idle_kesmo=""
 MEASURED=""
 for r in "${rows[@]}"; do

@@ -64,6 +64,28 @@ cpu_percent() {
     END { printf "%.2f", 100 * total / wall }' <(echo "$before") <(echo "$after")
 }
 
+# Starts a private PulseAudio server as a desktop has it (a sink that is
+# suspended after 5 s unused; here a null sink); sets BENCH_PULSE_ENV to the
+# NAME=VALUE words that reach it.
+start_pulse() {
+  command -v pulseaudio >/dev/null || { say "pulseaudio is not installed"; return 1; }
+  local dir="$BENCH_TMP/pulse" i
+  mkdir -p "$dir/run" "$dir/home"
+  chmod 700 "$dir/run"
+  BENCH_PULSE_ENV=("XDG_RUNTIME_DIR=$dir/run" "HOME=$dir/home" "PULSE_SERVER=unix:$dir/run/pulse/native")
+  env "${BENCH_PULSE_ENV[@]}" pulseaudio --daemonize=no --exit-idle-time=-1 -n --disallow-exit \
+    -L "module-null-sink sink_name=k" -L module-native-protocol-unix -L module-suspend-on-idle \
+    >"$dir/log" 2>&1 &
+  local pid=$!
+  BENCH_CLEANUP+=("kill $pid; wait $pid")
+  for ((i = 0; i < 100; i++)); do
+    env "${BENCH_PULSE_ENV[@]}" pactl info >/dev/null 2>&1 && return 0
+    sleep 0.05
+  done
+  say "the PulseAudio server did not start (see $dir/log)"
+  return 1
+}
+
 # Starts a virtual X server; sets BENCH_DISPLAY (":N").
 start_xvfb() {
   local fifo="$BENCH_TMP/xvfb-display" n=""

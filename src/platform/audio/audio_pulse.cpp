@@ -22,6 +22,12 @@ std::uint32_t bytes_of(double seconds, int rate) {
   return static_cast<std::uint32_t>(std::lround(seconds * rate)) * sizeof(float);
 }
 
+std::int64_t realtime_ns() {
+  timespec real{};
+  clock_gettime(CLOCK_REALTIME, &real);
+  return static_cast<std::int64_t>(real.tv_sec) * 1'000'000'000 + real.tv_nsec;
+}
+
 }  // namespace
 
 PulseOutput::~PulseOutput() { close(); }
@@ -136,12 +142,11 @@ void PulseOutput::on_write(pa_stream* stream, std::size_t bytes, void* context) 
   bool fresh = false;
   if (const pa_timing_info* info = pa_stream_get_timing_info(stream);
       info && info->playing && !info->read_index_corrupt) {
-    timespec real{};
-    clock_gettime(CLOCK_REALTIME, &real);
-    const std::int64_t real_ns = static_cast<std::int64_t>(real.tv_sec) * 1'000'000'000 + real.tv_nsec;
+    const std::int64_t real_ns = realtime_ns();
     const std::int64_t stamp_ns =
         static_cast<std::int64_t>(info->timestamp.tv_sec) * 1'000'000'000 + info->timestamp.tv_usec * 1000;
-    if (stamp_ns != self->last_info_ns_) {
+    if (stamp_ns != self->last_info_ns_ && stamp_ns >= self->not_before_ns_) {
+      self->not_before_ns_ = 0;
       self->last_info_ns_ = stamp_ns;
       heard.at_ns = now - (real_ns - stamp_ns);
       heard.sample = info->read_index / static_cast<std::int64_t>(sizeof(float)) -
@@ -158,6 +163,31 @@ void PulseOutput::on_write(pa_stream* stream, std::size_t bytes, void* context) 
   if (self->buffer_.size() < count) self->buffer_.resize(count);
   self->fill_(self->buffer_.data(), static_cast<int>(count), fresh ? &heard : nullptr);
   pa_stream_write(stream, self->buffer_.data(), count * sizeof(float), nullptr, 0, PA_SEEK_RELATIVE);
+}
+
+void PulseOutput::cork(bool corked) {
+  if (!loop_) return;
+  pa_threaded_mainloop_lock(loop_);
+  if (stream_) {
+    if (pa_operation* op = pa_stream_cork(stream_, corked ? 1 : 0, nullptr, nullptr)) pa_operation_unref(op);
+    if (!corked) {
+      // The server answers in order: this word is the first after the uncork.
+      not_before_ns_ = realtime_ns();
+      last_request_ns_ = static_cast<std::int64_t>(platform::monotonic_ns());
+      if (pa_operation* op = pa_stream_update_timing_info(stream_, nullptr, nullptr)) pa_operation_unref(op);
+    }
+  }
+  pa_threaded_mainloop_unlock(loop_);
+}
+
+void PulseOutput::keep_awake() {
+  if (!loop_) return;
+  pa_threaded_mainloop_lock(loop_);
+  if (stream_) {
+    if (pa_operation* op = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(op);
+    if (pa_operation* op = pa_stream_cork(stream_, 1, nullptr, nullptr)) pa_operation_unref(op);
+  }
+  pa_threaded_mainloop_unlock(loop_);
 }
 
 void PulseOutput::close() {

@@ -53,6 +53,12 @@ class PulseOutput {
   double target_seconds() const { return target_seconds_; }
   void close();
   bool is_open() const { return stream_ != nullptr; }
+  // Corks the stream (the server stops asking, the stream's thread sleeps)
+  // or uncorks it; after an uncork only the server's word taken since
+  // counts, and it is asked for at once.
+  void cork(bool corked);
+  // Uncorks and corks again: to the server the stream was in use just now.
+  void keep_awake();
 
  private:
   static void on_state(void* self);
@@ -68,6 +74,7 @@ class PulseOutput {
   // The stream's thread's own.
   std::int64_t last_info_ns_ = 0;     // the timing information last taken
   std::int64_t last_request_ns_ = 0;  // the last ask for a new one
+  std::int64_t not_before_ns_ = 0;    // realtime: an older word is from before an uncork
   bool prioritised_ = false;
   std::vector<float> buffer_;
 };

@@ -94,15 +94,72 @@ bool AudioSpeaker::open() {
           // The first sounds (a window's tweet) are placed by the server's
           // word when it comes at once, as it does.
           for (int i = 0; i < 100 && !heard_.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          opened();
           return true;
         }
       }
       pulse_.reset();
       continue;
     }
-    if (open_sdl(name)) return true;
+    if (open_sdl(name)) {
+      opened();
+      return true;
+    }
   }
   return false;
+}
+
+void AudioSpeaker::opened() {
+  opened_ = true;
+  resting_.store(false);
+  can_rest_ = pulse_ != nullptr;
+  if (!can_rest_) return;
+  rester_ends_ = false;
+  rest_wanted_ = false;
+  rester_ = std::thread([this] { rest_loop(); });
+}
+
+void AudioSpeaker::rest_loop() {
+  std::unique_lock<std::mutex> lock(rest_mutex_);
+  while (!rester_ends_) {
+    if (rest_wanted_) {
+      rest_wanted_ = false;
+      lock.unlock();
+      rest();
+      lock.lock();
+    } else if (pulse_ && resting_.load()) {
+      // A server suspends a sink that nothing has used for a while (5 s by
+      // default), and waking it would make the next tone late: the stream
+      // is uncorked a moment before then.
+      if (!rest_cv_.wait_for(lock, std::chrono::seconds(3), [this] { return rest_wanted_ || rester_ends_; })) {
+        lock.unlock();
+        {
+          std::lock_guard<std::mutex> device_lock(device_mutex_);
+          if (resting_.load()) pulse_->keep_awake();
+        }
+        lock.lock();
+      }
+    } else {
+      rest_cv_.wait(lock);
+    }
+  }
+}
+
+void AudioSpeaker::rest() {
+  std::lock_guard<std::mutex> device_lock(device_mutex_);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (resting_.load() || !pending_.empty() || !quiet_.load()) return;
+    resting_.store(true);
+  }
+  pulse_->cork(true);
+}
+
+void AudioSpeaker::wake() {
+  if (!resting_.load()) return;
+  woken_.store(true);
+  pulse_->cork(false);
+  resting_.store(false);
 }
 
 bool AudioSpeaker::open_sdl(const std::string& name) {
@@ -187,8 +244,16 @@ void AudioSpeaker::prepare(int rate, const std::string& driver) {
 }
 
 void AudioSpeaker::close() {
-  if (!is_open()) return;
-  if (!muted_.load()) {
+  if (!opened_) return;
+  if (rester_.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(rest_mutex_);
+      rester_ends_ = true;
+    }
+    rest_cv_.notify_all();
+    rester_.join();
+  }
+  if (!muted_.load() && !resting_.load()) {
     tone_off(platform::monotonic_fine_time());
     // Let the fade-out play: it lies one latency and one ramp ahead.
     for (int i = 0; i < 60 && !quiet_.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -202,6 +267,10 @@ void AudioSpeaker::close() {
     device_ = 0;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
+  opened_ = false;
+  resting_.store(false);
+  woken_.store(false);
+  awaiting_word_ = false;
   renderer_.reset();
   clock_.reset();
   std::lock_guard<std::mutex> lock(mutex_);
@@ -218,11 +287,19 @@ void AudioSpeaker::restore_on_exit() {
 }
 
 void AudioSpeaker::submit(Change change, FineTime at) {
-  if (!is_open()) return;
+  if (!opened_) return;
   change.at_ns = monotonic_ns_of(at, platform::monotonic_ns());
-  std::lock_guard<std::mutex> lock(mutex_);
-  pending_.push_back(std::move(change));
-  quiet_.store(false);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_.push_back(std::move(change));
+    quiet_.store(false);
+  }
+  // The rester marks the device resting only while nothing is pending, so
+  // a change given meanwhile is never left behind.
+  if (resting_.load()) {
+    std::lock_guard<std::mutex> device_lock(device_mutex_);
+    wake();
+  }
 }
 
 void AudioSpeaker::tone_on(FineTime at, std::uint16_t divisor) {
@@ -258,9 +335,28 @@ void AudioSpeaker::render(float* out, int count, std::int64_t heard_ns, std::int
     return;
   }
   const std::int64_t now = static_cast<std::int64_t>(platform::monotonic_ns());
+  if (woken_.exchange(false)) {
+    // After a rest the stream's position no longer follows the old mapping:
+    // it starts again from the server's first word.
+    awaiting_word_ = true;
+    woken_ns_ = now;
+  }
+  if (awaiting_word_) {
+    if (heard_ns >= 0 || now - woken_ns_ > static_cast<std::int64_t>(lateness_allowed_.load()) * 1'000'000'000 /
+                                                  static_cast<std::int64_t>(FINE_UNITS_PER_SECOND)) {
+      // The word, or failing it in time the guess from what the server keeps.
+      awaiting_word_ = false;
+      clock_->forget();
+    } else {
+      // Silence meanwhile; the changes wait to be placed by the word.
+      renderer_->render(std::span<float>(out, static_cast<std::size_t>(count)));
+      return;
+    }
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     taken_.swap(pending_);
+    if (!taken_.empty()) quiet_.store(false);
   }
   const bool idle = renderer_->silent() && taken_.empty();
   const double silence = idle ? renderer_->silence() : 0;
@@ -306,8 +402,19 @@ void AudioSpeaker::render(float* out, int count, std::int64_t heard_ns, std::int
   }
   taken_.clear();
   renderer_->render(std::span<float>(out, static_cast<std::size_t>(count)));
-  std::lock_guard<std::mutex> lock(mutex_);
-  quiet_.store(renderer_->silent() && pending_.empty());
+  bool quiet;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quiet = renderer_->silent() && pending_.empty();
+    quiet_.store(quiet);
+  }
+  if (can_rest_ && quiet && !resting_.load() && renderer_->silence() >= REST_AFTER_SECONDS * rate_) {
+    std::lock_guard<std::mutex> lock(rest_mutex_);
+    if (!rest_wanted_) {
+      rest_wanted_ = true;
+      rest_cv_.notify_one();
+    }
+  }
 }
 
 }  // namespace kesmo::audio

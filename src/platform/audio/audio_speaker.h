@@ -8,13 +8,23 @@
 // plus a fixed latency, sample-exactly, by ToneRenderer; AudioClock keeps
 // the device's clock and CLOCK_MONOTONIC aligned. When no audio device
 // opens, the speaker stays silent: the program runs the same without sound.
+//
+// After REST_AFTER_SECONDS with nothing sounding or scheduled the server's
+// stream rests (corked, and uncorked a moment every few seconds so that the
+// server keeps its sink awake), so that an idle program is not woken for
+// every buffer. The next change uncorks it, and is placed by the server's
+// first word since: it sounds one latency after its stamp, as any other.
+// SDL's devices never rest: opened again they ask for their first buffers
+// in a burst, and the first tone came up to 4 ms off.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -54,7 +64,10 @@ class AudioSpeaker final : public platform::Speaker {
   // before the first buffer.
   FineTime sample0_fine_time() const;
 
-  bool is_open() const { return device_ != 0 || pulse_ != nullptr; }
+  static constexpr double REST_AFTER_SECONDS = 2.0;
+
+  bool is_open() const { return opened_; }
+  bool resting() const { return resting_.load(); }
   const std::string& driver() const { return driver_; }
   int sample_rate() const { return rate_; }
 
@@ -83,7 +96,14 @@ class AudioSpeaker final : public platform::Speaker {
   // when out[0] is wanted).
   void render(float* out, int count, std::int64_t heard_ns, std::int64_t heard_sample);
   void submit(Change change, FineTime at);
+  void opened();
+  // The rester thread: rests the device when the audio thread asks.
+  void rest_loop();
+  void rest();
+  // On the thread that gives a change, device_mutex_ held.
+  void wake();
 
+  bool opened_ = false;
   std::uint32_t device_ = 0;  // SDL's
   std::unique_ptr<PulseOutput> pulse_;
   std::string driver_;
@@ -99,12 +119,26 @@ class AudioSpeaker final : public platform::Speaker {
   std::mutex mutex_;
   std::vector<Change> pending_;  // guarded by mutex_
 
+  // Resting: device_mutex_ guards corking and uncorking (the rester's and
+  // the main thread's), rest_mutex_ the audio thread's request.
+  bool can_rest_ = false;
+  std::atomic<bool> resting_{false};
+  std::atomic<bool> woken_{false};  // the audio thread starts its clock again
+  std::mutex device_mutex_;
+  std::mutex rest_mutex_;
+  std::condition_variable rest_cv_;
+  bool rest_wanted_ = false;  // guarded by rest_mutex_
+  bool rester_ends_ = false;  // guarded by rest_mutex_
+  std::thread rester_;
+
   std::atomic<std::int64_t> unpaused_ns_{0};
   std::int64_t disk_delay_ns_ = 0;  // SDL's disk driver: its wait between buffers
   int buffer_samples_ = 0;
 
   // The audio thread's own.
   bool first_buffer_ = true;
+  bool awaiting_word_ = false;  // woken: changes wait for the server's word
+  std::int64_t woken_ns_ = 0;
   double lead_in_ = 0;  // samples the device played before the first callback
   std::vector<Change> taken_;
   std::vector<double> halves_;

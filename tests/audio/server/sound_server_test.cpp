@@ -26,6 +26,7 @@
 #include "bench/audio_analyser.h"
 #include "bench/sound_server.h"
 #include "morse/timing.h"
+#include "platform/audio/audio_speaker.h"
 #include "platform/monotonic.h"
 #include "platform/posix/spawn.h"
 
@@ -416,6 +417,85 @@ void play_and_check(const Case& c) {
   }
   std::printf("%s: %zu dits, latency at most %.1f ms, length off by at most %.3f ms (server clock %.1f Hz)\n", c.name,
               keys.size(), worst_latency, worst_length, server.measured_rate());
+}
+
+// The speaker in this process, through the server: a tone after the stream
+// has rested comes as late after its stamp as one before, and whole.
+// A wrong start after the rest is off by milliseconds (a guess by 8, a word
+// from before the rest by seconds); the recording places marks to a few
+// tenths.
+TEST(SpeakerRest, ATonePlayedAfterARestComesAsLateAsBefore) {
+  constexpr double TOLERANCE_MS = 1.0;
+  SoundServer server;
+  if (!server.start(SoundServer::Kind::PulseAudio)) GTEST_SKIP() << server.why();
+  ASSERT_TRUE(server.start_recording()) << server.why();
+  server.use_in_this_process();
+  audio::AudioSpeaker speaker;
+  if (!speaker.open() || speaker.driver() != "pulseaudio") GTEST_SKIP() << "libpulse did not reach the server";
+  const FineTime ms = FINE_UNITS_PER_SECOND / 1000;
+  const std::uint16_t divisor = 1356;  // 880 Hz
+  std::vector<std::int64_t> stamps;
+  std::vector<bool> rested;
+  auto mark = [&] {
+    rested.push_back(speaker.resting());
+    const std::int64_t on = now_ns();
+    const FineTime at = platform::fine_time_from_ns(static_cast<std::uint64_t>(on));
+    stamps.push_back(on);
+    speaker.tone_on(at, divisor);
+    speaker.tone_off(at + 60 * ms);
+  };
+  std::this_thread::sleep_for(300ms);
+  mark();
+  std::this_thread::sleep_for(400ms);
+  mark();
+  std::this_thread::sleep_for(std::chrono::duration<double>(audio::AudioSpeaker::REST_AFTER_SECONDS + 1.5));
+  mark();
+  std::this_thread::sleep_for(400ms);
+  mark();
+  std::this_thread::sleep_for(400ms);
+  speaker.close();
+  server.stop_recording();
+
+  EXPECT_FALSE(rested[1]);
+  EXPECT_TRUE(rested[2]) << "the device did not rest";
+  const std::vector<float> samples = server.samples();
+  std::vector<bench::Edge> edges;
+  for (const bench::Edge& e : bench::find_edges(samples, {SoundServer::RATE, 880}))
+    if (server.time_ns_of(e.sample) >= static_cast<double>(stamps.front()) && (!edges.empty() || e.rising))
+      edges.push_back(e);
+  ASSERT_EQ(edges.size(), 2 * stamps.size());
+  std::vector<double> latency_ms;
+  for (std::size_t i = 0; i < stamps.size(); ++i) {
+    latency_ms.push_back((server.time_ns_of(edges[2 * i].sample) - static_cast<double>(stamps[i])) / 1e6);
+    EXPECT_NEAR((edges[2 * i + 1].sample - edges[2 * i].sample) * 1000.0 / SoundServer::RATE, 60, LENGTH_TOLERANCE_MS)
+        << "mark " << i;
+  }
+  const auto [low, high] = std::minmax_element(latency_ms.begin(), latency_ms.end());
+  std::printf("latencies %.3f %.3f | rest | %.3f %.3f ms\n", latency_ms[0], latency_ms[1], latency_ms[2],
+              latency_ms[3]);
+  EXPECT_LE(*high - *low, TOLERANCE_MS) << "the latency moved across the rest";
+}
+
+// A desktop's server suspends a sink nobody uses for 5 s, and a suspended
+// sink wakes late: a resting stream keeps it awake.
+TEST(SpeakerRest, TheServerKeepsItsSinkAwakeWhileTheStreamRests) {
+  SoundServer server;
+  if (!server.start(SoundServer::Kind::PulseAudio)) GTEST_SKIP() << server.why();
+  server.use_in_this_process();
+  ASSERT_NE(output_of({"pactl", "load-module", "module-suspend-on-idle"}), "");
+  audio::AudioSpeaker speaker;
+  if (!speaker.open() || speaker.driver() != "pulseaudio") GTEST_SKIP() << "libpulse did not reach the server";
+  const FineTime at = platform::monotonic_fine_time();
+  speaker.tone_on(at, 1356);
+  speaker.tone_off(at + FINE_UNITS_PER_SECOND / 20);
+  std::this_thread::sleep_for(std::chrono::duration<double>(audio::AudioSpeaker::REST_AFTER_SECONDS + 8));
+  EXPECT_TRUE(speaker.resting());
+  const std::string sinks = output_of({"pactl", "list", "sinks", "short"});
+  EXPECT_EQ(sinks.find("SUSPENDED"), std::string::npos) << sinks;
+  speaker.close();
+  // Without the stream it does suspend: the module works.
+  std::this_thread::sleep_for(7s);
+  EXPECT_NE(output_of({"pactl", "list", "sinks", "short"}).find("SUSPENDED"), std::string::npos);
 }
 
 // A sound server, tmux and the X server all have to be scheduled in time: on
