@@ -205,7 +205,11 @@ int run(int wpm, double seconds, const std::string& recording, const std::string
     wake_at(fine_time_now() + FINE_UNITS_PER_SECOND / 20);
     idle();
   }
+  // Closed, the speaker knows the recording's first sample for certain.
+  const FineTime guessed = audio.sample0_fine_time();
   audio.close();
+  const FineTime settled = audio.sample0_fine_time();
+  for (auto& call : speaker.calls) call.sample0 += settled - guessed;
   platform::install({});
 
   // --- the recording: each edge belongs to one change given to the speaker ---

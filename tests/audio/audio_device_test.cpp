@@ -127,8 +127,8 @@ std::optional<double> tone_offset_samples() {
   speaker.tone_on(on, divisor);
   speaker.tone_off(on + 50 * ms);
   std::this_thread::sleep_for(200ms);
-  const FineTime sample0 = speaker.sample0_fine_time();
   speaker.close();
+  const FineTime sample0 = speaker.sample0_fine_time();
 
   const std::vector<float> samples = read_samples(path);
   unlink(path);
@@ -142,19 +142,11 @@ std::optional<double> tone_offset_samples() {
 }
 
 TEST(AudioDevice, AToneSoundsOneLatencyAfterItsStamp) {
-  // The disk driver's silent lead-in is told from when its first request
-  // comes; a loaded machine can hold that request back by a buffer's time,
-  // and then nothing can tell. Such a run is measured again: a speaker that
-  // places tones wrongly misses every time.
-  std::vector<double> offsets;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    const std::optional<double> offset = tone_offset_samples();
-    if (!offset) GTEST_SKIP() << "SDL has no disk audio driver here";
-    offsets.push_back(*offset);
-    if (std::abs(*offset) <= 3.0) return;
-  }
-  ADD_FAILURE() << "the tone was off by " << offsets[0] << ", " << offsets[1] << " and " << offsets[2]
-                << " samples";
+  // However late a loaded machine lets the disk driver's first request
+  // come, the closed file's length tells its silent lead-in.
+  const std::optional<double> offset = tone_offset_samples();
+  if (!offset) GTEST_SKIP() << "SDL has no disk audio driver here";
+  EXPECT_LE(std::abs(*offset), 3.0) << "samples off";
 }
 
 TEST(AudioDevice, NoDeviceMeansSilenceNotFailure) {

@@ -73,7 +73,6 @@ class AudioClock {
   bool anchored_ = false;
   std::int64_t anchor_ns_ = 0;
   double anchor_sample_ = 0;
-
   std::int64_t last_ns_ = 0;
   double estimate_ = 0;
   double drift_rate_ = 0;  // samples per second, not yet in speed_

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -198,6 +199,8 @@ bool AudioSpeaker::open_sdl(const std::string& name) {
     // first sample, the file's, is known (it was one buffer late in some
     // runs). Other drivers ask by their device's clock, which such a
     // buffer does not move.
+    const char* file = std::getenv("SDL_DISKAUDIOFILE");
+    disk_file_ = file && *file ? file : "sdlaudio.raw";
     const char* delay = std::getenv("SDL_DISKAUDIODELAY");
     disk_delay_ns_ = delay && *delay ? std::atoll(delay) * 1'000'000
                                      : static_cast<std::int64_t>(have.samples) * 1'000'000'000 / have.freq;
@@ -240,6 +243,7 @@ void AudioSpeaker::prepare(int rate, const std::string& driver) {
   heard_.store(false);
   first_buffer_ = true;
   lead_in_ = 0;
+  given_samples_ = 0;
   disk_delay_ns_ = 0;
 }
 
@@ -266,6 +270,7 @@ void AudioSpeaker::close() {
     SDL_CloseAudioDevice(device_);
     device_ = 0;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (driver_ == "disk") settle_lead_in();
   }
   opened_ = false;
   resting_.store(false);
@@ -275,6 +280,18 @@ void AudioSpeaker::close() {
   clock_.reset();
   std::lock_guard<std::mutex> lock(mutex_);
   pending_.clear();
+}
+
+void AudioSpeaker::settle_lead_in() {
+  // The file, now written out, holds SDL's silence and then every sample
+  // given: what is left over is the lead-in, where the guess from the first
+  // request's time may have been a buffer off on a busy machine.
+  struct stat info {};
+  if (stat(disk_file_.c_str(), &info) != 0 || sample0_ns_.load() == 0) return;
+  const double lead_in = static_cast<double>(info.st_size / static_cast<off_t>(sizeof(float)) - given_samples_);
+  if (lead_in < 0) return;
+  sample0_ns_.store(sample0_ns_.load() - std::llround((lead_in - lead_in_) * 1e9 / rate_));
+  lead_in_ = lead_in;
 }
 
 FineTime AudioSpeaker::sample0_fine_time() const {
@@ -330,6 +347,7 @@ void AudioSpeaker::fill(void* self, std::uint8_t* stream, int length) {
 }
 
 void AudioSpeaker::render(float* out, int count, std::int64_t heard_ns, std::int64_t heard_sample) {
+  given_samples_ += count;
   if (muted_.load()) {
     std::fill(out, out + count, 0.0f);
     return;

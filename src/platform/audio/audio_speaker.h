@@ -60,8 +60,9 @@ class AudioSpeaker final : public platform::Speaker {
   // stands now (it moves with the drift corrections): a change stamped t is
   // at sample (t - sample0_fine_time()) * rate / 1,193,180 plus the latency.
   // For measuring a recording (on SDL's disk driver, the file's first
-  // sample, silence SDL wrote before the first callback included); 0
-  // before the first buffer.
+  // sample, silence SDL wrote before the first callback included: guessed
+  // from when the first request came, and settled by the file's length once
+  // closed); 0 before the first buffer.
   FineTime sample0_fine_time() const;
 
   static constexpr double REST_AFTER_SECONDS = 2.0;
@@ -100,6 +101,7 @@ class AudioSpeaker final : public platform::Speaker {
   // The rester thread: rests the device when the audio thread asks.
   void rest_loop();
   void rest();
+  void settle_lead_in();
   // On the thread that gives a change, device_mutex_ held.
   void wake();
 
@@ -133,6 +135,7 @@ class AudioSpeaker final : public platform::Speaker {
 
   std::atomic<std::int64_t> unpaused_ns_{0};
   std::int64_t disk_delay_ns_ = 0;  // SDL's disk driver: its wait between buffers
+  std::string disk_file_;           // and its file
   int buffer_samples_ = 0;
 
   // The audio thread's own.
@@ -140,6 +143,7 @@ class AudioSpeaker final : public platform::Speaker {
   bool awaiting_word_ = false;  // woken: changes wait for the server's word
   std::int64_t woken_ns_ = 0;
   double lead_in_ = 0;  // samples the device played before the first callback
+  std::int64_t given_samples_ = 0;
   std::vector<Change> taken_;
   std::vector<double> halves_;
   std::unique_ptr<ToneRenderer> renderer_;
