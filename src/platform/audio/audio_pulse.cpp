@@ -77,6 +77,7 @@ int PulseOutput::connect() {
           self->rate_ = info ? static_cast<int>(info->sample_spec.rate) : 0;
           const bool pipewire = info && info->server_name && std::strstr(info->server_name, "PipeWire");
           self->target_seconds_ = pipewire ? PIPEWIRE_TARGET_SECONDS : TARGET_SECONDS;
+          self->pipewire_ = pipewire;
           pa_threaded_mainloop_signal(self->loop_, 0);
         },
         this);

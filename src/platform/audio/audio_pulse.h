@@ -51,6 +51,11 @@ class PulseOutput {
   bool start(Fill fill);
   // What the server is asked to keep buffered (known once connected).
   double target_seconds() const { return target_seconds_; }
+  // Whether a corked stream starts again on time: PulseAudio answers the
+  // uncork with its play position at once; PipeWire's pulse interface asks
+  // for samples again only at a graph cycle 6-11 ms later, with no word
+  // before, and the first tone came that much late.
+  bool can_rest() const { return !pipewire_; }
   void close();
   bool is_open() const { return stream_ != nullptr; }
   // Corks the stream (the server stops asking, the stream's thread sleeps)
@@ -71,6 +76,7 @@ class PulseOutput {
   Fill fill_;
   int rate_ = 0;
   double target_seconds_ = TARGET_SECONDS;
+  bool pipewire_ = false;
   // The stream's thread's own.
   std::int64_t last_info_ns_ = 0;     // the timing information last taken
   std::int64_t last_request_ns_ = 0;  // the last ask for a new one

@@ -113,7 +113,7 @@ bool AudioSpeaker::open() {
 void AudioSpeaker::opened() {
   opened_ = true;
   resting_.store(false);
-  can_rest_ = pulse_ != nullptr;
+  can_rest_ = pulse_ != nullptr && pulse_->can_rest();
   if (!can_rest_) return;
   rester_ends_ = false;
   rest_wanted_ = false;

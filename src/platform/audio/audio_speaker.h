@@ -9,13 +9,15 @@
 // the device's clock and CLOCK_MONOTONIC aligned. When no audio device
 // opens, the speaker stays silent: the program runs the same without sound.
 //
-// After REST_AFTER_SECONDS with nothing sounding or scheduled the server's
+// After REST_AFTER_SECONDS with nothing sounding or scheduled a PulseAudio
 // stream rests (corked, and uncorked a moment every few seconds so that the
 // server keeps its sink awake), so that an idle program is not woken for
 // every buffer. The next change uncorks it, and is placed by the server's
 // first word since: it sounds one latency after its stamp, as any other.
-// SDL's devices never rest: opened again they ask for their first buffers
-// in a burst, and the first tone came up to 4 ms off.
+// Where the first tone would not come on time the device never rests:
+// PipeWire's pulse interface (PulseOutput::can_rest), and SDL's devices,
+// which opened again ask for their first buffers in a burst (the first
+// tone came up to 4 ms off).
 #pragma once
 
 #include <atomic>

@@ -419,15 +419,20 @@ void play_and_check(const Case& c) {
               keys.size(), worst_latency, worst_length, server.measured_rate());
 }
 
-// The speaker in this process, through the server: a tone after the stream
-// has rested comes as late after its stamp as one before, and whole.
+// The speaker in this process, through the server: a tone after a rest
+// (where the stream rests) comes as late after its stamp as one before,
+// and whole.
 // A wrong start after the rest is off by milliseconds (a guess by 8, a word
 // from before the rest by seconds); the recording places marks to a few
 // tenths.
-TEST(SpeakerRest, ATonePlayedAfterARestComesAsLateAsBefore) {
+class SpeakerRest : public ::testing::TestWithParam<SoundServer::Kind> {};
+
+TEST_P(SpeakerRest, ATonePlayedAfterARestComesAsLateAsBefore) {
   constexpr double TOLERANCE_MS = 1.0;
+  if (GetParam() == SoundServer::Kind::PipeWire && !std::getenv("KESMO_TEST_PIPEWIRE"))
+    GTEST_SKIP() << "PipeWire runs with KESMO_TEST_PIPEWIRE=1";
   SoundServer server;
-  if (!server.start(SoundServer::Kind::PulseAudio)) GTEST_SKIP() << server.why();
+  if (!server.start(GetParam())) GTEST_SKIP() << server.why();
   ASSERT_TRUE(server.start_recording()) << server.why();
   server.use_in_this_process();
   audio::AudioSpeaker speaker;
@@ -457,7 +462,8 @@ TEST(SpeakerRest, ATonePlayedAfterARestComesAsLateAsBefore) {
   server.stop_recording();
 
   EXPECT_FALSE(rested[1]);
-  EXPECT_TRUE(rested[2]) << "the device did not rest";
+  // PipeWire's pulse interface would start the first tone late: it never rests.
+  EXPECT_EQ(rested[2], GetParam() == SoundServer::Kind::PulseAudio);
   const std::vector<float> samples = server.samples();
   std::vector<bench::Edge> edges;
   for (const bench::Edge& e : bench::find_edges(samples, {SoundServer::RATE, 880}))
@@ -473,12 +479,20 @@ TEST(SpeakerRest, ATonePlayedAfterARestComesAsLateAsBefore) {
   const auto [low, high] = std::minmax_element(latency_ms.begin(), latency_ms.end());
   std::printf("latencies %.3f %.3f | rest | %.3f %.3f ms\n", latency_ms[0], latency_ms[1], latency_ms[2],
               latency_ms[3]);
-  EXPECT_LE(*high - *low, TOLERANCE_MS) << "the latency moved across the rest";
+  // PipeWire's own spread, rest or not, is about 2 ms.
+  if (GetParam() == SoundServer::Kind::PulseAudio)
+    EXPECT_LE(*high - *low, TOLERANCE_MS) << "the latency moved across the rest";
 }
 
 // A desktop's server suspends a sink nobody uses for 5 s, and a suspended
 // sink wakes late: a resting stream keeps it awake.
-TEST(SpeakerRest, TheServerKeepsItsSinkAwakeWhileTheStreamRests) {
+INSTANTIATE_TEST_SUITE_P(Servers, SpeakerRest,
+                         ::testing::Values(SoundServer::Kind::PulseAudio, SoundServer::Kind::PipeWire),
+                         [](const ::testing::TestParamInfo<SoundServer::Kind>& info) {
+                           return std::string(info.param == SoundServer::Kind::PulseAudio ? "PulseAudio" : "PipeWire");
+                         });
+
+TEST(SpeakerRestKeepsAwake, TheServerKeepsItsSinkAwakeWhileTheStreamRests) {
   SoundServer server;
   if (!server.start(SoundServer::Kind::PulseAudio)) GTEST_SKIP() << server.why();
   server.use_in_this_process();
