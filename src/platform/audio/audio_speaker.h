@@ -78,9 +78,10 @@ class AudioSpeaker final : public platform::Speaker {
   void tone_off(FineTime at) override;
   void sweep(FineTime at, std::span<const std::uint32_t> half_cycles) override;
   std::uint32_t lateness_allowed() override;
-  // The renderer keeps a change until its time; 20 ms ahead keeps the
-  // border flash (shown at once) near the sound.
-  std::uint32_t lead_allowed() override { return FINE_UNITS_PER_SECOND / 50; }
+  // The renderer keeps a change until its time. 50 ms ahead rides out a
+  // main loop kept from running that long by a busy machine (20 ms did not,
+  // with every core busy); a stop still comes within it.
+  std::uint32_t lead_allowed() override { return FINE_UNITS_PER_SECOND / 20; }
   std::uint32_t latency() override { return latency_.load(); }
 
  private:
