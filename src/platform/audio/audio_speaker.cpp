@@ -128,7 +128,7 @@ void AudioSpeaker::rest_loop() {
       lock.unlock();
       rest();
       lock.lock();
-    } else if (pulse_ && resting_.load()) {
+    } else if (resting_.load()) {
       // A server suspends a sink that nothing has used for a while (5 s by
       // default), and waking it would make the next tone late: the stream
       // is uncorked a moment before then.
