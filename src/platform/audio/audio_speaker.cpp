@@ -112,12 +112,8 @@ bool AudioSpeaker::open() {
 
 void AudioSpeaker::opened() {
   opened_ = true;
-  resting_.store(false);
-  can_rest_ = pulse_ != nullptr && pulse_->can_rest();
-  if (!can_rest_) return;
-  rester_ends_ = false;
-  rest_wanted_ = false;
-  rester_ = std::thread([this] { rest_loop(); });
+  // A rest the audio thread asked for meanwhile is taken when the rester starts.
+  if (can_rest_) rester_ = std::thread([this] { rest_loop(); });
 }
 
 void AudioSpeaker::rest_loop() {
@@ -238,6 +234,13 @@ void AudioSpeaker::prepare(int rate, const std::string& driver) {
   lateness_allowed_.store(static_cast<std::uint32_t>(std::max(seconds, 0.0) * FINE_UNITS_PER_SECOND));
   latency_.store(static_cast<std::uint32_t>(clock_->latency_samples() / rate * FINE_UNITS_PER_SECOND));
   driver_ = driver;
+  // Set before the audio thread runs, which reads it.
+  can_rest_ = driver == "pulseaudio" && pulse_->can_rest();
+  {
+    std::lock_guard<std::mutex> lock(rest_mutex_);
+    rest_wanted_ = rester_ends_ = false;
+  }
+  resting_.store(false);
   muted_.store(false);
   quiet_.store(true);
   heard_.store(false);
