@@ -456,19 +456,12 @@ void WindowMachine::wait(std::uint32_t max_units) {
       if (SDL_WaitEvent(&e) && handle(e)) return;
       continue;
     }
-    const std::int64_t left = next - now;
-    // SDL waits in whole milliseconds and may overshoot by one: it takes the
-    // wait to about 2 ms before the deadline, a plain sleep the rest (the
-    // sender's changes carry their due times, so a little lateness of the
-    // wake-up is never heard).
-    if (left > 3 * MS) {
-      const std::int64_t ms = std::min<std::int64_t>((left - 2 * MS) / MS, std::numeric_limits<int>::max());
-      if (SDL_WaitEventTimeout(&e, static_cast<int>(ms)) && handle(e)) return;
-    } else {
-      const timespec until{static_cast<time_t>(next / 1'000'000'000), static_cast<long>(next % 1'000'000'000)};
-      while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-      }
-    }
+    // SDL waits in whole milliseconds and may overshoot by one: one wait,
+    // rounded up, wakes at most 2 ms late. Every change given to the outputs
+    // carries its due time and is placed by it within their lateness, so
+    // that is never heard; a second, exact sleep would double the wake-ups.
+    const std::int64_t ms = std::min<std::int64_t>((next - now + MS - 1) / MS, std::numeric_limits<int>::max());
+    if (SDL_WaitEventTimeout(&e, static_cast<int>(ms)) && handle(e)) return;
   }
 }
 
