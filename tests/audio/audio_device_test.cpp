@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,23 +34,29 @@ std::vector<float> read_samples(const std::string& path) {
   return samples;
 }
 
-TEST(AudioDevice, RecordedMarksKeepTheirLengthAndDoNotClick) {
-  char path[] = "/tmp/kesmo-audio-XXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
+// The speaker on SDL's disk driver, recording into a new file (its path in
+// `path`); false, and no file, where SDL has no disk driver.
+bool open_on_disk(AudioSpeaker& speaker, std::string& path) {
+  char name[] = "/tmp/kesmo-audio-XXXXXX";
+  const int fd = mkstemp(name);
+  if (fd < 0) return false;
   close(fd);
   setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", path, 1);
+  setenv("SDL_DISKAUDIOFILE", name, 1);
   setenv("SDL_DISKAUDIODELAY", "6", 1);  // a little slower than real time, never faster
-  AudioSpeaker speaker;
   const bool opened = speaker.open();
   unsetenv("SDL_AUDIODRIVER");
   unsetenv("SDL_DISKAUDIOFILE");
   unsetenv("SDL_DISKAUDIODELAY");
-  if (!opened) {
-    unlink(path);
-    GTEST_SKIP() << "SDL has no disk audio driver here";
-  }
+  if (!opened) unlink(name);
+  path = name;
+  return opened;
+}
+
+TEST(AudioDevice, RecordedMarksKeepTheirLengthAndDoNotClick) {
+  AudioSpeaker speaker;
+  std::string path;
+  if (!open_on_disk(speaker, path)) GTEST_SKIP() << "SDL has no disk audio driver here";
   EXPECT_EQ(speaker.driver(), "disk");
   const double rate = speaker.sample_rate();
   const std::uint16_t divisor = 1193;  // 1,000.2 Hz
@@ -72,7 +77,7 @@ TEST(AudioDevice, RecordedMarksKeepTheirLengthAndDoNotClick) {
   speaker.close();
 
   const std::vector<float> samples = read_samples(path);
-  unlink(path);
+  unlink(path.c_str());
   ASSERT_GT(samples.size(), rate * 0.3);
   const double ramp = ToneRenderer::DEFAULT_RAMP_SECONDS * rate;
   const std::vector<test::Mark> marks =
@@ -98,28 +103,14 @@ TEST(AudioDevice, RecordedMarksKeepTheirLengthAndDoNotClick) {
   }
 }
 
-// The recording starts with the speaker's first buffer: a tone lands one
-// latency after its stamp, with no buffer of silence before the stream.
-// How far (in samples) a tone lands from its stamp plus the latency, by
-// the speaker's own account of the file's first sample; nullopt when the
-// disk driver is missing.
-std::optional<double> tone_offset_samples() {
-  char path[] = "/tmp/kesmo-audio-XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) return std::nullopt;
-  close(fd);
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", path, 1);
-  setenv("SDL_DISKAUDIODELAY", "6", 1);
+// A tone lands one latency after its stamp, by the speaker's own account
+// of the recording's first sample: however late a loaded machine lets the
+// disk driver's first request come, the closed file's length tells the
+// silence SDL wrote before the speaker's first buffer.
+TEST(AudioDevice, AToneSoundsOneLatencyAfterItsStamp) {
   AudioSpeaker speaker;
-  const bool opened = speaker.open();
-  unsetenv("SDL_AUDIODRIVER");
-  unsetenv("SDL_DISKAUDIOFILE");
-  unsetenv("SDL_DISKAUDIODELAY");
-  if (!opened) {
-    unlink(path);
-    return std::nullopt;
-  }
+  std::string path;
+  if (!open_on_disk(speaker, path)) GTEST_SKIP() << "SDL has no disk audio driver here";
   const double rate = speaker.sample_rate();
   const std::uint16_t divisor = 1193;
   const FineTime ms = FINE_UNITS_PER_SECOND / 1000;
@@ -131,22 +122,14 @@ std::optional<double> tone_offset_samples() {
   const FineTime sample0 = speaker.sample0_fine_time();
 
   const std::vector<float> samples = read_samples(path);
-  unlink(path);
+  unlink(path.c_str());
   const std::vector<test::Mark> marks = test::find_marks(samples, 1'193'180.0 / divisor / rate,
                                                          ToneRenderer::DEFAULT_AMPLITUDE,
                                                          ToneRenderer::DEFAULT_RAMP_SECONDS * rate);
-  if (marks.empty()) return 1e9;
+  ASSERT_FALSE(marks.empty());
   const double expected = static_cast<double>(static_cast<FineTime>(on - sample0)) * rate / FINE_UNITS_PER_SECOND +
                           AudioClock::DEFAULT_LATENCY_SECONDS * rate;
-  return marks[0].start - expected;
-}
-
-TEST(AudioDevice, AToneSoundsOneLatencyAfterItsStamp) {
-  // However late a loaded machine lets the disk driver's first request
-  // come, the closed file's length tells its silent lead-in.
-  const std::optional<double> offset = tone_offset_samples();
-  if (!offset) GTEST_SKIP() << "SDL has no disk audio driver here";
-  EXPECT_LE(std::abs(*offset), 3.0) << "samples off";
+  EXPECT_LE(std::abs(marks[0].start - expected), 3.0) << "samples off";
 }
 
 TEST(AudioDevice, NoDeviceMeansSilenceNotFailure) {
