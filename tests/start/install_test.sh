@@ -56,15 +56,6 @@ exec sleep 600
 RUN
 chmod +x "$work/run.sh"
 
-screen_of() { t capture-pane -p -t "$1"; }
-# wait_screen NAME TEXT: until the pane shows the text (30 s at most).
-wait_screen() {
-  for _ in $(seq 600); do
-    screen_of "$1" | grep -qF -- "$2" && return 0
-    sleep 0.05
-  done
-  return 1
-}
 # to_legend NAME: Esc until the main screen's legend shows.
 to_legend() {
   for _ in $(seq 10); do

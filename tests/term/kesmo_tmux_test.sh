@@ -34,18 +34,6 @@ exec sleep 600
 EOF
 chmod +x "$work/run.sh"
 
-screen_of() { t capture-pane -p -t "$1"; }
-row() { screen_of "$1" | sed -n "$(($2 + 1))p"; }
-
-# wait_screen NAME TEXT: until the pane shows the text (30 s at most).
-wait_screen() {
-  for _ in $(seq 600); do
-    screen_of "$1" | grep -qF -- "$2" && return 0
-    sleep 0.05
-  done
-  return 1
-}
-
 # One key, then a pause, so that Esc and a following letter stay two keys.
 press() {
   t send-keys -t "$1" "$2"

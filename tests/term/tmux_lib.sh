@@ -24,3 +24,15 @@ cat >"$work/tmux.conf" <<'CONF'
 set -g status off
 set -g default-terminal tmux-256color
 CONF
+
+screen_of() { t capture-pane -p -t "$1"; }
+# row NAME N: row N (from 0) of the pane.
+row() { screen_of "$1" | sed -n "$(($2 + 1))p"; }
+# wait_screen NAME TEXT: until the pane shows the text (30 s at most).
+wait_screen() {
+  for _ in $(seq 600); do
+    screen_of "$1" | grep -qF -- "$2" && return 0
+    sleep 0.05
+  done
+  return 1
+}

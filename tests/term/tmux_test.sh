@@ -40,15 +40,6 @@ wait_log() {
   return 1
 }
 
-# wait_screen NAME TEXT: until the pane shows the text (30 s at most).
-wait_screen() {
-  for _ in $(seq 600); do
-    t capture-pane -p -t "$1" | grep -qF -- "$2" && return 0
-    sleep 0.05
-  done
-  return 1
-}
-
 pid_of() { sed -n 's/^pid //p' "$work/$1.log"; }
 
 # finished NAME CODE: the program ended with CODE and left the terminal's
@@ -72,7 +63,6 @@ finished() {
   fi
 }
 
-row() { t capture-pane -p -t "$1" | sed -n "$(($2 + 1))p"; }
 row_sgr() { t capture-pane -p -e -N -t "$1" | sed -n "$(($2 + 1))p"; }
 
 # press NAME KEY CODE...: send one key (a pause after it, so that Esc and
