@@ -14,7 +14,6 @@
 //
 // Usage: bench_keyer WPM SECONDS RECORDING
 #include <sys/prctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +26,7 @@
 #include <vector>
 
 #include "bench/audio_analyser.h"
+#include "bench/disk_recording.h"
 #include "morse/decoder.h"
 #include "morse/keyer.h"
 #include "morse/sender.h"
@@ -159,27 +159,11 @@ int run(int wpm, double seconds, const std::string& recording) {
     idle();
   }
   const FineTime last_change = speaker.calls.empty() ? fine_time_now() : speaker.calls.back().at;
-  const double wanted_samples =
-      static_cast<double>(static_cast<std::int32_t>(last_change - audio.sample0_fine_time())) * audio.sample_rate() /
-          FINE_UNITS_PER_SECOND +
-      0.2 * audio.sample_rate();
-  for (int tries = 0; tries < 600; ++tries) {
-    struct stat info {};
-    if (stat(recording.c_str(), &info) == 0 && static_cast<double>(info.st_size) / sizeof(float) >= wanted_samples)
-      break;
-    wake_at(fine_time_now() + FINE_UNITS_PER_SECOND / 20);
-    idle();
-  }
-  // Closed, the speaker knows the recording's first sample for certain.
-  const FineTime guessed = audio.sample0_fine_time();
-  audio.close();
-  const FineTime settled = audio.sample0_fine_time();
-  for (auto& call : speaker.calls) call.sample0 += settled - guessed;
+  const DiskRecording recorded = finish_disk_recording(audio, recording, last_change);
+  for (auto& call : speaker.calls) call.sample0 += recorded.sample0_shift;
   platform::install({});
 
-  std::ifstream in(recording, std::ios::binary);
-  std::vector<float> samples;
-  for (float x; in.read(reinterpret_cast<char*>(&x), sizeof x);) samples.push_back(x);
+  const std::vector<float>& samples = recorded.samples;
   const double rate = audio.sample_rate();
   const double tone_hz = FINE_UNITS_PER_SECOND / static_cast<double>(stored_note_divisor(DIT_NOTE));
   const auto edges = find_edges(samples, {rate, tone_hz});
