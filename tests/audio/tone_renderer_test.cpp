@@ -165,6 +165,48 @@ TEST(ToneRenderer, NothingSoundsWithoutATone) {
   EXPECT_TRUE(r.silent());
 }
 
+// Written ahead as far as settled() after each change, the stream is the one
+// rendered with every change known from the start, sample for sample: also
+// for a change stamped before the last one, which waits for it either way.
+TEST(ToneRenderer, SamplesBeforeSettledNeverChange) {
+  struct Given {
+    char kind;  // n: tone on, f: off, s: sweep
+    double at;
+    double half;
+  };
+  const std::vector<Given> changes = {
+      {'n', 500, 30},  {'f', 1700, 0}, {'n', 2900, 30}, {'n', 3300, 42},  // retuned while on
+      {'f', 2800, 0},                                                      // stamped before the last
+      {'s', 5200, 0},  {'n', 5400, 30},                                    // a tone ends the sweep
+      {'f', 7000, 0},
+  };
+  const std::vector<double> sweep_halves(40, 12.5);
+  auto give = [&](ToneRenderer& r, const Given& c) {
+    if (c.kind == 'n') return r.tone_on(c.at, c.half);
+    if (c.kind == 'f') return r.tone_off(c.at);
+    return r.sweep(c.at, sweep_halves);
+  };
+  constexpr std::size_t TOTAL = 9000;
+  ToneRenderer known(RATE);
+  for (const Given& c : changes) give(known, c);
+  const std::vector<float> expected = render(known, TOTAL);
+
+  ToneRenderer ahead(RATE);
+  std::vector<float> got;
+  for (const Given& c : changes) {
+    EXPECT_EQ(give(ahead, c), 0.0) << "a change at " << c.at << " was late";
+    const double settled = std::floor(ahead.settled()) - static_cast<double>(ahead.position());
+    if (settled > 0) {
+      const std::vector<float> part = render(ahead, static_cast<std::size_t>(settled));
+      got.insert(got.end(), part.begin(), part.end());
+    }
+  }
+  ASSERT_GT(got.size(), 6000u);
+  const std::vector<float> rest = render(ahead, TOTAL - got.size());
+  got.insert(got.end(), rest.begin(), rest.end());
+  for (std::size_t i = 0; i < TOTAL; ++i) ASSERT_EQ(got[i], expected[i]) << "sample " << i;
+}
+
 TEST(ToneRenderer, BandLimitedStepIsAStep) {
   EXPECT_EQ(band_limited_step(-16), 0.0);
   EXPECT_EQ(band_limited_step(16), 1.0);

@@ -159,11 +159,13 @@ void PulseOutput::on_write(pa_stream* stream, std::size_t bytes, void* context) 
     self->last_request_ns_ = now;
     if (pa_operation* op = pa_stream_update_timing_info(stream, nullptr, nullptr)) pa_operation_unref(op);
   }
-  const std::size_t count = bytes / sizeof(float);
-  if (count == 0) return;
-  if (self->buffer_.size() < count) self->buffer_.resize(count);
-  self->fill_(self->buffer_.data(), static_cast<int>(count), fresh ? &heard : nullptr);
-  pa_stream_write(stream, self->buffer_.data(), count * sizeof(float), nullptr, 0, PA_SEEK_RELATIVE);
+  const int asked = static_cast<int>(bytes / sizeof(float));
+  if (asked == 0) return;
+  const int most = asked + static_cast<int>(bytes_of(AHEAD_SECONDS, self->rate_) / sizeof(float));
+  if (self->buffer_.size() < static_cast<std::size_t>(most)) self->buffer_.resize(static_cast<std::size_t>(most));
+  const int count = self->fill_(self->buffer_.data(), asked, most, fresh ? &heard : nullptr);
+  pa_stream_write(stream, self->buffer_.data(), static_cast<std::size_t>(count) * sizeof(float), nullptr, 0,
+                  PA_SEEK_RELATIVE);
 }
 
 void PulseOutput::cork(bool corked) {

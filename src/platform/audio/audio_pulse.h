@@ -25,10 +25,11 @@ class PulseOutput {
     std::int64_t at_ns = 0;
     std::int64_t sample = 0;
   };
-  // Renders `count` samples, the next ones of the stream; `heard` is the
-  // server's latest word on its play position when it is new, else null.
-  // Runs on the stream's own thread.
-  using Fill = std::function<void(float* out, int count, const Heard* heard)>;
+  // Renders the next samples of the stream, at least `asked` and at most
+  // `most`, and answers how many; `heard` is the server's latest word on
+  // its play position when it is new, else null. Runs on the stream's own
+  // thread.
+  using Fill = std::function<int(float* out, int asked, int most, const Heard* heard)>;
 
   // What the server is asked to keep buffered in all (its sink's delay
   // included), and how much it asks for at a time: what is left when it
@@ -37,6 +38,9 @@ class PulseOutput {
   static constexpr double REQUEST_SECONDS = 0.004;
   // PipeWire's pulse interface keeps a graph period of its own on top.
   static constexpr double PIPEWIRE_TARGET_SECONDS = 0.010;
+  // How much more than the server asks for a fill may give: samples known
+  // ahead are written at once, and the server asks again that much later.
+  static constexpr double AHEAD_SECONDS = 0.100;
 
   PulseOutput() = default;
   ~PulseOutput();

@@ -89,8 +89,8 @@ bool AudioSpeaker::open() {
       if (const int rate = pulse_->connect()) {
         // Ready before the stream starts asking for samples.
         prepare(rate, name);
-        if (pulse_->start([this](float* out, int count, const PulseOutput::Heard* heard) {
-              render(out, count, heard ? heard->at_ns : -1, heard ? heard->sample : 0);
+        if (pulse_->start([this](float* out, int asked, int most, const PulseOutput::Heard* heard) {
+              return render(out, asked, most, heard ? heard->at_ns : -1, heard ? heard->sample : 0);
             })) {
           // The first sounds (a window's tweet) are placed by the server's
           // word when it comes at once, as it does.
@@ -345,15 +345,15 @@ void AudioSpeaker::sweep(FineTime at, std::span<const std::uint32_t> half_cycles
 std::uint32_t AudioSpeaker::lateness_allowed() { return lateness_allowed_.load(); }
 
 void AudioSpeaker::fill(void* self, std::uint8_t* stream, int length) {
-  static_cast<AudioSpeaker*>(self)->render(reinterpret_cast<float*>(stream),
-                                           length / static_cast<int>(sizeof(float)), -1, 0);
+  const int count = length / static_cast<int>(sizeof(float));
+  static_cast<AudioSpeaker*>(self)->render(reinterpret_cast<float*>(stream), count, count, -1, 0);
 }
 
-void AudioSpeaker::render(float* out, int count, std::int64_t heard_ns, std::int64_t heard_sample) {
-  given_samples_ += count;
+int AudioSpeaker::render(float* out, int count, int most, std::int64_t heard_ns, std::int64_t heard_sample) {
   if (muted_.load()) {
     std::fill(out, out + count, 0.0f);
-    return;
+    given_samples_ += count;
+    return count;
   }
   const std::int64_t now = static_cast<std::int64_t>(platform::monotonic_ns());
   if (woken_.exchange(false)) {
@@ -371,7 +371,8 @@ void AudioSpeaker::render(float* out, int count, std::int64_t heard_ns, std::int
     } else {
       // Silence meanwhile; the changes wait to be placed by the word.
       renderer_->render(std::span<float>(out, static_cast<std::size_t>(count)));
-      return;
+      given_samples_ += count;
+      return count;
     }
   }
   {
@@ -422,7 +423,14 @@ void AudioSpeaker::render(float* out, int count, std::int64_t heard_ns, std::int
     clock_->note_late(late);
   }
   taken_.clear();
+  // What is settled beyond the request (a sender's elements given ahead)
+  // is written now: the same samples as later, and one wake-up fewer.
+  if (heard_.load()) {
+    const double settled = std::floor(renderer_->settled()) - static_cast<double>(renderer_->position());
+    count = static_cast<int>(std::clamp(settled, static_cast<double>(count), static_cast<double>(most)));
+  }
   renderer_->render(std::span<float>(out, static_cast<std::size_t>(count)));
+  given_samples_ += count;
   bool quiet;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -436,6 +444,7 @@ void AudioSpeaker::render(float* out, int count, std::int64_t heard_ns, std::int
       rest_cv_.notify_one();
     }
   }
+  return count;
 }
 
 }  // namespace kesmo::audio

@@ -95,10 +95,11 @@ class AudioSpeaker final : public platform::Speaker {
   void prepare(int rate, const std::string& driver);
   bool open_sdl(const std::string& driver);
   static void fill(void* self, std::uint8_t* stream, int length);
-  // heard_ns: when the stream's sample heard_sample is heard, where the
-  // device says (-1 elsewhere: then the time of the request stands for
-  // when out[0] is wanted).
-  void render(float* out, int count, std::int64_t heard_ns, std::int64_t heard_sample);
+  // Renders `count` samples, and up to `most` where more are settled (see
+  // ToneRenderer::settled); answers how many. heard_ns: when the stream's
+  // sample heard_sample is heard, where the device says (-1 elsewhere: then
+  // the time of the request stands for when out[0] is wanted).
+  int render(float* out, int count, int most, std::int64_t heard_ns, std::int64_t heard_sample);
   void submit(Change change, FineTime at);
   void opened();
   // The rester thread: rests the device when the audio thread asks.

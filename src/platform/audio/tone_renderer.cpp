@@ -77,10 +77,13 @@ ToneRenderer::ToneRenderer(double sample_rate, double ramp_seconds, float amplit
 }
 
 double ToneRenderer::place(double at, double& late) {
+  // Changes keep their order even when their stamps do not; one that waits
+  // for the change before it is late only by what the samples already
+  // rendered add.
+  const double wanted = std::max(at, last_at_);
   const double earliest = static_cast<double>(position_) + lead_;
-  late = std::max(0.0, earliest - at);
-  // Changes keep their order even when their stamps do not.
-  const double placed = std::max({at, earliest, last_at_});
+  late = std::max(0.0, earliest - wanted);
+  const double placed = std::max(wanted, earliest);
   last_at_ = placed;
   return placed;
 }

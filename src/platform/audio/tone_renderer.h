@@ -32,7 +32,7 @@ class ToneRenderer {
   // times (one stamped before the previous change is taken at that
   // change's time). A change too early to be rendered whole (before
   // position() + lead()) is moved to the earliest time that can be; the
-  // answer is how many samples late it was (0 when on time).
+  // answer is how many samples late that made it (0 when on time).
   double tone_on(double at, double half_period);  // half period in samples
   double tone_off(double at);
   // The speaker flips at `at`, then after each half-cycle but the last; the
@@ -44,6 +44,10 @@ class ToneRenderer {
   std::int64_t position() const { return position_; }
   // How far ahead of position() a change must lie to be placed exactly.
   double lead() const { return lead_; }
+  // Samples before this position are what they will be: a change given
+  // from now on is placed at or after the last one, and reaches back at
+  // most lead() from where it is placed.
+  double settled() const { return last_at_ - lead_; }
   // Nothing sounds and nothing is scheduled.
   bool silent() const { return voices_.empty(); }
   // Samples since the last sound ended and the last change was placed (0
