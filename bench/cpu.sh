@@ -10,11 +10,9 @@ source "$(dirname "$0")/lib.sh"
 
 seconds=20
 settle=3  # start-up and the first screen are not counted
-# Waiting, the sound goes where a desktop's goes: a PulseAudio server (a
-# private one, with a null sink), through libpulse. While sending it goes to
-# SDL's disk driver (paced a little slower than real time), whose recording
-# shows that something was sent; a device that takes samples all the time.
-export SDL_DISKAUDIODELAY=6
+# The sound goes where a desktop's goes: a PulseAudio server (a private
+# one, with a null sink), through libpulse. A second's recording of the
+# sink's monitor after a sending row shows that something was sent.
 
 # what, target (percent; none: no row, the figure only in MEASURED),
 # scenario, terminal|window
@@ -27,20 +25,16 @@ measure() {
     miss "the settings '$scenario' could not be made with kesmo-sim"
     return
   fi
-  local sound="$dir/sound-$backend.raw" driver=pulseaudio
-  local -a where=("${BENCH_PULSE_ENV[@]}")
-  if [ "${scenario#sending}" != "$scenario" ]; then
-    driver=disk
-    where=("SDL_DISKAUDIOFILE=$sound")
-  fi
+  local sound="$dir/sound-$backend.raw"
+  local -a where=(SDL_AUDIODRIVER=pulseaudio "${BENCH_PULSE_ENV[@]}")
   if [ "$backend" = terminal ]; then
-    start_in_tmux "$dir" env KESMO_DISPLAY=terminal SDL_AUDIODRIVER=$driver "${where[@]}" "$KESMO" || {
+    start_in_tmux "$dir" env KESMO_DISPLAY=terminal "${where[@]}" "$KESMO" || {
       miss "tmux did not start"
       return
     }
     pid=$TMUX_PID
   else
-    (cd "$dir" && exec env DISPLAY="$BENCH_DISPLAY" KESMO_DISPLAY=window SDL_AUDIODRIVER=$driver "${where[@]}" "$KESMO" \
+    (cd "$dir" && exec env DISPLAY="$BENCH_DISPLAY" KESMO_DISPLAY=window "${where[@]}" "$KESMO" \
       >"$dir/out" 2>&1) &
     pid=$!
     BENCH_CLEANUP+=("kill $pid; wait $pid")
@@ -50,6 +44,11 @@ measure() {
   CPU_THREADS=""
   cpu_percent "$pid" "$seconds" >"$dir/cpu" || ok=0
   percent=$(cat "$dir/cpu")
+  local sending=""
+  if [ "${scenario#sending}" != "$scenario" ]; then
+    sending=yes
+    timeout 1 env "${BENCH_PULSE_ENV[@]}" parec -d k.monitor --raw --format=s16le --channels=1 >"$sound" 2>/dev/null
+  fi
   kill "$pid" 2>/dev/null
   [ "$backend" = window ] && wait "$pid" 2>/dev/null
   if [ $ok = 0 ]; then
@@ -57,7 +56,7 @@ measure() {
     return
   fi
   # Silence is stored as zero bytes: a tone leaves others.
-  if [ "$driver" = disk ] && [ "$(tr -d '\000' <"$sound" 2>/dev/null | head -c 1 | wc -c)" = 0 ]; then
+  if [ -n "$sending" ] && [ "$(tr -d '\000' <"$sound" 2>/dev/null | head -c 1 | wc -c)" = 0 ]; then
     miss "no tone was recorded: nothing was sent"
     return
   fi
