@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -262,9 +263,12 @@ void AudioSpeaker::close() {
   }
   if (!muted_.load() && !resting_.load()) {
     tone_off(platform::monotonic_fine_time());
-    // Let the fade-out play: it lies one latency and one ramp ahead.
-    for (int i = 0; i < 60 && !quiet_.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Let the fade-out play: it is written within a latency, a lead and a
+    // ramp, and heard once what is written ahead of it has played.
+    for (int i = 0; i < 120 && !quiet_.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto now = static_cast<std::int64_t>(platform::monotonic_ns());
+    const std::int64_t left = std::clamp<std::int64_t>(written_heard_ns_.load() - now, 0, 150'000'000);
+    std::this_thread::sleep_for(std::chrono::nanoseconds(left + 5'000'000));
   }
   if (pulse_) {
     pulse_->close();
@@ -431,6 +435,7 @@ int AudioSpeaker::render(float* out, int count, int most, std::int64_t heard_ns,
   }
   renderer_->render(std::span<float>(out, static_cast<std::size_t>(count)));
   given_samples_ += count;
+  written_heard_ns_.store(clock_->time_of(static_cast<double>(renderer_->position())));
   bool quiet;
   {
     std::lock_guard<std::mutex> lock(mutex_);

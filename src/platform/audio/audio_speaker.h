@@ -120,6 +120,7 @@ class AudioSpeaker final : public platform::Speaker {
   std::atomic<std::uint32_t> lateness_allowed_{0};
   std::atomic<std::uint32_t> latency_{0};  // from stamp to sound, as the clock starts  // the server has said when a sample is heard
   std::atomic<std::int64_t> sample0_ns_{0};
+  std::atomic<std::int64_t> written_heard_ns_{0};  // when the last sample written is heard
   bool restore_registered_ = false;
 
   std::mutex mutex_;

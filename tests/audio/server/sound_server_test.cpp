@@ -419,6 +419,30 @@ void play_and_check(const Case& c) {
               keys.size(), worst_latency, worst_length, server.measured_rate());
 }
 
+// A sound server, tmux and the X server all have to be scheduled in time: on
+// a machine busy past its cores a key may come late or the server drop a
+// buffer, whatever Kesmo does. So a case that fails is played once more, and
+// only the second try counts (a fault of Kesmo's fails both); the first
+// try's failures are printed.
+template <typename Play>
+void play_twice(const char* name, Play play) {
+  ::testing::TestPartResultArray first;
+  {
+    ::testing::ScopedFakeTestPartResultReporter intercept(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &first);
+    play();
+  }
+  std::string failures;
+  for (int i = 0; i < first.size(); ++i) {
+    const ::testing::TestPartResult& r = first.GetTestPartResult(i);
+    if (r.skipped()) GTEST_SKIP() << r.message();
+    if (r.failed()) failures += std::string(r.message()) + "\n";
+  }
+  if (failures.empty()) return;
+  std::printf("%s: the first try failed, once more:\n%s", name, failures.c_str());
+  play();
+}
+
 // The speaker in this process, through the server: a tone after a rest
 // (where the stream rests) comes as late after its stamp as one before,
 // and whole.
@@ -480,18 +504,19 @@ TEST_P(SpeakerRest, ATonePlayedAfterARestComesAsLateAsBefore) {
   std::printf("latencies %.3f %.3f | rest | %.3f %.3f ms\n", latency_ms[0], latency_ms[1], latency_ms[2],
               latency_ms[3]);
   // PipeWire's own spread, rest or not, is about 2 ms.
-  if (GetParam() == SoundServer::Kind::PulseAudio)
+  if (GetParam() == SoundServer::Kind::PulseAudio) {
     EXPECT_LE(*high - *low, TOLERANCE_MS) << "the latency moved across the rest";
+  }
 }
 
-// A desktop's server suspends a sink nobody uses for 5 s, and a suspended
-// sink wakes late: a resting stream keeps it awake.
 INSTANTIATE_TEST_SUITE_P(Servers, SpeakerRest,
                          ::testing::Values(SoundServer::Kind::PulseAudio, SoundServer::Kind::PipeWire),
                          [](const ::testing::TestParamInfo<SoundServer::Kind>& info) {
                            return std::string(info.param == SoundServer::Kind::PulseAudio ? "PulseAudio" : "PipeWire");
                          });
 
+// A desktop's server suspends a sink nobody uses for 5 s, and a suspended
+// sink wakes late: a resting stream keeps it awake.
 TEST(SpeakerRestKeepsAwake, TheServerKeepsItsSinkAwakeWhileTheStreamRests) {
   SoundServer server;
   if (!server.start(SoundServer::Kind::PulseAudio)) GTEST_SKIP() << server.why();
@@ -512,11 +537,71 @@ TEST(SpeakerRestKeepsAwake, TheServerKeepsItsSinkAwakeWhileTheStreamRests) {
   EXPECT_NE(output_of({"pactl", "list", "sinks", "short"}).find("SUSPENDED"), std::string::npos);
 }
 
-// A sound server, tmux and the X server all have to be scheduled in time: on
-// a machine busy past its cores a key may come late or the server drop a
-// buffer, whatever Kesmo does. So a case that fails is played once more, and
-// only the second try counts (a fault of Kesmo's fails both); the first
-// try's failures are printed.
+// Marks given 40 ms ahead, as a sender gives them, are written beyond the
+// server's request; they must sound as those given at their time do, and a
+// tone sounding when the speaker closes must play to its end first.
+void play_marks_given_ahead() {
+  SoundServer server;
+  if (!server.start(SoundServer::Kind::PulseAudio)) GTEST_SKIP() << server.why();
+  ASSERT_TRUE(server.start_recording()) << server.why();
+  server.use_in_this_process();
+  audio::AudioSpeaker speaker;
+  if (!speaker.open() || speaker.driver() != "pulseaudio") GTEST_SKIP() << "libpulse did not reach the server";
+  const FineTime ms = FINE_UNITS_PER_SECOND / 1000;
+  const std::uint16_t divisor = 1356;  // 880 Hz
+  std::this_thread::sleep_for(300ms);
+  std::vector<std::int64_t> stamps;
+  std::vector<double> lengths_ms;
+  const std::int64_t first = now_ns() + 100'000'000;
+  for (int i = 0; i < 12; ++i) {
+    const std::int64_t on = first + i * 96'000'000;
+    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(on - 40'000'000)));
+    const FineTime at = platform::fine_time_from_ns(static_cast<std::uint64_t>(on));
+    const int length = i % 2 ? 72 : 24;
+    speaker.tone_on(at, divisor);
+    speaker.tone_off(at + static_cast<FineTime>(length) * ms);
+    stamps.push_back(on);
+    lengths_ms.push_back(length);
+  }
+  // Held until the close, which ends it.
+  std::this_thread::sleep_for(200ms);
+  const std::int64_t held = now_ns();
+  speaker.tone_on(platform::fine_time_from_ns(static_cast<std::uint64_t>(held)), divisor);
+  std::this_thread::sleep_for(150ms);
+  const std::int64_t closed = now_ns();
+  speaker.close();
+  stamps.push_back(held);
+  lengths_ms.push_back(static_cast<double>(closed - held) / 1e6);
+  std::this_thread::sleep_for(100ms);
+  server.stop_recording();
+
+  std::vector<bench::Edge> edges;
+  for (const bench::Edge& e : bench::find_edges(server.samples(), {SoundServer::RATE, 880}))
+    if (server.time_ns_of(e.sample) >= static_cast<double>(stamps.front()) && (!edges.empty() || e.rising))
+      edges.push_back(e);
+  std::string heard;
+  for (const bench::Edge& e : edges)
+    heard += (e.rising ? " +" : " -") +
+             std::to_string(std::lround((server.time_ns_of(e.sample) - static_cast<double>(stamps.front())) / 1e6));
+  ASSERT_EQ(edges.size(), 2 * stamps.size()) << "edges at (ms after the first stamp):" << heard;
+  std::vector<double> latency_ms;
+  for (std::size_t i = 0; i < stamps.size(); ++i) {
+    latency_ms.push_back((server.time_ns_of(edges[2 * i].sample) - static_cast<double>(stamps[i])) / 1e6);
+    // The last one's end is stamped when close() was called, give or take
+    // the call.
+    const double tolerance = i + 1 < stamps.size() ? LENGTH_TOLERANCE_MS : 1.0;
+    EXPECT_NEAR((edges[2 * i + 1].sample - edges[2 * i].sample) * 1000.0 / SoundServer::RATE, lengths_ms[i],
+                tolerance)
+        << "mark " << i;
+  }
+  const auto [low, high] = std::minmax_element(latency_ms.begin(), latency_ms.end());
+  EXPECT_LE(*high - *low, 1.0) << "latency from " << *low << " to " << *high << " ms";
+}
+
+TEST(SpeakerAhead, MarksGivenAheadKeepTheirPlaceAndTheLastPlaysOutAtClose) {
+  play_twice("SpeakerAhead", play_marks_given_ahead);
+}
+
 TEST_P(SoundServerTest, EveryTypedDitIsWholeAndOnTime) {
   const Case& c = GetParam();
   // PipeWire keeps time only while its daemons are scheduled in time: on a
@@ -524,21 +609,7 @@ TEST_P(SoundServerTest, EveryTypedDitIsWholeAndOnTime) {
   // Its case runs where asked for (bench/run measures it too).
   if (c.server == SoundServer::Kind::PipeWire && !std::getenv("KESMO_TEST_PIPEWIRE"))
     GTEST_SKIP() << "PipeWire runs with KESMO_TEST_PIPEWIRE=1";
-  ::testing::TestPartResultArray first;
-  {
-    ::testing::ScopedFakeTestPartResultReporter intercept(
-        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &first);
-    play_and_check(c);
-  }
-  std::string failures;
-  for (int i = 0; i < first.size(); ++i) {
-    const ::testing::TestPartResult& r = first.GetTestPartResult(i);
-    if (r.skipped()) GTEST_SKIP() << r.message();
-    if (r.failed()) failures += std::string(r.message()) + "\n";
-  }
-  if (failures.empty()) return;
-  std::printf("%s: the first try failed, once more:\n%s", c.name, failures.c_str());
-  play_and_check(c);
+  play_twice(c.name, [&] { play_and_check(c); });
 }
 
 INSTANTIATE_TEST_SUITE_P(
