@@ -33,18 +33,21 @@ trap 'exit 130' INT TERM
 BENCH_TMP="$(mktemp -d "${TMPDIR:-/tmp}/kesmo-bench.XXXXXX")"
 BENCH_CLEANUP+=("rm -rf '$BENCH_TMP'")
 
-# The CPU time of each thread of a process so far: "tid name nanoseconds".
+# The CPU time of each thread of a process so far, and how often it was
+# put on a core: "tid name nanoseconds times".
 cpu_sample() {
-  local task run rest name
+  local task run wait times name
   for task in /proc/"$1"/task/*; do
-    read -r run rest <"$task/schedstat" 2>/dev/null || continue
+    read -r run wait times <"$task/schedstat" 2>/dev/null || continue
     read -r name <"$task/comm" 2>/dev/null || name=?
-    echo "${task##*/} ${name// /_} $run"
+    echo "${task##*/} ${name// /_} $run $times"
   done
 }
 
 # CPU use of PID over SECONDS of wall time, in percent of one core; sets
-# CPU_THREADS to where it went, by thread name ("name N.NN%, ...").
+# CPU_THREADS to where it went, by thread name, with each one's wake-ups
+# ("name N.NN% (W/s), ..."): on a machine where a wake-up costs much, as
+# in a virtual machine, those are the figure that carries over.
 cpu_percent() {
   local pid=$1 seconds=$2 before after w0 w1
   before=$(cpu_sample "$pid")
@@ -56,9 +59,10 @@ cpu_percent() {
   local wall=$((w1 - w0))
   # Threads that came or went in between count with what they used in it.
   CPU_THREADS=$(awk -v wall="$wall" '
-    NR == FNR { start[$1] = $3; next }
-    { name = $2; sub(/-[0-9]+$/, "", name); used[name] += $3 - start[$1] }
-    END { for (n in used) if (used[n] * 1000 >= wall) printf "%s %.2f%%\n", n, 100 * used[n] / wall }
+    NR == FNR { start[$1] = $3; runs[$1] = $4; next }
+    { name = $2; sub(/-[0-9]+$/, "", name); used[name] += $3 - start[$1]; woke[name] += $4 - runs[$1] }
+    END { for (n in used) if (used[n] * 1000 >= wall)
+            printf "%s %.2f%% (%.0f/s)\n", n, 100 * used[n] / wall, woke[n] * 1e9 / wall }
   ' <(echo "$before") <(echo "$after") | sort -k2 -rn | paste -sd ',' | sed 's/,/, /g')
   awk -v wall="$wall" 'NR == FNR { start[$1] = $3; next } { total += $3 - start[$1] }
     END { printf "%.2f", 100 * total / wall }' <(echo "$before") <(echo "$after")

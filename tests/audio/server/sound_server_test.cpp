@@ -509,11 +509,13 @@ TEST_P(SpeakerRest, ATonePlayedAfterARestComesAsLateAsBefore) {
   }
 }
 
+std::string server_name(const ::testing::TestParamInfo<SoundServer::Kind>& info) {
+  return info.param == SoundServer::Kind::PulseAudio ? "PulseAudio" : "PipeWire";
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, SpeakerRest,
                          ::testing::Values(SoundServer::Kind::PulseAudio, SoundServer::Kind::PipeWire),
-                         [](const ::testing::TestParamInfo<SoundServer::Kind>& info) {
-                           return std::string(info.param == SoundServer::Kind::PulseAudio ? "PulseAudio" : "PipeWire");
-                         });
+                         server_name);
 
 // A desktop's server suspends a sink nobody uses for 5 s, and a suspended
 // sink wakes late: a resting stream keeps it awake.
@@ -540,9 +542,9 @@ TEST(SpeakerRestKeepsAwake, TheServerKeepsItsSinkAwakeWhileTheStreamRests) {
 // Marks given 40 ms ahead, as a sender gives them, are written beyond the
 // server's request; they must sound as those given at their time do, and a
 // tone sounding when the speaker closes must play to its end first.
-void play_marks_given_ahead() {
+void play_marks_given_ahead(SoundServer::Kind kind) {
   SoundServer server;
-  if (!server.start(SoundServer::Kind::PulseAudio)) GTEST_SKIP() << server.why();
+  if (!server.start(kind)) GTEST_SKIP() << server.why();
   ASSERT_TRUE(server.start_recording()) << server.why();
   server.use_in_this_process();
   audio::AudioSpeaker speaker;
@@ -598,9 +600,17 @@ void play_marks_given_ahead() {
   EXPECT_LE(*high - *low, 1.0) << "latency from " << *low << " to " << *high << " ms";
 }
 
-TEST(SpeakerAhead, MarksGivenAheadKeepTheirPlaceAndTheLastPlaysOutAtClose) {
-  play_twice("SpeakerAhead", play_marks_given_ahead);
+class SpeakerAhead : public ::testing::TestWithParam<SoundServer::Kind> {};
+
+TEST_P(SpeakerAhead, MarksGivenAheadKeepTheirPlaceAndTheLastPlaysOutAtClose) {
+  if (GetParam() == SoundServer::Kind::PipeWire && !std::getenv("KESMO_TEST_PIPEWIRE"))
+    GTEST_SKIP() << "PipeWire runs with KESMO_TEST_PIPEWIRE=1";
+  play_twice("SpeakerAhead", [] { play_marks_given_ahead(GetParam()); });
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, SpeakerAhead,
+                         ::testing::Values(SoundServer::Kind::PulseAudio, SoundServer::Kind::PipeWire),
+                         server_name);
 
 TEST_P(SoundServerTest, EveryTypedDitIsWholeAndOnTime) {
   const Case& c = GetParam();
