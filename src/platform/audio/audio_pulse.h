@@ -38,8 +38,9 @@ class PulseOutput {
   static constexpr double REQUEST_SECONDS = 0.004;
   // PipeWire's pulse interface keeps a graph period of its own on top.
   static constexpr double PIPEWIRE_TARGET_SECONDS = 0.010;
-  // How much more than the server asks for a fill may give: samples known
-  // ahead are written at once, and the server asks again that much later.
+  // How much more than the server asks for a fill may give. The server asks
+  // at its own pace whatever is written ahead, but each block written costs
+  // a wake-up more when the server gives it back: settled samples go in one.
   static constexpr double AHEAD_SECONDS = 0.100;
 
   PulseOutput() = default;

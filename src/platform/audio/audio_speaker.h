@@ -116,9 +116,9 @@ class AudioSpeaker final : public platform::Speaker {
   int rate_ = 0;
   std::atomic<bool> muted_{false};
   std::atomic<bool> quiet_{true};  // nothing sounding or scheduled
-  std::atomic<bool> heard_{false};
+  std::atomic<bool> heard_{false};  // the server has said when a sample is heard
   std::atomic<std::uint32_t> lateness_allowed_{0};
-  std::atomic<std::uint32_t> latency_{0};  // from stamp to sound, as the clock starts  // the server has said when a sample is heard
+  std::atomic<std::uint32_t> latency_{0};  // from stamp to sound, as the clock starts
   std::atomic<std::int64_t> sample0_ns_{0};
   std::atomic<std::int64_t> written_heard_ns_{0};  // when the last sample written is heard
   bool restore_registered_ = false;
