@@ -443,6 +443,35 @@ void play_twice(const char* name, Play play) {
   play();
 }
 
+// Starts a private server of `kind` recording its sink, and opens the
+// speaker in this process on it; what stands in the way, or "".
+std::string play_through(SoundServer& server, audio::AudioSpeaker& speaker, SoundServer::Kind kind) {
+  if (!server.start(kind) || !server.start_recording()) return server.why();
+  server.use_in_this_process();
+  if (!speaker.open() || speaker.driver() != "pulseaudio") return "libpulse did not reach the server";
+  return "";
+}
+
+// The recording's marks of 880 Hz from the first stamp on, one a stamp:
+// each one's delay from its stamp and its length, in ms (none where the
+// marks are not one a stamp).
+void measure_marks(const SoundServer& server, const std::vector<std::int64_t>& stamps,
+                   std::vector<double>& latency_ms, std::vector<double>& length_ms) {
+  std::vector<bench::Edge> edges;
+  for (const bench::Edge& e : bench::find_edges(server.samples(), {SoundServer::RATE, 880}))
+    if (server.time_ns_of(e.sample) >= static_cast<double>(stamps.front()) && (!edges.empty() || e.rising))
+      edges.push_back(e);
+  std::string heard;
+  for (const bench::Edge& e : edges)
+    heard += (e.rising ? " +" : " -") +
+             std::to_string(std::lround((server.time_ns_of(e.sample) - static_cast<double>(stamps.front())) / 1e6));
+  ASSERT_EQ(edges.size(), 2 * stamps.size()) << "edges at (ms after the first stamp):" << heard;
+  for (std::size_t i = 0; i < stamps.size(); ++i) {
+    latency_ms.push_back((server.time_ns_of(edges[2 * i].sample) - static_cast<double>(stamps[i])) / 1e6);
+    length_ms.push_back((edges[2 * i + 1].sample - edges[2 * i].sample) * 1000.0 / SoundServer::RATE);
+  }
+}
+
 // The speaker in this process, through the server: a tone after a rest
 // (where the stream rests) comes as late after its stamp as one before,
 // and whole.
@@ -456,11 +485,8 @@ TEST_P(SpeakerRest, ATonePlayedAfterARestComesAsLateAsBefore) {
   if (GetParam() == SoundServer::Kind::PipeWire && !std::getenv("KESMO_TEST_PIPEWIRE"))
     GTEST_SKIP() << "PipeWire runs with KESMO_TEST_PIPEWIRE=1";
   SoundServer server;
-  if (!server.start(GetParam())) GTEST_SKIP() << server.why();
-  ASSERT_TRUE(server.start_recording()) << server.why();
-  server.use_in_this_process();
   audio::AudioSpeaker speaker;
-  if (!speaker.open() || speaker.driver() != "pulseaudio") GTEST_SKIP() << "libpulse did not reach the server";
+  if (const std::string why = play_through(server, speaker, GetParam()); !why.empty()) GTEST_SKIP() << why;
   const FineTime ms = FINE_UNITS_PER_SECOND / 1000;
   const std::uint16_t divisor = 1356;  // 880 Hz
   std::vector<std::int64_t> stamps;
@@ -488,18 +514,10 @@ TEST_P(SpeakerRest, ATonePlayedAfterARestComesAsLateAsBefore) {
   EXPECT_FALSE(rested[1]);
   // PipeWire's pulse interface would start the first tone late: it never rests.
   EXPECT_EQ(rested[2], GetParam() == SoundServer::Kind::PulseAudio);
-  const std::vector<float> samples = server.samples();
-  std::vector<bench::Edge> edges;
-  for (const bench::Edge& e : bench::find_edges(samples, {SoundServer::RATE, 880}))
-    if (server.time_ns_of(e.sample) >= static_cast<double>(stamps.front()) && (!edges.empty() || e.rising))
-      edges.push_back(e);
-  ASSERT_EQ(edges.size(), 2 * stamps.size());
-  std::vector<double> latency_ms;
-  for (std::size_t i = 0; i < stamps.size(); ++i) {
-    latency_ms.push_back((server.time_ns_of(edges[2 * i].sample) - static_cast<double>(stamps[i])) / 1e6);
-    EXPECT_NEAR((edges[2 * i + 1].sample - edges[2 * i].sample) * 1000.0 / SoundServer::RATE, 60, LENGTH_TOLERANCE_MS)
-        << "mark " << i;
-  }
+  std::vector<double> latency_ms, length_ms;
+  measure_marks(server, stamps, latency_ms, length_ms);
+  if (latency_ms.size() != stamps.size()) return;
+  for (std::size_t i = 0; i < stamps.size(); ++i) EXPECT_NEAR(length_ms[i], 60, LENGTH_TOLERANCE_MS) << "mark " << i;
   const auto [low, high] = std::minmax_element(latency_ms.begin(), latency_ms.end());
   std::printf("latencies %.3f %.3f | rest | %.3f %.3f ms\n", latency_ms[0], latency_ms[1], latency_ms[2],
               latency_ms[3]);
@@ -541,14 +559,13 @@ TEST(SpeakerRestKeepsAwake, TheServerKeepsItsSinkAwakeWhileTheStreamRests) {
 
 // Marks given 40 ms ahead, as a sender gives them, are written beyond the
 // server's request; they must sound as those given at their time do, and a
-// tone sounding when the speaker closes must play to its end first.
+// tone sounding when the speaker closes must play to its end first
+// (PipeWire drops what it holds when the stream goes: it was cut 4-5 ms
+// short).
 void play_marks_given_ahead(SoundServer::Kind kind) {
   SoundServer server;
-  if (!server.start(kind)) GTEST_SKIP() << server.why();
-  ASSERT_TRUE(server.start_recording()) << server.why();
-  server.use_in_this_process();
   audio::AudioSpeaker speaker;
-  if (!speaker.open() || speaker.driver() != "pulseaudio") GTEST_SKIP() << "libpulse did not reach the server";
+  if (const std::string why = play_through(server, speaker, kind); !why.empty()) GTEST_SKIP() << why;
   const FineTime ms = FINE_UNITS_PER_SECOND / 1000;
   const std::uint16_t divisor = 1356;  // 880 Hz
   std::this_thread::sleep_for(300ms);
@@ -577,24 +594,15 @@ void play_marks_given_ahead(SoundServer::Kind kind) {
   std::this_thread::sleep_for(100ms);
   server.stop_recording();
 
-  std::vector<bench::Edge> edges;
-  for (const bench::Edge& e : bench::find_edges(server.samples(), {SoundServer::RATE, 880}))
-    if (server.time_ns_of(e.sample) >= static_cast<double>(stamps.front()) && (!edges.empty() || e.rising))
-      edges.push_back(e);
-  std::string heard;
-  for (const bench::Edge& e : edges)
-    heard += (e.rising ? " +" : " -") +
-             std::to_string(std::lround((server.time_ns_of(e.sample) - static_cast<double>(stamps.front())) / 1e6));
-  ASSERT_EQ(edges.size(), 2 * stamps.size()) << "edges at (ms after the first stamp):" << heard;
-  std::vector<double> latency_ms;
+  std::vector<double> latency_ms, heard_ms;
+  measure_marks(server, stamps, latency_ms, heard_ms);
+  // Its failure may be the first try's, which the test's result never sees.
+  if (latency_ms.size() != stamps.size()) return;
   for (std::size_t i = 0; i < stamps.size(); ++i) {
-    latency_ms.push_back((server.time_ns_of(edges[2 * i].sample) - static_cast<double>(stamps[i])) / 1e6);
     // The last one's end is stamped when close() was called, give or take
     // the call.
     const double tolerance = i + 1 < stamps.size() ? LENGTH_TOLERANCE_MS : 1.0;
-    EXPECT_NEAR((edges[2 * i + 1].sample - edges[2 * i].sample) * 1000.0 / SoundServer::RATE, lengths_ms[i],
-                tolerance)
-        << "mark " << i;
+    EXPECT_NEAR(heard_ms[i], lengths_ms[i], tolerance) << "mark " << i;
   }
   const auto [low, high] = std::minmax_element(latency_ms.begin(), latency_ms.end());
   EXPECT_LE(*high - *low, 1.0) << "latency from " << *low << " to " << *high << " ms";
