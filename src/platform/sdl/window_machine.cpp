@@ -47,6 +47,10 @@ std::int64_t now_ns() { return static_cast<std::int64_t>(platform::monotonic_ns(
 // the flash goes with the tone however early the change was handed over.
 constexpr std::int64_t BORDER_LATENCY_NS = 10'000'000;
 constexpr std::int64_t BORDER_MAX_LEAD_NS = 1'000'000'000;
+// A border change due this close to a wake-up for something else is shown
+// then, early or late: far less than a display's frame, and one wake-up
+// fewer (sending at 50 wpm they often fall within a millisecond).
+constexpr std::int64_t BORDER_SLACK_NS = 5'000'000;
 
 // The monotonic time of a FineTime stamp near the present.
 std::int64_t ns_of(FineTime at) {
@@ -337,7 +341,7 @@ void WindowMachine::redraw(std::int64_t now, bool force) {
   if (display_lost.load()) return;
   raster_.set_phases(TextRaster::cursor_phase_at(now), TextRaster::text_phase_at(now));
   const TextRaster::Band band = raster_.draw();
-  while (!border_changes_.empty() && border_changes_.front().due_ns <= now) {
+  while (!border_changes_.empty() && border_changes_.front().due_ns <= now + BORDER_SLACK_NS) {
     staged_border_ = border_changes_.front().colour;
     border_changes_.pop_front();
   }
@@ -451,7 +455,8 @@ void WindowMachine::wait(std::uint32_t max_units) {
     redraw(now, false);  // a blink phase may have turned
     if (now >= deadline) return;
     std::int64_t next = std::min(deadline, next_blink(now));
-    if (!border_changes_.empty()) next = std::min(next, border_changes_.front().due_ns);
+    if (!border_changes_.empty() && border_changes_.front().due_ns < next - BORDER_SLACK_NS)
+      next = border_changes_.front().due_ns;
     if (next == NEVER) {
       if (SDL_WaitEvent(&e) && handle(e)) return;
       continue;
