@@ -4,9 +4,6 @@
 
 #include <time.h>
 
-#include <pthread.h>
-#include <sched.h>
-
 #include <cmath>
 #include <cstring>
 
@@ -125,15 +122,6 @@ bool PulseOutput::start(Fill fill) {
 
 void PulseOutput::on_write(pa_stream* stream, std::size_t bytes, void* context) {
   auto* self = static_cast<PulseOutput*>(context);
-  if (!self->prioritised_) {
-    // Where the system allows it (root, or a real-time limit), the stream's
-    // thread is woken before ordinary work: fewer late buffers on a busy
-    // machine. Elsewhere it runs as it is.
-    self->prioritised_ = true;
-    sched_param param{};
-    param.sched_priority = std::min(10, sched_get_priority_max(SCHED_RR));
-    pthread_setschedparam(pthread_self(), SCHED_RR, &param);
-  }
   const auto now = static_cast<std::int64_t>(platform::monotonic_ns());
   // The server's play position: the sample its sink is playing is the one
   // the sink read its delay ago. Each answer is one measurement; the

@@ -86,7 +86,6 @@ class PulseOutput {
   std::int64_t last_info_ns_ = 0;     // the timing information last taken
   std::int64_t last_request_ns_ = 0;  // the last ask for a new one
   std::int64_t not_before_ns_ = 0;    // realtime: an older word is from before an uncork
-  bool prioritised_ = false;
   std::vector<float> buffer_;
 };
 
