@@ -412,7 +412,10 @@ TEST_F(WindowTest, WaitEndsAtItsDeadlineAndSleepsMeanwhile) {
             6)
       << line;
   EXPECT_EQ(early, 0) << line;         // never before the deadline
-  EXPECT_LT(median, 1000) << line;     // typically 0.1 ms; generous for a loaded machine
+  // One wait rounded up to SDL's milliseconds: typically 0.7 ms late, at
+  // most 2 ms on a quiet machine (a sanitized run beside the others came to
+  // 1.04 ms).
+  EXPECT_LT(median, 2000) << line;
   EXPECT_GE(idle_wall, 1000) << line;  // a quiet second is a whole second
   EXPECT_LT(wakeups, 30) << line;      // and slept through, not polled
   stop_probe();
