@@ -319,6 +319,28 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class SoundServerTest : public ::testing::TestWithParam<Case> {};
 
+// The recording's marks of 880 Hz from the first stamp on, as their rising
+// and falling edges: one mark a stamp, or none (and a failure that lists
+// what was heard).
+std::vector<bench::Edge> mark_edges(const SoundServer& server, const std::vector<float>& samples,
+                                    const std::vector<std::int64_t>& stamps) {
+  std::vector<bench::Edge> edges;
+  for (const bench::Edge& e : bench::find_edges(samples, {SoundServer::RATE, 880}))
+    if (server.time_ns_of(e.sample) >= static_cast<double>(stamps.front()) && (!edges.empty() || e.rising))
+      edges.push_back(e);
+  if (edges.size() == 2 * stamps.size()) return edges;
+  std::string heard;
+  for (const bench::Edge& e : edges) {
+    char text[64];
+    std::snprintf(text, sizeof text, " %s%.1f", e.rising ? "+" : "-",
+                  (server.time_ns_of(e.sample) - static_cast<double>(stamps.front())) / 1e6);
+    heard += text;
+  }
+  ADD_FAILURE() << edges.size() << " edges for " << stamps.size()
+                << " marks (one mark a stamp, none broken by a drop-out); edges (ms after the first stamp):" << heard;
+  return {};
+}
+
 void play_and_check(const Case& c) {
   SoundServer server;
   if (!server.start(c.server)) GTEST_SKIP() << server.why();
@@ -358,27 +380,17 @@ void play_and_check(const Case& c) {
   const double dit_ms = timing_count('s') * count_length() * 1000.0 / FINE_UNITS_PER_SECOND;
   const std::vector<float> samples = server.samples();
   const double rate = SoundServer::RATE;
-  const double tone_hz = 880;  // the default note, 5A
-  // The marks from the first key on (the help windows' tweets come before).
-  std::vector<bench::Edge> edges;
-  for (const bench::Edge& e : bench::find_edges(samples, {rate, tone_hz}))
-    if (server.time_ns_of(e.sample) >= static_cast<double>(keys.front()) && (!edges.empty() || e.rising))
-      edges.push_back(e);
-  std::string heard = "edges (ms after the first key):";
-  for (const bench::Edge& e : edges) {
-    char text[64];
-    std::snprintf(text, sizeof text, " %s%.1f", e.rising ? "+" : "-",
-                  (server.time_ns_of(e.sample) - static_cast<double>(keys.front())) / 1e6);
-    heard += text;
-  }
-  ASSERT_EQ(edges.size(), 2 * keys.size()) << "one mark per key, none broken by a drop-out; " << heard;
+  // The marks (of the default note, 5A) from the first key on: the help
+  // windows' tweets come before.
+  const std::vector<bench::Edge> edges = mark_edges(server, samples, keys);
+  if (edges.empty()) return;
   double worst_latency = 0, worst_length = 0;
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const double on_ms = (server.time_ns_of(edges[2 * i].sample) - static_cast<double>(keys[i])) / 1e6;
     const double length_ms = (edges[2 * i + 1].sample - edges[2 * i].sample) / rate * 1000;
     EXPECT_GE(on_ms, 0) << "key " << i;
     EXPECT_LE(on_ms, MAX_LATENCY_MS) << "key " << i;
-    EXPECT_NEAR(length_ms, dit_ms, LENGTH_TOLERANCE_MS) << "key " << i << "; " << heard;
+    EXPECT_NEAR(length_ms, dit_ms, LENGTH_TOLERANCE_MS) << "key " << i;
     worst_latency = std::max(worst_latency, on_ms);
     worst_length = std::max(worst_length, std::fabs(length_ms - dit_ms));
   }
@@ -452,21 +464,12 @@ std::string play_through(SoundServer& server, audio::AudioSpeaker& speaker, Soun
   return "";
 }
 
-// The recording's marks of 880 Hz from the first stamp on, one a stamp:
-// each one's delay from its stamp and its length, in ms (none where the
+// Each mark's delay from its stamp and its length, in ms (none where the
 // marks are not one a stamp).
 void measure_marks(const SoundServer& server, const std::vector<std::int64_t>& stamps,
                    std::vector<double>& latency_ms, std::vector<double>& length_ms) {
-  std::vector<bench::Edge> edges;
-  for (const bench::Edge& e : bench::find_edges(server.samples(), {SoundServer::RATE, 880}))
-    if (server.time_ns_of(e.sample) >= static_cast<double>(stamps.front()) && (!edges.empty() || e.rising))
-      edges.push_back(e);
-  std::string heard;
-  for (const bench::Edge& e : edges)
-    heard += (e.rising ? " +" : " -") +
-             std::to_string(std::lround((server.time_ns_of(e.sample) - static_cast<double>(stamps.front())) / 1e6));
-  ASSERT_EQ(edges.size(), 2 * stamps.size()) << "edges at (ms after the first stamp):" << heard;
-  for (std::size_t i = 0; i < stamps.size(); ++i) {
+  const std::vector<bench::Edge> edges = mark_edges(server, server.samples(), stamps);
+  for (std::size_t i = 0; 2 * i < edges.size(); ++i) {
     latency_ms.push_back((server.time_ns_of(edges[2 * i].sample) - static_cast<double>(stamps[i])) / 1e6);
     length_ms.push_back((edges[2 * i + 1].sample - edges[2 * i].sample) * 1000.0 / SoundServer::RATE);
   }
