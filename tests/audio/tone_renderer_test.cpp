@@ -207,6 +207,36 @@ TEST(ToneRenderer, SamplesBeforeSettledNeverChange) {
   for (std::size_t i = 0; i < TOTAL; ++i) ASSERT_EQ(got[i], expected[i]) << "sample " << i;
 }
 
+// Rendered in blocks of any size, overlapping voices, a retune and a sweep
+// come out as in one block: what a voice carries from block to block (its
+// steps and level) is complete.
+TEST(ToneRenderer, BlockSizeDoesNotChangeTheSamples) {
+  auto give_all = [](ToneRenderer& r) {
+    r.tone_on(300.25, 34.3);
+    r.tone_on(900.5, 21.7);  // retuned
+    r.tone_off(1500.75);
+    r.tone_on(1510, 34.3);   // rises while the last one falls
+    r.sweep(2400.5, std::vector<double>(60, 9.5));
+    r.tone_on(2700, 17.1);   // ends the sweep
+    r.tone_off(3600);
+  };
+  constexpr std::size_t TOTAL = 4400;
+  ToneRenderer whole(RATE);
+  give_all(whole);
+  const std::vector<float> expected = render(whole, TOTAL);
+  for (std::size_t block : {1u, 3u, 31u, 256u}) {
+    SCOPED_TRACE(block);
+    ToneRenderer r(RATE);
+    give_all(r);
+    std::vector<float> got;
+    while (got.size() < TOTAL) {
+      const std::vector<float> part = render(r, std::min(block, TOTAL - got.size()));
+      got.insert(got.end(), part.begin(), part.end());
+    }
+    for (std::size_t i = 0; i < TOTAL; ++i) ASSERT_EQ(got[i], expected[i]) << "sample " << i;
+  }
+}
+
 TEST(ToneRenderer, BandLimitedStepIsAStep) {
   EXPECT_EQ(band_limited_step(-16), 0.0);
   EXPECT_EQ(band_limited_step(16), 1.0);

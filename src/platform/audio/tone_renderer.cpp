@@ -217,24 +217,35 @@ double ToneRenderer::envelope(const Voice& v, double t) const {
 }
 
 void ToneRenderer::render(std::span<float> out) {
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const double t = static_cast<double>(position_ + static_cast<std::int64_t>(i));
-    double sum = 0;
-    for (Voice& v : voices_) {
-      if (t < v.start() - W) continue;
-      generate(v, t + W);
-      std::size_t expired = 0;
-      while (expired < v.steps.size() && v.steps[expired].at <= t - W) v.base += v.steps[expired++].delta;
-      if (expired > 0) v.steps.erase(v.steps.begin(), v.steps.begin() + static_cast<std::ptrdiff_t>(expired));
+  const std::size_t n = out.size();
+  const double first = static_cast<double>(position_);
+  const double last = first + static_cast<double>(n) - 1;
+  // Voice by voice over the block, each sample's sum taken in the same
+  // order as sample by sample: the same samples, with the steps of a voice
+  // walked once as a window instead of searched at every sample.
+  sums_.assign(n, 0.0);
+  for (Voice& v : voices_) {
+    const double from = v.start() - W;
+    if (n == 0 || last < from) continue;
+    generate(v, last + W);
+    std::size_t lo = 0;  // steps before lo are in v.base
+    std::size_t hi = 0;  // steps from hi on lie a step's width or more ahead
+    const std::size_t i0 = from <= first ? 0 : static_cast<std::size_t>(std::ceil(from - first));
+    for (std::size_t i = i0; i < n; ++i) {
+      const double t = first + static_cast<double>(i);
+      while (lo < v.steps.size() && v.steps[lo].at <= t - W) v.base += v.steps[lo++].delta;
+      hi = std::max(hi, lo);
+      while (hi < v.steps.size() && v.steps[hi].at < t + W) ++hi;
       const double e = envelope(v, t);
       if (e <= 0) continue;
       double level = v.base;
-      for (const Step& s : v.steps) level += s.delta * band_limited_step(t - s.at);
-      sum += e * level;
+      for (std::size_t j = lo; j < hi; ++j) level += v.steps[j].delta * band_limited_step(t - v.steps[j].at);
+      sums_[i] += e * level;
     }
-    out[i] = static_cast<float>(std::clamp(sum * amplitude_, -1.0, 1.0));
+    v.steps.erase(v.steps.begin(), v.steps.begin() + static_cast<std::ptrdiff_t>(lo));
   }
-  position_ += static_cast<std::int64_t>(out.size());
+  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<float>(std::clamp(sums_[i] * amplitude_, -1.0, 1.0));
+  position_ += static_cast<std::int64_t>(n);
   const double done = static_cast<double>(position_);
   std::erase_if(voices_, [this, done](const Voice& v) {
     if (v.end() > done) return false;

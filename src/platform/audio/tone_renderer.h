@@ -107,6 +107,7 @@ class ToneRenderer {
   double last_at_ = 0;
   double sound_end_ = 0;
   std::vector<Voice> voices_;
+  std::vector<double> sums_;  // render's, kept to spare an allocation each time
 };
 
 // The band-limited unit step at x samples from the edge: 0 at and below
