@@ -203,7 +203,16 @@ void sender_stop() {
 
 bool sender_next_deadline(FineTime& at) {
   if (state.phase == IDLE) return false;
-  at = state.phase == FETCH ? fine_time_now() : element_end() - lead();
+  const FineTime now = fine_time_now();
+  if (state.phase == FETCH) {
+    at = now;
+    return true;
+  }
+  // A wake-up comes when the next transition is half the lead away and
+  // makes every one within the lead: at 50 wpm two or three at a time,
+  // each still handed over at least half the lead ahead.
+  const FineTime makeable = element_end() - lead();
+  at = static_cast<std::int32_t>(makeable - now) <= 0 ? makeable : makeable + lead() / 2;
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -163,28 +164,29 @@ TEST_F(Sender, APassLaterThanTheOutputsAllowStartsFromNow) {
   EXPECT_EQ(at, seen + 6 * cl);  // and the schedule goes on from there
 }
 
-// Outputs that keep changes until their time take each transition early:
-// stamps stay the due times, and a pass as late as the lead plus the
-// lateness allowed is still in time.
-TEST_F(Sender, TransitionsAreHandedOverAheadOfTheirTime) {
-  const std::uint32_t lead = 20'000;
+// Outputs that keep changes until their time take transitions early: a
+// wake-up comes half the lead before the next one and makes every one
+// within the lead, each stamped with its due time; one as late as the other
+// half plus the lateness allowed is still in time.
+TEST_F(Sender, TransitionsAreHandedOverAheadOfTheirTimeSeveralAtAWakeUp) {
+  const std::uint32_t lead = 4 * cl;
   test::sim().set_lead_allowed(lead);
-  for (std::uint32_t late : {0u, lead + SimMachineAllowance}) {
+  for (std::uint32_t late : {0u, lead / 2 + SimMachineAllowance}) {
     SCOPED_TRACE(late);
     calls.clear();
     const FineTime t0 = test::sim().now();
     send_character('A');
-    sender_step();
+    // The first wake-up: the dit, its end and the dah all lie within the lead.
     FineTime at;
-    ASSERT_TRUE(sender_next_deadline(at));
-    EXPECT_EQ(at, t0 + 2 * cl - lead);
-    test::sim().set_time(at + late);
-    sender_step();
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[1].at, t0 + 2 * cl);  // the dit's end, handed over early or late
+    while (sender_next_deadline(at) && static_cast<std::int32_t>(at - t0) <= 0) sender_step();
+    ASSERT_EQ(marks().size(), 2u);
+    EXPECT_EQ(calls[1].at, t0 + 2 * cl);
+    EXPECT_EQ(marks()[1].first, t0 + 4 * cl);
+    EXPECT_EQ(at, t0 + 10 * cl - lead / 2);  // the next: half the lead before the dah's end
     run(late);
     ASSERT_EQ(marks().size(), 2u);
-    EXPECT_EQ(marks()[1].first, t0 + 4 * cl);
+    const FineTime dah_end = t0 + 10 * cl;
+    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [&](const auto& c) { return c.kind < 0 && c.at == dah_end; }));
     EXPECT_EQ(calls.back().at, t0 + 16 * cl);
     test::sim().set_time(t0 + 16 * cl + 100'000);
   }

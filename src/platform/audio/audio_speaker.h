@@ -78,10 +78,12 @@ class AudioSpeaker final : public platform::Speaker {
   void tone_off(FineTime at) override;
   void sweep(FineTime at, std::span<const std::uint32_t> half_cycles) override;
   std::uint32_t lateness_allowed() override;
-  // The renderer keeps a change until its time. 50 ms ahead rides out a
-  // main loop kept from running that long by a busy machine (20 ms did not,
-  // with every core busy); a stop still comes within it.
-  std::uint32_t lead_allowed() override { return FINE_UNITS_PER_SECOND / 20; }
+  // The renderer keeps a change until its time. The sender hands its
+  // transitions over between half of this and all of it ahead: 50 ms rides
+  // out a main loop kept from running that long by a busy machine (20 ms
+  // did not, with every core busy), and the other 50 ms let one wake-up
+  // make several. A stop still comes within it.
+  std::uint32_t lead_allowed() override { return FINE_UNITS_PER_SECOND / 10; }
   std::uint32_t latency() override { return latency_.load(); }
 
  private:
