@@ -390,13 +390,18 @@ int AudioSpeaker::render(float* out, int count, int most, std::int64_t heard_ns,
     clock_->observe(now, renderer_->position(), silence);
   } else if (heard_ns >= 0) {
     // The server's first word replaces the guess outright where nothing
-    // placed by the guess is sounding or waiting.
-    if (!heard_.load() && idle) clock_->forget();
+    // placed by the guess is sounding or waiting (what was just taken is
+    // placed after this).
+    if (!heard_.load() && renderer_->silent()) clock_->forget();
     clock_->observe(heard_ns, heard_sample, silence);
     heard_.store(true);
-  } else if (!clock_->anchored()) {
+  } else if (!heard_.load() && (!clock_->anchored() || renderer_->silent())) {
     // Until the server first says: what is written now is heard after
-    // about the buffer it keeps.
+    // about the buffer it keeps. Guessed again at each request while
+    // nothing placed by the guess sounds: a sink just woken may take its
+    // first block and ask again only seconds later, and a guess from
+    // before that would put every change those seconds late.
+    clock_->forget();
     clock_->observe(now + static_cast<std::int64_t>(pulse_->target_seconds() * 1e9), renderer_->position(),
                     silence);
   }

@@ -623,6 +623,61 @@ INSTANTIATE_TEST_SUITE_P(Servers, SpeakerAhead,
                          ::testing::Values(SoundServer::Kind::PulseAudio, SoundServer::Kind::PipeWire),
                          server_name);
 
+// Sending from the moment the speaker opens, as Kesmo does when it starts
+// in a sending mode: the server's sink wakes for the stream alone (nothing
+// records yet) and may take its first block long before it asks again;
+// once it plays, each mark comes one latency after its stamp, not that
+// pause later.
+void play_marks_from_the_open(SoundServer::Kind kind) {
+  SoundServer server;
+  audio::AudioSpeaker speaker;
+  if (!server.start(kind)) GTEST_SKIP() << server.why();
+  server.use_in_this_process();
+  if (!speaker.open() || speaker.driver() != "pulseaudio") GTEST_SKIP() << "libpulse did not reach the server";
+  const FineTime ms = FINE_UNITS_PER_SECOND / 1000;
+  const std::uint16_t divisor = 1356;  // 880 Hz
+  const std::int64_t first = now_ns();
+  const std::int64_t recorded_from = first + 2'500'000'000;
+  std::vector<std::int64_t> stamps;
+  bool recording = false;
+  for (int i = 0; i < 48; ++i) {
+    const std::int64_t on = first + i * std::int64_t{96'000'000};
+    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(on - 40'000'000)));
+    if (!recording && now_ns() >= recorded_from) {
+      ASSERT_TRUE(server.start_recording()) << server.why();
+      recording = true;
+    }
+    const FineTime at = platform::fine_time_from_ns(static_cast<std::uint64_t>(on));
+    speaker.tone_on(at, divisor);
+    speaker.tone_off(at + 24 * ms);
+    // What the recording can hold whole: stamped well after it started.
+    if (on >= recorded_from + 500'000'000) stamps.push_back(on);
+  }
+  std::this_thread::sleep_for(300ms);
+  speaker.close();
+  server.stop_recording();
+  std::vector<double> latency_ms, heard_ms;
+  measure_marks(server, stamps, latency_ms, heard_ms);
+  if (latency_ms.size() != stamps.size()) return;
+  for (std::size_t i = 0; i < stamps.size(); ++i) {
+    EXPECT_GE(latency_ms[i], 0) << "mark " << i;
+    EXPECT_LE(latency_ms[i], MAX_LATENCY_MS) << "mark " << i;
+    EXPECT_NEAR(heard_ms[i], 24, LENGTH_TOLERANCE_MS) << "mark " << i;
+  }
+}
+
+class SpeakerStart : public ::testing::TestWithParam<SoundServer::Kind> {};
+
+TEST_P(SpeakerStart, SendingFromTheOpenComesOneLatencyAfterItsStamps) {
+  if (GetParam() == SoundServer::Kind::PipeWire && !std::getenv("KESMO_TEST_PIPEWIRE"))
+    GTEST_SKIP() << "PipeWire runs with KESMO_TEST_PIPEWIRE=1";
+  play_twice("SpeakerStart", [] { play_marks_from_the_open(GetParam()); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, SpeakerStart,
+                         ::testing::Values(SoundServer::Kind::PulseAudio, SoundServer::Kind::PipeWire),
+                         server_name);
+
 TEST_P(SoundServerTest, EveryTypedDitIsWholeAndOnTime) {
   const Case& c = GetParam();
   // PipeWire keeps time only while its daemons are scheduled in time: on a
