@@ -611,18 +611,6 @@ void play_marks_given_ahead(SoundServer::Kind kind) {
   EXPECT_LE(*high - *low, 1.0) << "latency from " << *low << " to " << *high << " ms";
 }
 
-class SpeakerAhead : public ::testing::TestWithParam<SoundServer::Kind> {};
-
-TEST_P(SpeakerAhead, MarksGivenAheadKeepTheirPlaceAndTheLastPlaysOutAtClose) {
-  if (GetParam() == SoundServer::Kind::PipeWire && !std::getenv("KESMO_TEST_PIPEWIRE"))
-    GTEST_SKIP() << "PipeWire runs with KESMO_TEST_PIPEWIRE=1";
-  play_twice("SpeakerAhead", [] { play_marks_given_ahead(GetParam()); });
-}
-
-INSTANTIATE_TEST_SUITE_P(Servers, SpeakerAhead,
-                         ::testing::Values(SoundServer::Kind::PulseAudio, SoundServer::Kind::PipeWire),
-                         server_name);
-
 // Sending from the moment the speaker opens, as Kesmo does when it starts
 // in a sending mode: the server's sink wakes for the stream alone (nothing
 // records yet) and may take its first block long before it asks again;
@@ -666,15 +654,24 @@ void play_marks_from_the_open(SoundServer::Kind kind) {
   }
 }
 
-class SpeakerStart : public ::testing::TestWithParam<SoundServer::Kind> {};
+// Marks given ahead of their time, as the sender gives them.
+class SpeakerAhead : public ::testing::TestWithParam<SoundServer::Kind> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == SoundServer::Kind::PipeWire && !std::getenv("KESMO_TEST_PIPEWIRE"))
+      GTEST_SKIP() << "PipeWire runs with KESMO_TEST_PIPEWIRE=1";
+  }
+};
 
-TEST_P(SpeakerStart, SendingFromTheOpenComesOneLatencyAfterItsStamps) {
-  if (GetParam() == SoundServer::Kind::PipeWire && !std::getenv("KESMO_TEST_PIPEWIRE"))
-    GTEST_SKIP() << "PipeWire runs with KESMO_TEST_PIPEWIRE=1";
-  play_twice("SpeakerStart", [] { play_marks_from_the_open(GetParam()); });
+TEST_P(SpeakerAhead, MarksGivenAheadKeepTheirPlaceAndTheLastPlaysOutAtClose) {
+  play_twice("SpeakerAhead", [] { play_marks_given_ahead(GetParam()); });
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, SpeakerStart,
+TEST_P(SpeakerAhead, SendingFromTheOpenComesOneLatencyAfterItsStamps) {
+  play_twice("SpeakerAhead from the open", [] { play_marks_from_the_open(GetParam()); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, SpeakerAhead,
                          ::testing::Values(SoundServer::Kind::PulseAudio, SoundServer::Kind::PipeWire),
                          server_name);
 
