@@ -395,7 +395,7 @@ int AudioSpeaker::render(float* out, int count, int most, std::int64_t heard_ns,
     if (!heard_.load() && renderer_->silent()) clock_->forget();
     clock_->observe(heard_ns, heard_sample, silence);
     heard_.store(true);
-  } else if (!heard_.load() && (!clock_->anchored() || renderer_->silent())) {
+  } else if (!heard_.load() && renderer_->silent()) {
     // Until the server first says: what is written now is heard after
     // about the buffer it keeps. Guessed again at each request while
     // nothing placed by the guess sounds: a sink just woken may take its
