@@ -73,7 +73,9 @@ TEST(AudioDevice, RecordedMarksKeepTheirLengthAndDoNotClick) {
   std::this_thread::sleep_for(60ms);
   const FineTime off = platform::monotonic_fine_time();
   speaker.tone_off(off);
-  std::this_thread::sleep_for(150ms);
+  // The disk driver runs slower than real time, and on a machine busy with
+  // other tests much slower: time enough for it to write past the mark.
+  std::this_thread::sleep_for(300ms);
   speaker.close();
 
   const std::vector<float> samples = read_samples(path);
