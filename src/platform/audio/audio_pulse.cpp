@@ -102,12 +102,8 @@ bool PulseOutput::start(Fill fill) {
     pa_stream_set_state_callback(
         stream_, [](pa_stream*, void* self) { on_state(self); }, this);
     pa_stream_set_write_callback(stream_, &PulseOutput::on_write, this);
-    pa_buffer_attr attr{};
-    attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.tlength = bytes_of(target_seconds_, rate_);
-    attr.prebuf = 0;  // no refill wait after an underrun: the clock keeps running
-    attr.minreq = bytes_of(REQUEST_SECONDS, rate_);
-    attr.fragsize = static_cast<std::uint32_t>(-1);
+    relaxed_ = false;
+    const pa_buffer_attr attr = buffer_attr(false);
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
     ok = pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) >= 0 && wait_ready();
   }
@@ -118,6 +114,23 @@ bool PulseOutput::start(Fill fill) {
   pa_threaded_mainloop_unlock(loop_);
   if (!ok) close();
   return ok;
+}
+
+pa_buffer_attr PulseOutput::buffer_attr(bool relaxed) const {
+  pa_buffer_attr attr{};
+  attr.maxlength = static_cast<std::uint32_t>(-1);
+  attr.tlength = bytes_of(relaxed ? RELAXED_TARGET_SECONDS : target_seconds_, rate_);
+  attr.prebuf = 0;  // no refill wait after an underrun: the clock keeps running
+  attr.minreq = bytes_of(relaxed ? RELAXED_REQUEST_SECONDS : REQUEST_SECONDS, rate_);
+  attr.fragsize = static_cast<std::uint32_t>(-1);
+  return attr;
+}
+
+void PulseOutput::relax(bool relaxed) {
+  if (relaxed == relaxed_ || !stream_ || !can_relax()) return;
+  relaxed_ = relaxed;
+  const pa_buffer_attr attr = buffer_attr(relaxed);
+  if (pa_operation* op = pa_stream_set_buffer_attr(stream_, &attr, nullptr, nullptr)) pa_operation_unref(op);
 }
 
 void PulseOutput::on_write(pa_stream* stream, std::size_t bytes, void* context) {

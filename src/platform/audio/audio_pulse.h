@@ -14,6 +14,7 @@
 struct pa_threaded_mainloop;
 struct pa_context;
 struct pa_stream;
+struct pa_buffer_attr;
 
 namespace kesmo::audio {
 
@@ -38,6 +39,13 @@ class PulseOutput {
   static constexpr double REQUEST_SECONDS = 0.004;
   // PipeWire's pulse interface keeps a graph period of its own on top.
   static constexpr double PIPEWIRE_TARGET_SECONDS = 0.010;
+  // The longer buffer kept while every change comes well ahead of its place
+  // (RequestPace). The server splits it between its sink (9.5 ms here) and
+  // the stream's queue, and asks once a request's worth is missing: with a
+  // request just over a quarter of the buffer, every second sink period
+  // (19 ms instead of 7).
+  static constexpr double RELAXED_TARGET_SECONDS = 0.040;
+  static constexpr double RELAXED_REQUEST_SECONDS = 0.0105;
   // How much more than the server asks for a fill may give. The server asks
   // at its own pace whatever is written ahead, but each block written costs
   // a wake-up more when the server gives it back: settled samples go in one.
@@ -69,11 +77,18 @@ class PulseOutput {
   void cork(bool corked);
   // Uncorks and corks again: to the server the stream was in use just now.
   void keep_awake();
+  // Whether the server takes the longer buffer in time: PipeWire's pulse
+  // interface keeps its own graph period, and is left at the short one.
+  bool can_relax() const { return !pipewire_; }
+  // The longer buffer or the short one, from the server's next request on.
+  // On the stream's thread (from a fill).
+  void relax(bool relaxed);
 
  private:
   static void on_state(void* self);
   static void on_write(pa_stream* stream, std::size_t bytes, void* self);
   bool wait_ready();
+  pa_buffer_attr buffer_attr(bool relaxed) const;
 
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
@@ -83,6 +98,7 @@ class PulseOutput {
   double target_seconds_ = TARGET_SECONDS;
   bool pipewire_ = false;
   // The stream's thread's own.
+  bool relaxed_ = false;              // the longer buffer asked for
   std::int64_t last_info_ns_ = 0;     // the timing information last taken
   std::int64_t last_request_ns_ = 0;  // the last ask for a new one
   std::int64_t not_before_ns_ = 0;    // realtime: an older word is from before an uncork

@@ -14,6 +14,7 @@
 #include "platform/posix/restore.h"
 #include "platform/audio/audio_clock.h"
 #include "platform/audio/audio_pulse.h"
+#include "platform/audio/request_pace.h"
 #include "platform/audio/tone_renderer.h"
 
 namespace kesmo::audio {
@@ -237,6 +238,16 @@ void AudioSpeaker::prepare(int rate, const std::string& driver) {
   driver_ = driver;
   // Set before the audio thread runs, which reads it.
   can_rest_ = driver == "pulseaudio" && pulse_->can_rest();
+  can_relax_ = driver == "pulseaudio" && pulse_->can_relax();
+  pace_.reset();
+  if (can_relax_) {
+    // With the longer buffer, a change may come when all of it is written
+    // ahead of what is heard; it is placed after that and the renderer's
+    // lead, on time when given this long before its stamp.
+    const double ahead = PulseOutput::RELAXED_TARGET_SECONDS + lead + MARGIN_SECONDS - clock_->latency_samples() / rate;
+    pace_ = std::make_unique<RequestPace>(static_cast<std::int64_t>(std::max(ahead, 0.0) * 1e9));
+  }
+  relaxed_.store(false);
   {
     std::lock_guard<std::mutex> lock(rest_mutex_);
     rest_wanted_ = rester_ends_ = false;
@@ -285,6 +296,8 @@ void AudioSpeaker::close() {
   awaiting_word_ = false;
   renderer_.reset();
   clock_.reset();
+  pace_.reset();
+  relaxed_.store(false);
   std::lock_guard<std::mutex> lock(mutex_);
   pending_.clear();
 }
@@ -312,7 +325,9 @@ void AudioSpeaker::restore_on_exit() {
 
 void AudioSpeaker::submit(Change change, FineTime at) {
   if (!opened_) return;
-  change.at_ns = monotonic_ns_of(at, platform::monotonic_ns());
+  const std::uint64_t now = platform::monotonic_ns();
+  change.at_ns = monotonic_ns_of(at, now);
+  change.given_ns = static_cast<std::int64_t>(now);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     pending_.push_back(std::move(change));
@@ -365,6 +380,7 @@ int AudioSpeaker::render(float* out, int count, int most, std::int64_t heard_ns,
     // it starts again from the server's first word.
     awaiting_word_ = true;
     woken_ns_ = now;
+    if (pace_) pace_->reset();
   }
   if (awaiting_word_) {
     if (heard_ns >= 0 || now - woken_ns_ > static_cast<std::int64_t>(lateness_allowed_.load()) * 1'000'000'000 /
@@ -413,6 +429,12 @@ int AudioSpeaker::render(float* out, int count, int most, std::int64_t heard_ns,
     }
   }
   sample0_ns_.store(clock_->time_of(-lead_in_));
+  if (can_relax_ && heard_.load()) {
+    for (const Change& c : taken_) pace_->given(c.at_ns, c.given_ns, now);
+    const bool relaxed = pace_->relaxed(now);
+    pulse_->relax(relaxed);
+    relaxed_.store(relaxed);
+  }
   for (const Change& c : taken_) {
     const double at = clock_->sample_at(c.at_ns);
     double late = 0;

@@ -14,6 +14,9 @@
 // server keeps its sink awake), so that an idle program is not woken for
 // every buffer. The next change uncorks it, and is placed by the server's
 // first word since: it sounds one latency after its stamp, as any other.
+// While the changes come well ahead of their place (a sender's) the stream
+// keeps a longer buffer, which the server refills less often
+// (RequestPace); a change given late for it, or a pause, ends that.
 // Where the first tone would not come on time the device never rests:
 // PipeWire's pulse interface (PulseOutput::can_rest), and SDL's devices,
 // which opened again ask for their first buffers in a burst (the first
@@ -36,6 +39,7 @@ namespace kesmo::audio {
 class ToneRenderer;
 class AudioClock;
 class PulseOutput;
+class RequestPace;
 
 class AudioSpeaker final : public platform::Speaker {
  public:
@@ -71,6 +75,8 @@ class AudioSpeaker final : public platform::Speaker {
 
   bool is_open() const { return opened_; }
   bool resting() const { return resting_.load(); }
+  // Whether the stream keeps the longer buffer now.
+  bool relaxed() const { return relaxed_.load(); }
   const std::string& driver() const { return driver_; }
   int sample_rate() const { return rate_; }
 
@@ -90,6 +96,7 @@ class AudioSpeaker final : public platform::Speaker {
   struct Change {
     enum class Kind { On, Off, Sweep } kind = Kind::Off;
     std::int64_t at_ns = 0;  // monotonic
+    std::int64_t given_ns = 0;
     std::uint16_t divisor = 0;
     std::vector<std::uint32_t> half_cycles;
   };
@@ -123,6 +130,8 @@ class AudioSpeaker final : public platform::Speaker {
   std::atomic<std::uint32_t> latency_{0};  // from stamp to sound, as the clock starts
   std::atomic<std::int64_t> sample0_ns_{0};
   std::atomic<std::int64_t> written_heard_ns_{0};  // when the last sample written is heard
+  bool can_relax_ = false;
+  std::atomic<bool> relaxed_{false};
   bool restore_registered_ = false;
 
   std::mutex mutex_;
@@ -155,6 +164,7 @@ class AudioSpeaker final : public platform::Speaker {
   std::vector<double> halves_;
   std::unique_ptr<ToneRenderer> renderer_;
   std::unique_ptr<AudioClock> clock_;
+  std::unique_ptr<RequestPace> pace_;
 };
 
 // The monotonic time (ns) of a FineTime stamp near the present: the stamp is

@@ -561,10 +561,12 @@ TEST(SpeakerRestKeepsAwake, TheServerKeepsItsSinkAwakeWhileTheStreamRests) {
 }
 
 // Marks given 40 ms ahead, as a sender gives them, are written beyond the
-// server's request; they must sound as those given at their time do, and a
-// tone sounding when the speaker closes must play to its end first
-// (PipeWire drops what it holds when the stream goes: it was cut 4-5 ms
-// short).
+// server's request, and let the stream keep its longer buffer (where the
+// server takes it); they must sound as those given at their time do. Once
+// they pause the buffer is short again: a mark given at its time then comes
+// as late after its stamp as they do. A tone sounding when the speaker
+// closes must play to its end first (PipeWire drops what it holds when the
+// stream goes: it was cut 4-5 ms short).
 void play_marks_given_ahead(SoundServer::Kind kind) {
   SoundServer server;
   audio::AudioSpeaker speaker;
@@ -575,15 +577,34 @@ void play_marks_given_ahead(SoundServer::Kind kind) {
   std::vector<std::int64_t> stamps;
   std::vector<double> lengths_ms;
   const std::int64_t first = now_ns() + 100'000'000;
+  bool relaxed = false;
   for (int i = 0; i < 12; ++i) {
     const std::int64_t on = first + i * 96'000'000;
     std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(on - 40'000'000)));
+    relaxed = relaxed || speaker.relaxed();
     const FineTime at = platform::fine_time_from_ns(static_cast<std::uint64_t>(on));
     const int length = i % 2 ? 72 : 24;
     speaker.tone_on(at, divisor);
     speaker.tone_off(at + static_cast<FineTime>(length) * ms);
     stamps.push_back(on);
     lengths_ms.push_back(length);
+  }
+  EXPECT_EQ(relaxed, kind == SoundServer::Kind::PulseAudio) << "the longer buffer while marks come ahead";
+  // The last mark over, the pause begins.
+  std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(stamps.back())) +
+                                72ms + 100ms);
+  const std::int64_t paused = now_ns();
+  while (speaker.relaxed() && now_ns() - paused < 1'000'000'000) std::this_thread::sleep_for(5ms);
+  EXPECT_FALSE(speaker.relaxed()) << "the short buffer again once the marks pause";
+  std::this_thread::sleep_for(50ms);
+  {
+    const std::int64_t on = now_ns();
+    const FineTime at = platform::fine_time_from_ns(static_cast<std::uint64_t>(on));
+    speaker.tone_on(at, divisor);
+    std::this_thread::sleep_for(48ms);
+    speaker.tone_off(at + 48 * ms);
+    stamps.push_back(on);
+    lengths_ms.push_back(48);
   }
   // Held until the close, which ends it.
   std::this_thread::sleep_for(200ms);

@@ -1,0 +1,41 @@
+// How often a sound server should ask the stream for samples.
+//
+// A server asks at a pace set by the buffer it keeps: the short buffer that
+// puts a key's sidetone 21 ms behind the key has it ask about 140 times a
+// second, each a wake-up, however far ahead the samples are written. While
+// every change comes well ahead of its place (a sender hands its elements
+// over 50-100 ms ahead), a longer buffer places them just as exactly and
+// the server asks a third as often. A change given late for the longer
+// buffer (a key, a stop) ends it at once, and so does a pause of the
+// changes: the sidetone after sending comes late only within that pause.
+// Pure code.
+#pragma once
+
+#include <cstdint>
+
+namespace kesmo::audio {
+
+class RequestPace {
+ public:
+  // The changes in a row that must come ahead before the pace relaxes.
+  static constexpr int AHEAD_IN_A_ROW = 2;
+  // With no change for this long the pace is prompt again.
+  static constexpr std::int64_t PAUSE_NS = 300'000'000;
+
+  // ahead_needed_ns: how long before its stamp a change must be given for
+  // the longer buffer to place it on time.
+  explicit RequestPace(std::int64_t ahead_needed_ns) : ahead_needed_ns_(ahead_needed_ns) {}
+
+  // A change stamped `stamp_ns`, given at `given_ns`, taken at `now_ns`.
+  void given(std::int64_t stamp_ns, std::int64_t given_ns, std::int64_t now_ns);
+  // Whether the longer buffer may be used now.
+  bool relaxed(std::int64_t now_ns) const;
+  void reset() { in_a_row_ = 0; }
+
+ private:
+  std::int64_t ahead_needed_ns_;
+  int in_a_row_ = 0;
+  std::int64_t last_ns_ = 0;
+};
+
+}  // namespace kesmo::audio
