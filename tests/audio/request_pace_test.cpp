@@ -19,24 +19,36 @@ struct Step {
   bool relaxed;
 };
 
+// A sender's steady changes: a first one given at its time, then one every
+// 40 ms given 60 ms ahead, for `ms` in all; relaxed once those ahead have
+// come for a second.
+std::vector<Step> sending(std::int64_t ms) {
+  std::vector<Step> steps = {{10 * MS, 0, false}};
+  for (std::int64_t t = 40; t <= ms; t += 40) steps.push_back({40 * MS, 60 * MS, t - 40 >= 1000});
+  return steps;
+}
+
+std::vector<Step> then(std::vector<Step> steps, const std::vector<Step>& more) {
+  steps.insert(steps.end(), more.begin(), more.end());
+  return steps;
+}
+
 struct Case {
   const char* name;
   std::vector<Step> steps;
 };
 
-TEST(RequestPace, RelaxesOnlyWhileEveryChangeComesAheadAndKeepsComing) {
+TEST(RequestPace, RelaxesOnlyOnceEveryChangeHasComeAheadForASecond) {
   const std::vector<Case> cases = {
-      {"a sender's changes: relaxed from the second on",
-       {{10 * MS, 60 * MS, false}, {24 * MS, 50 * MS, true}, {72 * MS, 95 * MS, true}}},
-      {"exactly as far ahead as needed counts, a nanosecond less does not",
-       {{10 * MS, NEEDED, false}, {10 * MS, NEEDED, true}, {10 * MS, NEEDED - 1, false}}},
+      {"a sender's changes: relaxed after a second of them", sending(1200)},
       {"a key's changes, given at their time or late, never relax",
-       {{10 * MS, 0, false}, {10 * MS, 0, false}, {10 * MS, -3 * MS, false}}},
-      {"one change given late ends it at once, and two ahead are needed again",
-       {{10 * MS, 60 * MS, false}, {10 * MS, 60 * MS, true}, {10 * MS, 2 * MS, false},
-        {10 * MS, 60 * MS, false}, {10 * MS, 60 * MS, true}}},
-      {"a change after a long pause, still ahead, relaxes again at once",
-       {{10 * MS, 60 * MS, false}, {10 * MS, 60 * MS, true}, {RequestPace::PAUSE_NS + 50 * MS, 60 * MS, true}}},
+       {{10 * MS, 0, false}, {2000 * MS, 0, false}, {10 * MS, -3 * MS, false}}},
+      {"exactly as far ahead as needed counts, a nanosecond less does not",
+       then(sending(1200), {{10 * MS, NEEDED, true}, {10 * MS, NEEDED - 1, false}})},
+      {"one change given late ends it at once, and a second ahead is needed again",
+       then(sending(1200), then({{10 * MS, 2 * MS, false}}, sending(1200)))},
+      {"a pause ends it; the next change ahead relaxes it again at once",
+       then(sending(1200), {{RequestPace::PAUSE_NS, 60 * MS, true}})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -53,11 +65,11 @@ TEST(RequestPace, RelaxesOnlyWhileEveryChangeComesAheadAndKeepsComing) {
 
 TEST(RequestPace, APauseOfTheChangesEndsItAndAResetStartsAfresh) {
   RequestPace pace(NEEDED);
-  const std::int64_t t = 5'000 * MS;
-  pace.given(t + 60 * MS, t, t);
-  pace.given(t + 80 * MS, t + 20 * MS, t + 20 * MS);
-  EXPECT_TRUE(pace.relaxed(t + 20 * MS + RequestPace::PAUSE_NS - 1));
-  EXPECT_FALSE(pace.relaxed(t + 20 * MS + RequestPace::PAUSE_NS));
+  std::int64_t t = 5'000 * MS;
+  for (int i = 0; i <= 25; ++i) pace.given(t + i * 40 * MS + 60 * MS, t + i * 40 * MS, t + i * 40 * MS);
+  t += 25 * 40 * MS;
+  EXPECT_TRUE(pace.relaxed(t + RequestPace::PAUSE_NS - 1));
+  EXPECT_FALSE(pace.relaxed(t + RequestPace::PAUSE_NS));
   pace.reset();
   pace.given(t + 500 * MS, t + 400 * MS, t + 400 * MS);
   EXPECT_FALSE(pace.relaxed(t + 400 * MS)) << "a rest of the stream starts the count again";

@@ -14,9 +14,9 @@
 // server keeps its sink awake), so that an idle program is not woken for
 // every buffer. The next change uncorks it, and is placed by the server's
 // first word since: it sounds one latency after its stamp, as any other.
-// While the changes come well ahead of their place (a sender's) the stream
-// keeps a longer buffer, which the server refills less often
-// (RequestPace); a change given late for it, or a pause, ends that.
+// Once the changes have come well ahead of their place for a while (a
+// sender's) the stream keeps a longer buffer, which the server refills less
+// often (RequestPace); a change given late for it, or a pause, ends that.
 // Where the first tone would not come on time the device never rests:
 // PipeWire's pulse interface (PulseOutput::can_rest), and SDL's devices,
 // which opened again ask for their first buffers in a burst (the first

@@ -5,9 +5,12 @@
 // second, each a wake-up, however far ahead the samples are written. While
 // every change comes well ahead of its place (a sender hands its elements
 // over 50-100 ms ahead), a longer buffer places them just as exactly and
-// the server asks a third as often. A change given late for the longer
-// buffer (a key, a stop) ends it at once, and so does a pause of the
-// changes: the sidetone after sending comes late only within that pause.
+// the server asks a third as often. A change given at its time (a key, a
+// stop, a sender starting afresh) would come late with the longer buffer
+// written ahead of it: so the pace relaxes only after a second of changes
+// all given ahead (one typed letter is mostly shorter, and starts with a
+// change given at its time), and a change given late for it, or a pause of
+// the changes, ends it at once.
 // Pure code.
 #pragma once
 
@@ -17,8 +20,8 @@ namespace kesmo::audio {
 
 class RequestPace {
  public:
-  // The changes in a row that must come ahead before the pace relaxes.
-  static constexpr int AHEAD_IN_A_ROW = 2;
+  // How long every change must have come ahead before the pace relaxes.
+  static constexpr std::int64_t STEADY_NS = 1'000'000'000;
   // With no change for this long the pace is prompt again.
   static constexpr std::int64_t PAUSE_NS = 300'000'000;
 
@@ -30,11 +33,13 @@ class RequestPace {
   void given(std::int64_t stamp_ns, std::int64_t given_ns, std::int64_t now_ns);
   // Whether the longer buffer may be used now.
   bool relaxed(std::int64_t now_ns) const;
-  void reset() { in_a_row_ = 0; }
+  // Starts afresh, as if a change had come at its time.
+  void reset() { ahead_ = false; }
 
  private:
   std::int64_t ahead_needed_ns_;
-  int in_a_row_ = 0;
+  bool ahead_ = false;           // every change since ahead_from_ns_ came ahead
+  std::int64_t ahead_from_ns_ = 0;
   std::int64_t last_ns_ = 0;
 };
 

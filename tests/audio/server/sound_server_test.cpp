@@ -578,7 +578,8 @@ void play_marks_given_ahead(SoundServer::Kind kind) {
   std::vector<double> lengths_ms;
   const std::int64_t first = now_ns() + 100'000'000;
   bool relaxed = false;
-  for (int i = 0; i < 12; ++i) {
+  // Two seconds of them: after the first the stream keeps the longer buffer.
+  for (int i = 0; i < 20; ++i) {
     const std::int64_t on = first + i * 96'000'000;
     std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(on - 40'000'000)));
     relaxed = relaxed || speaker.relaxed();
