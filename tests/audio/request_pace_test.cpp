@@ -45,8 +45,10 @@ TEST(RequestPace, RelaxesOnlyOnceEveryChangeHasComeAheadForASecond) {
        {{10 * MS, 0, false}, {2000 * MS, 0, false}, {10 * MS, -3 * MS, false}}},
       {"exactly as far ahead as needed counts, a nanosecond less does not",
        then(sending(1200), {{10 * MS, NEEDED, true}, {10 * MS, NEEDED - 1, false}})},
-      {"one change given late ends it at once, and a second ahead is needed again",
+      {"a change given late for the longer buffer ends it at once, and a second ahead is needed again",
        then(sending(1200), then({{10 * MS, 2 * MS, false}}, sending(1200)))},
+      {"so does a sender starting afresh with a change given at its time",
+       then(sending(1200), sending(1200))},
       {"a pause ends it; the next change ahead relaxes it again at once",
        then(sending(1200), {{RequestPace::PAUSE_NS, 60 * MS, true}})},
   };
