@@ -227,8 +227,8 @@ void refresh_learning_menu_texts() {
     n = n < 0 ? 0 : n > 99 ? 99 : n;
     return (n < 10 ? " " : "") + std::to_string(n);
   };
-  std::string text =
-      " Effective speed  " + two_places(effective_speed_in_force()) + " of " + two_places(character_speed_in_use()) + " wpm";
+  std::string text = " Effective speed  " + two_places(effective_speed_in_force()) + " of " +
+                     two_places(character_speed_in_use()) + " wpm";
   text.resize(EFFECTIVE_SPEED_WIDTH, ' ');
   text.copy(effective_speed_text, EFFECTIVE_SPEED_WIDTH);
   effective_speed_text[EFFECTIVE_SPEED_WIDTH] = 0;

@@ -32,7 +32,9 @@ int slot_of(char letter) {
   return 5;
 }
 
-std::int16_t element_counts() { return static_cast<std::int16_t>(10 * state.counts[0] + 4 * state.counts[1] + 9 * state.counts[2]); }
+std::int16_t element_counts() {
+  return static_cast<std::int16_t>(10 * state.counts[0] + 4 * state.counts[1] + 9 * state.counts[2]);
+}
 
 std::uint32_t word_weight() {
   // PARIS and a word gap: 10 dits, 4 dahs, 9 element gaps, 4 character gaps, 1 word gap.

@@ -45,11 +45,8 @@ TEST_F(Farnsworth, TheSplitIsTheStandardOneAtEverySpeed) {
     int c, s;
     double character_ms, word_ms;
   } cases[] = {
-      {18, 10, 621.05, 1449.12},
-      {20, 13, 435.06, 1015.14},
-      {18, 5, 1568.42, 3659.65},
-      {20, 20, 180.0, 420.0},
-      {50, 5, 1777.26, 4146.95},
+      {18, 10, 621.05, 1449.12}, {20, 13, 435.06, 1015.14}, {18, 5, 1568.42, 3659.65},
+      {20, 20, 180.0, 420.0},    {50, 5, 1777.26, 4146.95},
   };
   for (const auto& k : cases) {
     const GapLengths gaps = farnsworth_gaps(static_cast<std::int16_t>(k.c), static_cast<std::int16_t>(k.s));

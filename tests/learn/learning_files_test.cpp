@@ -110,7 +110,8 @@ TEST_F(LearningFiles, AnOlderFileAndALessonBeyondTheOrder) {
   EXPECT_EQ(koch_order(), KOCH_LCWO);
   EXPECT_EQ(effective_speed(), 0);
   // LCWO's last lesson kept with G4FON's order (one lesson fewer): its last.
-  ASSERT_TRUE(read(read_learning_settings, "Kesmo learning settings\r\n2\r\n40\r\n110\r\n0\r\n5A\r\n0\r\n5A\r\n103\r\n30\r\n\x1A"));
+  ASSERT_TRUE(read(read_learning_settings,
+                   "Kesmo learning settings\r\n2\r\n40\r\n110\r\n0\r\n5A\r\n0\r\n5A\r\n103\r\n30\r\n\x1A"));
   EXPECT_EQ(koch_order(), KOCH_G4FON);
   EXPECT_EQ(koch_lesson(), 39);
   EXPECT_EQ(effective_speed(), 18);  // above the characters': theirs
@@ -127,12 +128,12 @@ TEST_F(LearningFiles, ADamagedFileIsRefusedAndNothingOfItApplied) {
     return text.replace(at, from.size(), to);
   };
   const std::string bad_settings[] = {
-      replaced(settings, "\r\n2\r\n", "\r\n3\r\n"),    // another format
-      replaced(settings, "\r\n4\r\n", "\r\n41\r\n"),   // no such lesson
-      replaced(settings, "700", "200"),                // below 300 Hz
+      replaced(settings, "\r\n2\r\n", "\r\n3\r\n"),      // another format
+      replaced(settings, "\r\n4\r\n", "\r\n41\r\n"),     // no such lesson
+      replaced(settings, "700", "200"),                  // below 300 Hz
       replaced(settings, "\r\n103\r\n", "\r\n120\r\n"),  // no such order
-      replaced(settings, "\r\n10\r\n", "\r\n51\r\n"),  // no such speed
-      settings.substr(0, settings.size() - 6),         // cut short
+      replaced(settings, "\r\n10\r\n", "\r\n51\r\n"),    // no such speed
+      settings.substr(0, settings.size() - 6),           // cut short
   };
   for (const std::string& text : bad_settings) {
     EXPECT_FALSE(read(read_learning_settings, text)) << text;
