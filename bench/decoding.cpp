@@ -7,8 +7,8 @@
 // speed the text begins at (Kesmo's sending speed, libcw's receive speed).
 // The Farnsworth row is keyed by a learner who practises Farnsworth: Kesmo
 // has that learner's settings (the characters' speed and an effective
-// speed, which stretch the timing counts of the gaps), libcw the same extra
-// gap between characters.
+// speed, which stretches the gaps between characters and words), libcw the
+// same extra gap between characters.
 //
 // Usage: bench_decoding [CHARACTERS]   (default 3000)
 #include <libcw.h>
@@ -25,7 +25,6 @@
 #include <vector>
 
 #include "bench/keyed_text.h"
-#include "learn/farnsworth.h"
 #include "morse/decoder.h"
 #include "morse/timing.h"
 
@@ -79,10 +78,7 @@ std::string normalised(const std::string& text) {
 std::string read_with_kesmo(const Keying& k, int wpm, int effective_wpm) {
   timing_to_start();
   set_speed(static_cast<std::int16_t>(wpm));
-  if (effective_wpm != 0 && !set_effective_speed(effective_wpm)) {
-    std::fprintf(stderr, "bench_decoding: no counts for %d wpm effective\n", effective_wpm);
-    std::exit(1);
-  }
+  if (effective_wpm != 0) set_effective_speed(static_cast<std::int16_t>(effective_wpm));
   decoder_to_start();
   const FineTime base = 1'073'741'824u;
   std::string out;
@@ -213,8 +209,8 @@ std::vector<Row> rows() {
   styled("light dahs 1:2.5, 20 wpm", [](KeyingStyle& s) { s.dah = 2.5; });
   styled("word gaps of 5 dits, 20 wpm", [](KeyingStyle& s) { s.word_gap = 5; });
   styled("word gaps of 6 dits, 20 wpm", [](KeyingStyle& s) { s.word_gap = 6; });
-  // 13 wpm effective with letters at 20 gives gaps of 7.5 and 16 dits
-  // (counts 15 and 32): the learner keys the gaps around those.
+  // 13 wpm effective with letters at 20 gives gaps of 7.25 and 16.9 dits:
+  // the learner keys the gaps around those.
   styled("Farnsworth: 20 wpm letters, gaps 6-8 and 15-20", [](KeyingStyle& s) {
     s.character_gap = 6, s.character_gap_max = 8, s.word_gap = 15, s.word_gap_max = 20;
   });

@@ -106,19 +106,13 @@ void end_training_session(bool show) {
 bool save_learning_counts() { return save_counts(); }
 
 int effective_speed_command() {
-  const TimingCounts counts = timing_counts_in_use();
   const int letters = character_speed_in_use();
-  const int lowest = lowest_effective_speed(counts, letters);
-  if (lowest == 0 || letters > 50) {
-    press_esc_popup(-1, " These timing counts leave no room for longer gaps ");
-    return STAY;
-  }
+  const int lowest = lowest_effective_speed();
   char title[64];
   std::snprintf(title, sizeof title, " Effective speed, %d to %d wpm ", lowest, letters);
-  int speed = set_speed(-1);
-  if (speed < lowest || speed > letters) speed = letters;
+  int speed = effective_speed_in_force();
   if (!number_entry(lowest, letters, title, speed)) return STAY;
-  set_effective_speed(speed);
+  choose_effective_speed(speed);
   mark_legend_changed();
   refresh_learning_menu_texts();
   return CLOSE_ALL;
@@ -143,15 +137,29 @@ int koch_lesson_command() {
   lesson_offer_pending = false;
   if (offer) {
     std::snprintf(title, sizeof title, " Lesson %d passed! Next lesson: ", lesson);
-    if (lesson < KOCH_LESSONS) ++lesson;
+    if (lesson < koch_lessons()) ++lesson;
     tweet_down_up();
   } else {
-    std::snprintf(title, sizeof title, " Koch lesson from 1 to %d ", KOCH_LESSONS);
+    std::snprintf(title, sizeof title, " Koch lesson from 1 to %d ", koch_lessons());
   }
-  if (!number_entry(1, KOCH_LESSONS, title, lesson)) return offer ? CLOSE_ALL : STAY;
+  if (!number_entry(1, koch_lessons(), title, lesson)) return offer ? CLOSE_ALL : STAY;
   set_koch_lesson(lesson);
   mark_learning_settings_changed();
   set_loadable_characters(koch_characters(lesson));
+  load_lesson_text();
+  return trimmed(CLOSE_ALL);
+}
+
+int koch_order_command(int letter) {
+  letter = to_lower(static_cast<std::uint16_t>(letter & 0xFF));
+  if (letter != KOCH_LCWO && letter != KOCH_G4FON) return STAY;
+  if (letter == koch_order()) return trimmed(CLOSE);
+  // A lesson in force goes on in the new order: its characters and text.
+  const bool in_force = koch_lesson_in_force() != 0;
+  set_koch_order(static_cast<char>(letter));
+  mark_learning_settings_changed();
+  if (!in_force) return trimmed(CLOSE);
+  set_loadable_characters(koch_characters(koch_lesson()));
   load_lesson_text();
   return trimmed(CLOSE_ALL);
 }
@@ -219,8 +227,8 @@ void refresh_learning_menu_texts() {
     n = n < 0 ? 0 : n > 99 ? 99 : n;
     return (n < 10 ? " " : "") + std::to_string(n);
   };
-  std::string text =
-      " Effective speed  " + two_places(set_speed(-1)) + " of " + two_places(character_speed_in_use()) + " wpm";
+  std::string text = " Effective speed  " + two_places(effective_speed_in_force()) + " of " +
+                     two_places(character_speed_in_use()) + " wpm";
   text.resize(EFFECTIVE_SPEED_WIDTH, ' ');
   text.copy(effective_speed_text, EFFECTIVE_SPEED_WIDTH);
   effective_speed_text[EFFECTIVE_SPEED_WIDTH] = 0;

@@ -11,6 +11,7 @@
 #include "learn/sessions.h"
 #include "learn/tone_frequency.h"
 #include "menus/popups.h"
+#include "morse/timing.h"
 #include "platform/platform.h"
 #include "screen/format.h"
 #include "signal/lines.h"
@@ -23,6 +24,8 @@ namespace {
 constexpr const char* SETTINGS_TITLE = "Kesmo learning settings";
 constexpr const char* COUNTS_TITLE = "Kesmo accuracy counts";
 constexpr int FORMAT_VERSION = 1;
+// LEARNING.CFG: version 2 adds the Koch order and the effective speed.
+constexpr int SETTINGS_VERSION = 2;
 constexpr std::int32_t MOST = 2'000'000'000;
 constexpr std::int64_t SECONDS_PER_DAY = 86'400;
 constexpr std::size_t NOTE_LIMIT = 3;
@@ -70,6 +73,30 @@ void write_tone(std::FILE* out, int index) {
   stream_printf(out, "%d\r\n%s\r\n", tone.hz, storable_note(note) ? note : std::string("5A"));
 }
 
+// The Koch order and Farnsworth spacing, a line each: the order's letter,
+// and the effective speed (0: spacing off).
+struct OrderAndSpacing {
+  char order = KOCH_LCWO;
+  int effective_wpm = 0;
+};
+
+void write_order_and_spacing(std::FILE* out) {
+  stream_printf(out, "%d\r\n%d\r\n", static_cast<int>(koch_order()), static_cast<int>(effective_speed()));
+}
+
+OrderAndSpacing read_order_and_spacing(bool& ok, std::FILE* in, int version) {
+  OrderAndSpacing read;
+  if (version < 2) return read;
+  read.order = static_cast<char>(read_letter(ok, in, "lg"));
+  read.effective_wpm = read_number(ok, in, 0, 50);
+  return read;
+}
+
+void apply_order_and_spacing(const OrderAndSpacing& read) {
+  set_koch_order(read.order);
+  set_effective_speed(static_cast<std::int16_t>(read.effective_wpm));
+}
+
 ToneFrequency read_tone(bool& ok, std::FILE* in) {
   ToneFrequency tone;
   tone.hz = read_number(ok, in, 0, HIGHEST_TONE_HZ);
@@ -102,22 +129,26 @@ void mark_learning_settings_changed() {
 }
 
 void write_learning_settings(std::FILE* out) {
-  stream_printf(out, "%s\r\n%d\r\n", SETTINGS_TITLE, FORMAT_VERSION);
+  stream_printf(out, "%s\r\n%d\r\n", SETTINGS_TITLE, SETTINGS_VERSION);
   stream_printf(out, "%d\r\n%d\r\n", koch_lesson(), static_cast<int>(weighting));
   write_tone(out, DAH_NOTE);
   write_tone(out, DIT_NOTE);
+  write_order_and_spacing(out);
 }
 
 bool read_learning_settings(std::FILE* in) {
   bool ok = true;
   read_rest_of_line(ok, in, nullptr, 0);
-  read_number(ok, in, FORMAT_VERSION, FORMAT_VERSION);
-  const int lesson = read_number(ok, in, 0, KOCH_LESSONS);
+  const int version = read_number(ok, in, 1, SETTINGS_VERSION);
+  const int lesson = read_number(ok, in, 0, KOCH_MOST_LESSONS);
   const char weight = static_cast<char>(read_letter(ok, in, "yn"));
   const ToneFrequency dah = read_tone(ok, in);
   const ToneFrequency dit = read_tone(ok, in);
+  const OrderAndSpacing order_and_spacing = read_order_and_spacing(ok, in, version);
   if (!ok) return false;
-  // The lesson's count belongs to the counts file, read after this one.
+  apply_order_and_spacing(order_and_spacing);
+  // The lesson's count belongs to the counts file, read after this one. A
+  // lesson beyond the order's last is its last.
   const std::vector<bool> results = koch_results();
   set_koch_lesson(lesson);
   set_koch_results(results);

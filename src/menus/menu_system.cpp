@@ -82,7 +82,7 @@ void set_current(MenuRecord& menu, int index) {
 
 void open_submenu(MenuRecord* menu) {
   if (!menu) return;
-  if (!has_submenus(*menu)) {
+  if (!has_submenus(*menu) || menu->kind == MENU_CHOICES) {
     const int answer = query_option_command(menu_path_letters().c_str());
     const int letter = to_lower(static_cast<std::uint16_t>(answer & 0xFF));
     if (letter != 0) select_letter(*menu, letter);

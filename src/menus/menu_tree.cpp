@@ -34,13 +34,21 @@ MenuRecord mode_menu{.letters = mode_letters, .items = mode_items};
 
 // Screen
 
+const char* const koch_order_items[] = {" LCWO   K M U R E S ..., 40 lessons ",
+                                        " G4FON  K M R S U A ..., 39 lessons ", nullptr};
+signed char koch_order_letters[] = {'l', 'g'};
+MenuRecord koch_order_menu{.letters = koch_order_letters, .items = koch_order_items};
+
 const char* const screen_items[] = {" Wipe screen                 ( Alt W ) ",
                                     " load Next text in file      ( Alt N ) ",
                                     " load Random text from file  ( Alt R ) ",
                                     " load code Groups            ( Alt G ) ",
-                                    " Koch lesson                 ( Alt L ) ", nullptr};
-signed char screen_letters[] = {'w', 'n', 'r', 'g', 'k'};
-MenuRecord screen_menu{.letters = screen_letters, .items = screen_items};
+                                    " Koch lesson                 ( Alt L ) ",
+                                    " koch lesson Order ", nullptr};
+signed char screen_letters[] = {'w', 'n', 'r', 'g', 'k', 'o'};
+MenuRecord* screen_subs[] = {nullptr, nullptr, nullptr, nullptr, nullptr, &koch_order_menu};
+// A list of choices (the text source is marked), with one submenu.
+MenuRecord screen_menu{.kind = MENU_CHOICES, .letters = screen_letters, .items = screen_items, .submenus = screen_subs};
 
 // Configure, Modes: the mode options of a descriptor
 

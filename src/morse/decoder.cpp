@@ -158,7 +158,11 @@ void start_from_speed() {
   if (state.mark_count > 0 || state.space_count > 0) return;
   const std::uint32_t count = std::max<std::uint32_t>(count_length(), 1);
   auto counts = [&](char letter) { return count * static_cast<std::uint32_t>(std::max<std::int16_t>(timing_count(letter), 1)); };
-  const std::uint32_t dit = counts('s'), dah = counts('l'), inside = counts('q'), after = counts('c'), word = counts('w');
+  const std::uint32_t dit = counts('s'), dah = counts('l'), inside = counts('q');
+  // A learner who practises Farnsworth keys its longer gaps too.
+  const bool stretched = farnsworth_spacing_in_force();
+  const std::uint32_t after = stretched ? gap_lengths().character : counts('c');
+  const std::uint32_t word = stretched ? gap_lengths().word : counts('w');
   state.dit = dit;
   state.dah_ratio = static_cast<std::uint32_t>(static_cast<std::uint64_t>(dah) * 256 / dit);
   state.threshold_a = geometric_mean(dit, dah);

@@ -23,6 +23,9 @@ struct State {
   std::uint32_t element_length = 0;
   FineTime interval_start = 0;
   std::uint16_t interval_counts = 0;
+  // Farnsworth gaps are no counts: their time is kept apart, so that the
+  // correction measures the counts alone.
+  std::uint32_t interval_fixed = 0;
   SenderStatistics last_interval;
   // The element that ended last ended on the schedule (not cut short by a
   // stop): the next one is due at its end.
@@ -65,6 +68,13 @@ void schedule(FineTime t, std::int16_t counts) {
   state.interval_counts = static_cast<std::uint16_t>(state.interval_counts + counts);
 }
 
+// A silence of its own length, beside the two element gaps around it.
+void schedule_fixed(FineTime t, std::uint32_t whole, std::uint32_t around) {
+  state.element_start = t;
+  state.element_length = whole > around ? whole - around : 0;
+  state.interval_fixed += state.element_length;
+}
+
 // Scales the count length by nominal / measured once an interval has run
 // long enough, so that the real speed follows the chosen one. The interval
 // is measured on the stamps, which is when the outputs really switch: only
@@ -72,7 +82,8 @@ void schedule(FineTime t, std::int16_t counts) {
 void correct(FineTime t) {
   const std::int16_t speed = current_speed();
   if (correction_restart_pending() || 11 * speed > state.interval_counts) return;
-  std::uint32_t measured = (t - state.interval_start) / state.interval_counts;
+  const std::uint32_t elapsed = t - state.interval_start - state.interval_fixed;
+  std::uint32_t measured = elapsed / state.interval_counts;
   std::uint32_t current = count_length();
   std::uint32_t nominal = count_length_at_one_wpm() / static_cast<std::uint32_t>(speed);
   auto fits = [&] { return nominal == 0 || current * nominal / nominal == current; };
@@ -89,9 +100,10 @@ void correct(FineTime t) {
     const std::uint32_t corrected = current * nominal / measured;
     set_count_length(corrected != 0 ? corrected : 1);
   }
-  state.last_interval = {state.interval_counts, t - state.interval_start};
+  state.last_interval = {state.interval_counts, elapsed};
   state.interval_start = t;
   state.interval_counts = 0;
+  state.interval_fixed = 0;
 }
 
 }  // namespace
@@ -133,6 +145,7 @@ int sender_step() {
       if (correction_restart_pending()) {
         state.interval_start = t;
         state.interval_counts = 0;
+        state.interval_fixed = 0;
         set_correction_restart(false);
       }
       if (state.position >= state.pattern.size()) {
@@ -152,11 +165,20 @@ int sender_step() {
           signal_element_on(0);
           break;
         case ' ': {
+          if (farnsworth_spacing_in_force()) {
+            schedule_fixed(t, gap_lengths().character, counts_long(static_cast<std::int16_t>(2 * q)));
+            break;
+          }
           const auto d = static_cast<std::int16_t>(timing_count('c') - 2 * q);
           schedule(t, d > 0 ? d : 0);
           break;
         }
         default: {  // '_'
+          if (farnsworth_spacing_in_force()) {
+            const GapLengths gaps = gap_lengths();
+            schedule_fixed(t, gaps.word, 2 * gaps.character);
+            break;
+          }
           const auto d = static_cast<std::int16_t>(timing_count('w') - 2 * timing_count('c'));
           schedule(t, d > 0 ? d : 0);
           break;

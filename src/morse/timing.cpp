@@ -21,6 +21,7 @@ struct State {
   // the settings changed even when the length stays.
   bool selection_pending = true;
   bool restart_pending = false;
+  std::int16_t effective_speed = 0;  // Farnsworth spacing off
 };
 State state;
 
@@ -29,6 +30,10 @@ int slot_of(char letter) {
   for (int i = 0; i < 5; ++i)
     if (TIMING_LETTERS[i] == lower) return i;
   return 5;
+}
+
+std::int16_t element_counts() {
+  return static_cast<std::int16_t>(10 * state.counts[0] + 4 * state.counts[1] + 9 * state.counts[2]);
 }
 
 std::uint32_t word_weight() {
@@ -66,6 +71,7 @@ std::int16_t set_speed(std::int16_t wpm) {
   state.length_in_use = length;
   state.selection_pending = false;
   state.speed = wpm;
+  if (state.effective_speed > wpm) state.effective_speed = wpm;
   state.restart_pending = true;
   return previous;
 }
@@ -82,6 +88,38 @@ std::uint32_t matching_speed(std::uint32_t short_mark_sum) {
   if (short_mark_sum == 0) return 0;
   const auto dit = static_cast<std::uint32_t>(static_cast<std::int32_t>(timing_count('s')));
   return (2 * dit * state.length_at_one_wpm + short_mark_sum / 2) / short_mark_sum;
+}
+
+std::int16_t effective_speed() { return state.effective_speed; }
+
+void set_effective_speed(std::int16_t wpm) {
+  if (wpm < 0 || wpm > MAX_SPEED) return;
+  state.effective_speed = wpm < state.speed ? wpm : state.speed;
+}
+
+bool farnsworth_spacing_in_force() { return state.effective_speed != 0 && state.effective_speed < state.speed; }
+
+GapLengths farnsworth_gaps(std::int16_t character_wpm, std::int16_t effective_wpm) {
+  if (character_wpm < 1 || effective_wpm < 1 || effective_wpm > character_wpm) return {};
+  // The added time of a word, over the 19 gap units, in 64 bits: a minute x
+  // (weight x C - elements x S) / (weight x C x S).
+  const std::int64_t weight = word_weight();
+  const std::int64_t c = character_wpm, s = effective_wpm;
+  const std::int64_t numerator = static_cast<std::int64_t>(UNITS_PER_MINUTE) * (weight * c - element_counts() * s);
+  const std::int64_t denominator = 19 * weight * c * s;
+  auto share = [&](std::int64_t units) {
+    const std::int64_t length = (units * numerator + denominator / 2) / denominator;
+    return static_cast<std::uint32_t>(length > 0 ? length : 0);
+  };
+  return {share(3), share(7)};
+}
+
+GapLengths gap_lengths() {
+  if (farnsworth_spacing_in_force()) return farnsworth_gaps(state.speed, state.effective_speed);
+  const std::int16_t q = state.counts[2], c = state.counts[3], w = state.counts[4];
+  const std::uint32_t character = static_cast<std::uint32_t>(c > 2 * q ? c : 2 * q) * state.length_in_use;
+  const std::uint32_t beyond = static_cast<std::uint32_t>(w > 2 * c ? w - 2 * c : 0) * state.length_in_use;
+  return {character, 2 * character + beyond};
 }
 
 bool correction_restart_pending() { return state.restart_pending; }

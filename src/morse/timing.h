@@ -47,6 +47,31 @@ std::uint32_t matching_speed(std::uint32_t short_mark_sum);
 bool correction_restart_pending();
 void set_correction_restart(bool pending);
 
+// Farnsworth spacing: the characters at the speed, the text at a lower
+// effective speed, by longer gaps between characters and words. 0: off.
+std::int16_t effective_speed();
+// 0 switches it off; 1 to 50 switches it on at that speed, or at the speed
+// of the characters when it is above theirs (then the gaps are standard).
+// A selection of a speed below the effective speed brings it down too.
+void set_effective_speed(std::int16_t wpm);
+// On, at an effective speed below the characters': the gaps are stretched.
+bool farnsworth_spacing_in_force();
+
+// The whole silence after a character and after a word, in fine time.
+struct GapLengths {
+  std::uint32_t character = 0;
+  std::uint32_t word = 0;
+};
+// The standard Farnsworth split: a word at effective_wpm lasts a minute /
+// effective_wpm; what the elements of PARIS at character_wpm leave of it
+// goes 3/19 to each of its four character gaps and 7/19 to the word gap.
+// Counts other than the standard ones keep their elements. Rounded to the
+// nearest unit; the caller gives effective_wpm from 1 to character_wpm.
+GapLengths farnsworth_gaps(std::int16_t character_wpm, std::int16_t effective_wpm);
+// The gaps the sender makes now: the Farnsworth split while it is in force,
+// else the timing counts' (max(c, 2q) and 2 max(c, 2q) + max(w - 2c, 0)).
+GapLengths gap_lengths();
+
 // Back to the state at program start (for tests).
 void timing_to_start();
 

@@ -10,6 +10,8 @@
 #include "dos/dos_operations.h"
 #include "dos/file_selector.h"
 #include "help/help_viewer.h"
+#include "learn/farnsworth.h"
+#include "learn/koch.h"
 #include "learn/learning.h"
 #include "menus/dialogs.h"
 #include "menus/menu_system.h"
@@ -100,15 +102,17 @@ int words_per_minute(Command) {
   return CLOSE_ALL;
 }
 
+// With Farnsworth spacing on, F3 and F4 move the effective speed: the
+// characters keep theirs.
 int faster(Command) {
-  set_speed(static_cast<std::int16_t>(current_speed() + 1));
+  if (!step_effective_speed(1)) set_speed(static_cast<std::int16_t>(current_speed() + 1));
   legend_changed();
   return trimmed(CLOSE);
 }
 
 int slower(Command) {
   const int speed = current_speed();
-  if (speed > 1) set_speed(static_cast<std::int16_t>(speed - 1));
+  if (!step_effective_speed(-1) && speed > 1) set_speed(static_cast<std::int16_t>(speed - 1));
   legend_changed();
   return trimmed(CLOSE);
 }
@@ -271,6 +275,7 @@ int effective_speed(Command) { return effective_speed_command(); }
 int dah_hz(Command) { return tone_hz_command(DAH_NOTE); }
 int dit_hz(Command) { return tone_hz_command(DIT_NOTE); }
 int koch_lesson(Command) { return koch_lesson_command(); }
+int koch_order_choice(Command c) { return koch_order_command(c.argument); }
 int learning_settings(Command c) { return learning_command(c.rest); }
 int accuracy_table(Command) { return accuracy_command(); }
 int keying_report(Command) { return keying_report_command(); }
@@ -288,7 +293,7 @@ constexpr Entry COMMANDS[] = {
     {"chsy", speed_from_keying}, {"chsw", words_per_minute}, {"chsf", faster},
     {"chse", effective_speed}, {"chta", dah_hz},            {"chti", dit_hz},
     {"sk", koch_lesson},       {"cn", learning_settings},   {"ha", accuracy_table},
-    {"hr", keying_report},
+    {"hr", keying_report},     {"so", koch_order_choice},
     {"chss", slower},          {"chf", flashing},           {"chts", dit_note},
     {"chtl", dah_note},        {"chtm", make_tone},         {"ck", keying_key},
     {"sw", wipe},              {"cf", file_to_load},        {"sg", code_groups},
@@ -385,6 +390,7 @@ int query_option_command(const char* path) {
   if (keyword == "up") return printer_command_value(std::string(rest).c_str());
   if (keyword == "q") return 's';
   if (keyword == "cn") return learning_query(std::string(rest).c_str());
+  if (keyword == "so") return koch_order();
   return 0;
 }
 

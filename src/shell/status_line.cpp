@@ -45,7 +45,11 @@ void build_legend() {
   legend.clear();
   legend_colour_items.clear();
   std::string speed;
-  string_printf(speed, "%dwpm", current_speed());
+  // With Farnsworth spacing on, both speeds in the same room: 18/10.
+  if (effective_speed() != 0)
+    string_printf(speed, "%d/%d", current_speed(), effective_speed());
+  else
+    string_printf(speed, "%dwpm", current_speed());
   const struct {
     const char* label;
     std::string word;

@@ -2,76 +2,139 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "learn/learning_files.h"
 #include "morse/timing.h"
 #include "text/settings_changed.h"
 
 namespace kesmo {
 namespace {
 
-TEST(Farnsworth, CountsForCharacterAndEffectiveSpeeds) {
-  const struct {
-    TimingCounts now;
-    int character, effective;
-    TimingCounts want;
-  } cases[] = {
-      // The standard proportions come back when both speeds are equal.
-      {{2, 6, 2, 6, 14}, 18, 18, {2, 6, 2, 6, 14}},
-      {{2, 6, 2, 19, 42}, 18, 18, {2, 6, 2, 6, 14}},
-      // 18/10: 118 counts of gaps, 3/19 of them to each character gap.
-      {{2, 6, 2, 6, 14}, 18, 10, {2, 6, 2, 19, 42}},
-      {{2, 6, 2, 6, 14}, 20, 15, {2, 6, 2, 11, 27}},
-      // Beyond 50 counts the elements go to whole-dit counts...
-      {{2, 6, 2, 6, 14}, 20, 7, {1, 3, 1, 18, 40}},
-      // ...and back to half dits where those fit again.
-      {{1, 3, 1, 18, 40}, 20, 15, {2, 6, 2, 11, 27}},
-      // A heavier dah keeps its weight.
-      {{2, 8, 2, 6, 14}, 18, 10, {2, 8, 2, 17, 42}},
-  };
-  for (const auto& c : cases) {
-    const auto got = farnsworth_counts(c.now, c.character, c.effective);
-    ASSERT_TRUE(got) << c.character << "/" << c.effective;
-    EXPECT_EQ(got->s, c.want.s) << c.character << "/" << c.effective;
-    EXPECT_EQ(got->l, c.want.l);
-    EXPECT_EQ(got->q, c.want.q);
-    EXPECT_EQ(got->c, c.want.c) << c.character << "/" << c.effective;
-    EXPECT_EQ(got->w, c.want.w) << c.character << "/" << c.effective;
-    // Sent at the effective speed, the characters come at their own.
-    EXPECT_EQ(character_speed(*got, c.effective), c.character) << c.character << "/" << c.effective;
+constexpr double UNITS_PER_SECOND = 1'193'180.0;
+constexpr double UNITS_PER_MS = UNITS_PER_SECOND / 1000;
+
+// ARRL's Farnsworth timing, in seconds: the delay a word of PARIS gets
+// beyond its characters at c wpm, so that it comes at s wpm, spread over
+// its 19 gap units.
+double arrl_delay(double c, double s) { return (60 * c - 37.2 * s) / (s * c); }
+
+class Farnsworth : public ::testing::Test {
+ protected:
+  void SetUp() override { reset(); }
+  void TearDown() override { reset(); }
+  static void reset() {
+    timing_to_start();
+    learning_files_to_start();
   }
+};
+
+TEST_F(Farnsworth, TheSplitIsTheStandardOneAtEverySpeed) {
+  for (int c = 5; c <= 50; ++c) {
+    for (int s = LOWEST_EFFECTIVE_WPM; s <= c; ++s) {
+      const GapLengths gaps = farnsworth_gaps(static_cast<std::int16_t>(c), static_cast<std::int16_t>(s));
+      const double t_a = arrl_delay(c, s) * UNITS_PER_SECOND;
+      // Rounded to the unit, far inside 1 ms.
+      EXPECT_NEAR(gaps.character, 3 * t_a / 19, 1.0) << c << "/" << s;
+      EXPECT_NEAR(gaps.word, 7 * t_a / 19, 1.0) << c << "/" << s;
+    }
+  }
+  // The cases that were off: 18/10 and 20/13 word gaps, and 18/5, which
+  // could not be set; at equal speeds the gaps are the standard 3 and 7 dits.
+  const struct {
+    int c, s;
+    double character_ms, word_ms;
+  } cases[] = {
+      {18, 10, 621.05, 1449.12}, {20, 13, 435.06, 1015.14}, {18, 5, 1568.42, 3659.65},
+      {20, 20, 180.0, 420.0},    {50, 5, 1777.26, 4146.95},
+  };
+  for (const auto& k : cases) {
+    const GapLengths gaps = farnsworth_gaps(static_cast<std::int16_t>(k.c), static_cast<std::int16_t>(k.s));
+    EXPECT_NEAR(gaps.character / UNITS_PER_MS, k.character_ms, 0.01) << k.c << "/" << k.s;
+    EXPECT_NEAR(gaps.word / UNITS_PER_MS, k.word_ms, 0.01) << k.c << "/" << k.s;
+  }
+  EXPECT_EQ(farnsworth_gaps(18, 19).word, 0u);  // effective above the characters'
+  EXPECT_EQ(farnsworth_gaps(18, 0).word, 0u);
 }
 
-TEST(Farnsworth, SpeedsNoCountsReachAreRefused) {
-  const TimingCounts standard;
-  EXPECT_FALSE(farnsworth_counts(standard, 18, 19));  // effective above the characters'
-  EXPECT_FALSE(farnsworth_counts(standard, 20, 6));   // gaps beyond 50 counts even in whole dits
-  EXPECT_FALSE(farnsworth_counts(standard, 18, 0));
-  EXPECT_EQ(lowest_effective_speed(standard, 18), 6);
-  EXPECT_EQ(lowest_effective_speed(standard, 20), 7);
+TEST_F(Farnsworth, AHeavierDahKeepsItsTimeAndTheWordItsLength) {
+  set_timing_count('l', 8);  // dahs of 4 dits: PARIS has 4 of them
+  const GapLengths gaps = farnsworth_gaps(18, 10);
+  // The elements at 18 wpm of these counts, and the gaps, make a word of 10 wpm.
+  const double count = 71'590'800.0 / (10 * 2 + 4 * 8 + 9 * 2 + 4 * 6 + 14) / 18;
+  const double word = (10 * 2 + 4 * 8 + 9 * 2) * count + 4.0 * gaps.character + gaps.word;
+  EXPECT_NEAR(word, 71'590'800.0 / 10, 5.0);
 }
 
-TEST(Farnsworth, SettingItChangesTheCountsAndTheSpeed) {
-  timing_to_start();
+TEST_F(Farnsworth, TheGapsInUseFollowTheSpacing) {
   set_speed(18);
-  SettingsChanged = false;
-  ASSERT_EQ(character_speed_in_use(), 18);
-  ASSERT_TRUE(set_effective_speed(10));
-  EXPECT_TRUE(SettingsChanged);
-  EXPECT_EQ(timing_count('c'), 19);
-  EXPECT_EQ(timing_count('w'), 42);
-  EXPECT_EQ(set_speed(-1), 10);
-  EXPECT_EQ(character_speed_in_use(), 18);
-  // One count: a minute / (180 counts x 10 wpm); a dit (2 counts) is the
-  // dit of 18 wpm, 1.2 s / 18.
-  EXPECT_EQ(count_length(), 71'590'800u / 180u / 10u);
-  EXPECT_EQ(2 * count_length(), 79'544u);
+  const std::uint32_t cl = count_length();
+  // Off: the timing counts' gaps.
+  EXPECT_FALSE(farnsworth_spacing_in_force());
+  EXPECT_EQ(gap_lengths().character, 6 * cl);
+  EXPECT_EQ(gap_lengths().word, 14 * cl);
 
-  EXPECT_FALSE(set_effective_speed(19));
-  EXPECT_EQ(timing_count('c'), 19);
-  ASSERT_TRUE(set_effective_speed(18));  // back to standard gaps
+  set_effective_speed(10);
+  EXPECT_TRUE(farnsworth_spacing_in_force());
+  EXPECT_EQ(gap_lengths().word, farnsworth_gaps(18, 10).word);
+  EXPECT_EQ(count_length(), cl);  // the characters keep their speed
   EXPECT_EQ(timing_count('c'), 6);
   EXPECT_EQ(timing_count('w'), 14);
-  EXPECT_EQ(set_speed(-1), 18);
-  timing_to_start();
+
+  // A slower character speed takes the effective speed down with it, on
+  // but with standard gaps; a faster one leaves it.
+  set_speed(8);
+  EXPECT_EQ(effective_speed(), 8);
+  EXPECT_FALSE(farnsworth_spacing_in_force());
+  EXPECT_EQ(gap_lengths().character, 6 * count_length());
+  set_speed(25);
+  EXPECT_EQ(effective_speed(), 8);
+  EXPECT_EQ(gap_lengths().word, farnsworth_gaps(25, 8).word);
+  set_effective_speed(30);  // above the characters': theirs
+  EXPECT_EQ(effective_speed(), 25);
+  set_effective_speed(0);
+  EXPECT_EQ(effective_speed(), 0);
+  EXPECT_EQ(gap_lengths().word, 14 * count_length());
+}
+
+TEST_F(Farnsworth, TheLearnerSetsItAndStepsTheEffectiveSpeedOnly) {
+  set_speed(18);
+  SettingsChanged = false;
+  EXPECT_EQ(lowest_effective_speed(), 5);
+  EXPECT_EQ(effective_speed_in_force(), 18);
+  // Off: F3 and F4 are for the speed.
+  EXPECT_FALSE(step_effective_speed(-1));
+
+  choose_effective_speed(10);
+  EXPECT_EQ(effective_speed(), 10);
+  EXPECT_TRUE(learning_settings_changed());
+  EXPECT_TRUE(SettingsChanged);
+
+  // 18/10, then F3 four times: 18/6; then down to 5 and no further.
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(step_effective_speed(-1));
+  EXPECT_EQ(character_speed_in_use(), 18);
+  EXPECT_EQ(effective_speed_in_force(), 6);
+  for (int i = 0; i < 3; ++i) step_effective_speed(-1);
+  EXPECT_EQ(effective_speed_in_force(), 5);
+  // Up to the characters' speed, where the gaps are standard but F3 still
+  // slows the text.
+  for (int i = 0; i < 20; ++i) step_effective_speed(1);
+  EXPECT_EQ(effective_speed(), 18);
+  EXPECT_FALSE(farnsworth_spacing_in_force());
+  EXPECT_TRUE(step_effective_speed(-1));
+  EXPECT_EQ(effective_speed(), 17);
+
+  // Entering the characters' own speed turns it off; outside the range
+  // changes nothing.
+  choose_effective_speed(4);
+  EXPECT_EQ(effective_speed(), 17);
+  choose_effective_speed(18);
+  EXPECT_EQ(effective_speed(), 0);
+  EXPECT_EQ(effective_speed_in_force(), 18);
+
+  // Characters slower than the lowest: the range is their speed alone.
+  set_speed(3);
+  EXPECT_EQ(lowest_effective_speed(), 3);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "morse/code_table.h"
 #include "text/text_sources.h"
 
@@ -25,13 +27,58 @@ class Koch : public ::testing::Test {
 };
 
 TEST_F(Koch, LessonsAddOneCharacterOfTheOrder) {
-  EXPECT_EQ(koch_characters(1), "KM");
-  EXPECT_EQ(koch_characters(5), "KMURES");
-  EXPECT_EQ(koch_characters(KOCH_LESSONS), KOCH_ORDER);
-  EXPECT_EQ(koch_characters(0), "");
-  EXPECT_EQ(koch_characters(KOCH_LESSONS + 1), "");
-  // Every character of the order can be sent.
-  for (char c : std::string(KOCH_ORDER)) EXPECT_NE(known_characters().find(c), std::string_view::npos) << c;
+  const struct {
+    char order;
+    const char* characters;  // every character, as the trainer publishes it
+    int lessons;
+    std::string lesson_5;
+  } orders[] = {
+      {KOCH_LCWO, "K M U R E S N A P T L W I . J Z = F O Y , V G 5 / Q 9 2 H 3 8 B ? 4 7 C 1 D 6 0 X", 40, "KMURES"},
+      {KOCH_G4FON, "K M R S U A P T L O W I . N J E F 0 Y , V G 5 / Q 9 Z H 3 8 B ? 4 2 7 C 1 D 6 X", 39, "KMRSUA"},
+  };
+  EXPECT_EQ(koch_order(), KOCH_LCWO);  // the order at the start
+  for (const auto& o : orders) {
+    SCOPED_TRACE(o.order);
+    set_koch_order(o.order);
+    std::string all;
+    for (const char* p = o.characters; *p; ++p)
+      if (*p != ' ') all += *p;
+    EXPECT_EQ(koch_order_characters(), all);
+    EXPECT_EQ(koch_lessons(), o.lessons);
+    EXPECT_EQ(koch_characters(1), "KM");
+    EXPECT_EQ(koch_characters(5), o.lesson_5);
+    EXPECT_EQ(koch_characters(o.lessons), all);
+    EXPECT_EQ(koch_characters(0), "");
+    EXPECT_EQ(koch_characters(o.lessons + 1), "");
+    // Every character is sent and read back as itself: no two share a
+    // pattern, "=" included.
+    for (char c : all) {
+      EXPECT_FALSE(pattern_of(static_cast<std::uint8_t>(c)).empty()) << c;
+      EXPECT_EQ(decode_pattern(pattern_of(static_cast<std::uint8_t>(c))), static_cast<std::uint8_t>(c)) << c;
+    }
+  }
+  // LCWO's lesson 16 is the first with "=".
+  set_koch_order(KOCH_LCWO);
+  EXPECT_EQ(koch_characters(15).find('='), std::string::npos);
+  EXPECT_EQ(koch_characters(16).back(), '=');
+}
+
+TEST_F(Koch, ALessonBeyondTheOrdersLastIsItsLast) {
+  set_koch_lesson(40);
+  set_koch_results({true, true});
+  set_koch_order(KOCH_G4FON);  // 39 lessons
+  EXPECT_EQ(koch_lesson(), 39);
+  EXPECT_TRUE(koch_results().empty());  // other characters: a fresh count
+  set_koch_lesson(45);
+  EXPECT_EQ(koch_lesson(), 39);
+  set_koch_order('x');  // no such order
+  EXPECT_EQ(koch_order(), KOCH_G4FON);
+  // The first lessons are the same characters in both: the count goes on.
+  set_koch_lesson(1);
+  set_koch_results({true});
+  set_koch_order(KOCH_LCWO);
+  EXPECT_EQ(koch_lesson(), 1);
+  EXPECT_EQ(koch_results().size(), 1u);
 }
 
 TEST_F(Koch, PassesAtNinetyOfTheLastHundred) {

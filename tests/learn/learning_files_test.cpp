@@ -9,6 +9,7 @@
 #include "learn/koch.h"
 #include "learn/sessions.h"
 #include "learn/tone_frequency.h"
+#include "morse/timing.h"
 #include "signal/lines.h"
 #include "text/scratch_dir.h"
 #include "text/text_sources.h"
@@ -28,6 +29,7 @@ class LearningFiles : public ::testing::Test {
     lines_to_start();
     tone_frequencies_to_start();
     learning_files_to_start();
+    timing_to_start();
   }
   // What a writer puts out, as the bytes of a file.
   static std::string written(void (*write)(std::FILE*)) {
@@ -52,6 +54,7 @@ class LearningFiles : public ::testing::Test {
     for (char g : std::string("HHSSSS5")) count_judgement('H', g);
     // More than a 16-bit number holds.
     for (int i = 0; i < 40'000; ++i) count_judgement('E', 'E');
+    set_koch_order(KOCH_G4FON);
     set_koch_lesson(4);
     set_koch_results({true, false, true});
     begin_session('k');
@@ -63,6 +66,8 @@ class LearningFiles : public ::testing::Test {
     set_session_clock(nullptr);
     set_weighting_setting('y');
     set_tone_hz(DIT_NOTE, 700);
+    set_speed(18);
+    set_effective_speed(10);
   }
 };
 
@@ -70,12 +75,15 @@ TEST_F(LearningFiles, WhatIsWrittenReadsBack) {
   fill();
   const std::string settings = written(write_learning_settings);
   const std::string counts = written(write_counts);
-  EXPECT_EQ(settings, "Kesmo learning settings\r\n1\r\n4\r\n121\r\n0\r\n5A\r\n700\r\n5A\r\n\x1A");
+  EXPECT_EQ(settings, "Kesmo learning settings\r\n2\r\n4\r\n121\r\n0\r\n5A\r\n700\r\n5A\r\n103\r\n10\r\n\x1A");
   to_start();
 
+  set_speed(18);  // KESMO.CFG comes first
   ASSERT_TRUE(read(read_learning_settings, settings));
   ASSERT_TRUE(read(read_counts, counts));
   EXPECT_EQ(koch_lesson(), 4);
+  EXPECT_EQ(koch_order(), KOCH_G4FON);
+  EXPECT_EQ(effective_speed(), 10);
   EXPECT_EQ(weighting_setting(), 'y');
   EXPECT_EQ(stored_note_divisor(DIT_NOTE), divisor_for_hz(700));
   const CharacterCounts& h = accuracy_counts().at('H');
@@ -93,6 +101,22 @@ TEST_F(LearningFiles, WhatIsWrittenReadsBack) {
   EXPECT_EQ(session_records()[0].when, 1'800'000'123);
 }
 
+TEST_F(LearningFiles, AnOlderFileAndALessonBeyondTheOrder) {
+  // Before the Koch order and the effective speed: LCWO's order, no
+  // Farnsworth spacing.
+  set_speed(18);
+  ASSERT_TRUE(read(read_learning_settings, "Kesmo learning settings\r\n1\r\n4\r\n121\r\n0\r\n5A\r\n0\r\n5A\r\n\x1A"));
+  EXPECT_EQ(koch_lesson(), 4);
+  EXPECT_EQ(koch_order(), KOCH_LCWO);
+  EXPECT_EQ(effective_speed(), 0);
+  // LCWO's last lesson kept with G4FON's order (one lesson fewer): its last.
+  ASSERT_TRUE(read(read_learning_settings,
+                   "Kesmo learning settings\r\n2\r\n40\r\n110\r\n0\r\n5A\r\n0\r\n5A\r\n103\r\n30\r\n\x1A"));
+  EXPECT_EQ(koch_order(), KOCH_G4FON);
+  EXPECT_EQ(koch_lesson(), 39);
+  EXPECT_EQ(effective_speed(), 18);  // above the characters': theirs
+}
+
 TEST_F(LearningFiles, ADamagedFileIsRefusedAndNothingOfItApplied) {
   fill();
   const std::string settings = written(write_learning_settings);
@@ -104,16 +128,20 @@ TEST_F(LearningFiles, ADamagedFileIsRefusedAndNothingOfItApplied) {
     return text.replace(at, from.size(), to);
   };
   const std::string bad_settings[] = {
-      replaced(settings, "\r\n1\r\n", "\r\n2\r\n"),   // another format
-      replaced(settings, "\r\n4\r\n", "\r\n40\r\n"),  // no such lesson
-      replaced(settings, "700", "200"),               // below 300 Hz
-      settings.substr(0, settings.size() - 6),        // cut short
+      replaced(settings, "\r\n2\r\n", "\r\n3\r\n"),      // another format
+      replaced(settings, "\r\n4\r\n", "\r\n41\r\n"),     // no such lesson
+      replaced(settings, "700", "200"),                  // below 300 Hz
+      replaced(settings, "\r\n103\r\n", "\r\n120\r\n"),  // no such order
+      replaced(settings, "\r\n10\r\n", "\r\n51\r\n"),    // no such speed
+      settings.substr(0, settings.size() - 6),           // cut short
   };
   for (const std::string& text : bad_settings) {
     EXPECT_FALSE(read(read_learning_settings, text)) << text;
     EXPECT_EQ(koch_lesson(), 0);
     EXPECT_EQ(weighting_setting(), 'n');
     EXPECT_EQ(stored_note_divisor(DIT_NOTE), 1356);
+    EXPECT_EQ(koch_order(), KOCH_LCWO);
+    EXPECT_EQ(effective_speed(), 0);
   }
   const std::string bad_counts[] = {
       replaced(counts, "72 2 5 2", "72 2 6 2"),  // the confusions do not add up

@@ -46,6 +46,8 @@ std::map<std::string, std::pair<std::string, char>> expected_leaves() {
   add("sr", "s");
   add("sg", "sg");
   add("sk", "sk");
+  add("sol", "so");
+  add("sog", "so");
   for (char mode : std::string("fspkcx")) {
     const std::string cm = std::string("cm") + mode;
     for (const char* rest : {"sn", "sf", "sw", "km", "kf", "tsy", "tsn", "tpy", "tpn", "tiy", "tin", "vy",
@@ -154,6 +156,10 @@ TEST(MenuTree, PreparedSizesAndKinds) {
   const MenuRecord* how = submenu_of(*configure, 1);
   const MenuRecord* speed = submenu_of(*how, 0);
   EXPECT_EQ(speed->kind, MENU_COMMANDS);
+  // The Screen menu, a list of choices, keeps that colour with the Koch
+  // order's submenu.
+  const MenuRecord* screen = submenu_of(bar, 5);
+  EXPECT_EQ(screen->kind, MENU_CHOICES);
   // The DOS operations menu has no submenus but is a command menu.
   const MenuRecord* dos = submenu_of(*submenu_of(bar, 9), 1);
   EXPECT_EQ(dos->kind, MENU_COMMANDS);

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "learn/farnsworth.h"
 #include "morse/code_table.h"
 #include "morse/sender.h"
 #include "morse/timing.h"
@@ -194,8 +193,8 @@ TEST_F(Decoder, StartsFromTheSendingSpeedAndReadsTheFirstWordRight) {
 // The first word, keyed to a decoder that has heard nothing yet, where the
 // gaps are not standard: the word threshold starts well above the
 // character gap, comes down for a steady hand's short word gaps, and a
-// Farnsworth learner's settings (the effective speed's stretched counts)
-// set it between that learner's gaps.
+// Farnsworth learner's settings (the effective speed's stretched gaps) set
+// it between that learner's gaps.
 TEST_F(Decoder, ReadsTheFirstWordOfUnevenShortAndFarnsworthGaps) {
   struct Case {
     const char* name;
@@ -222,9 +221,7 @@ TEST_F(Decoder, ReadsTheFirstWordOfUnevenShortAndFarnsworthGaps) {
       test::sim().reset();
       timing_to_start();
       set_speed(static_cast<std::int16_t>(c.style.wpm));
-      if (c.effective_wpm != 0) {
-        ASSERT_TRUE(set_effective_speed(c.effective_wpm));
-      }
+      if (c.effective_wpm != 0) set_effective_speed(static_cast<std::int16_t>(c.effective_wpm));
       decoder_to_start();
       std::mt19937 rng(seed);
       EXPECT_EQ(decode(key_text("PARIS KESMO", now() + 100'000, c.style, rng), rng), "PARIS KESMO ") << seed;

@@ -341,5 +341,37 @@ TEST_F(Sender, SpeedMemoryKeepsTheCorrectedLength) {
   EXPECT_EQ(count_length(), corrected);
 }
 
+TEST_F(Sender, FarnsworthGapsAreExactAndLeaveTheCountsAlone) {
+  // 18/10: the characters at 18 wpm, the gaps of the standard split. On
+  // time or late within what the outputs allow, every gap is exact, and
+  // the correction, which runs over many words, measures the counts alone.
+  for (std::uint32_t late : {0u, 3'000u}) {
+    SCOPED_TRACE(late);
+    SetUp();
+    set_speed(18);
+    set_effective_speed(10);
+    cl = count_length();
+    const GapLengths gaps = farnsworth_gaps(18, 10);
+    const auto starts = send_text("PARIS ", 12, late);
+    ASSERT_EQ(starts.size(), 12u);
+    // Each word lasts its 62 counts of elements and its five gaps.
+    for (std::size_t i = 1; i < starts.size(); ++i)
+      EXPECT_EQ(starts[i] - starts[i - 1], 62 * cl + 4 * gaps.character + gaps.word) << i;
+    EXPECT_GT(sender_statistics().counts, 0u);
+    EXPECT_EQ(sender_statistics().elapsed, sender_statistics().counts * cl);
+    EXPECT_EQ(count_length(), cl);
+    // The marks as (start, end); the silence before the sixth word's P is
+    // the word gap, before its A (after P's four marks) the character gap.
+    std::vector<std::pair<FineTime, FineTime>> m;
+    for (std::size_t i = 0; i < calls.size(); ++i)
+      if (calls[i].kind >= 0 && i + 1 < calls.size()) m.push_back({calls[i].at, calls[i + 1].at});
+    std::size_t p = 0;
+    while (p < m.size() && m[p].first != starts[5]) ++p;
+    ASSERT_TRUE(p > 0 && p + 4 < m.size());
+    EXPECT_EQ(m[p].first - m[p - 1].second, gaps.word);
+    EXPECT_EQ(m[p + 4].first - m[p + 3].second, gaps.character);
+  }
+}
+
 }  // namespace
 }  // namespace kesmo

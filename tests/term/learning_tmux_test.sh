@@ -61,7 +61,7 @@ close_first_help
 wait_screen "F1Help" || fail "no legend"
 
 press M-l
-wait_screen "Koch lesson from 1 to 39" || fail "Alt+L: no lesson dialog: $(screen_of)"
+wait_screen "Koch lesson from 1 to 40" || fail "Alt+L: no lesson dialog: $(screen_of)"
 press Enter
 wait_screen "Koch lesson 1" || fail "the top row does not name the lesson: '$(row 0)'"
 row 0 | grep -q "Koch lesson 1 *$" || fail "the lesson is not at the right end of the top row: '$(row 0)'"
