@@ -27,15 +27,23 @@ constexpr int GROUP_LENGTH = 5;
 
 std::FILE* text_file = nullptr;
 FileFailure text_failure;
-std::uint16_t range = 1;
+std::uint64_t range = 1;
 std::uint32_t S = 0, M = 0;
 TextSourceHooks hooks;
 
-// Files of 64 KB and more count as the largest range there is, so that
-// their random loads still start anywhere in the first 63.5 KB.
-std::uint16_t range_for_length(std::uint64_t length) {
-  const std::uint32_t length16 = static_cast<std::uint32_t>(std::min<std::uint64_t>(length, 0xFFFF));
-  return static_cast<std::uint16_t>(length16 > RANDOM_MARGIN ? length16 - RANDOM_MARGIN : length16);
+// The whole file, however long, less a screenful at its end.
+std::uint64_t range_for_length(std::uint64_t length) {
+  return length > RANDOM_MARGIN ? length - RANDOM_MARGIN : length;
+}
+
+// A place from 0 to n - 1. Below 64 KB one number of the generator, as
+// always; above, four of them make 64 bits, so every part of a long file
+// is as likely (what is left over by the modulo is at most n / 2^64).
+std::uint64_t random_place(std::uint64_t n) {
+  if (n <= 0xFFFF) return random_below(static_cast<std::uint16_t>(n));
+  std::uint64_t wide = 0;
+  for (int i = 0; i < 4; ++i) wide = wide << 16 | random_next();
+  return wide % n;
 }
 
 std::string_view characters_to_use() {
@@ -181,7 +189,7 @@ const FileFailure& text_file_failure() { return text_failure; }
 
 bool text_file_open() { return text_file != nullptr; }
 
-std::uint16_t random_range() { return range; }
+std::uint64_t random_range() { return range; }
 
 int load_text(char source) {
   const FillState state = begin_fill("Loading %s", FileToLoad.c_str());
@@ -190,7 +198,7 @@ int load_text(char source) {
     return 1;
   }
   if (source == 'r') {
-    std::fseek(text_file, random_below(range), SEEK_SET);
+    ::fseeko(text_file, static_cast<off_t>(random_place(range)), SEEK_SET);
     pending_letters.clear();
     skip_to_character_start(text_file);
   } else {

@@ -39,8 +39,9 @@ void close_text_file();
 // be read (the system's reason), or is not text (NOT_TEXT_FILE).
 const FileFailure& text_file_failure();
 bool text_file_open();
-// R: random loads start in the first R bytes. 0 makes every load fail.
-std::uint16_t random_range();
+// R: random loads start in the first R bytes (the length less 2000 when
+// longer, the whole length otherwise). 0 makes every load fail.
+std::uint64_t random_range();
 
 // --- filling the area ---
 
