@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 
+#include "dos/guarded_open.h"
 #include "morse/code_table.h"
 #include "screen/strings.h"
 #include "screen/video.h"
@@ -176,6 +179,30 @@ bool open_text_file(const char* name) {
   struct stat info {};
   if (fstat(fileno(text_file), &info) == 0 && info.st_size > 0)
     range = range_for_length(static_cast<std::uint64_t>(info.st_size));
+  return true;
+}
+
+std::string practice_text_refusal(const std::string& name) {
+  if (name.size() > FILE_TO_LOAD_LIMIT)
+    return "Cannot use " + name + ": a name of at most " + std::to_string(FILE_TO_LOAD_LIMIT) +
+           " characters is kept as the file to load";
+  errno = 0;
+  std::FILE* in = guarded_open_plain(name.c_str());
+  if (!in) return failure_text("Cannot read", {name, errno ? errno : ENOENT}, SIZE_MAX);
+  struct stat info {};
+  const bool empty = fstat(fileno(in), &info) == 0 && info.st_size == 0;
+  const bool text = looks_like_text(in);
+  std::fclose(in);
+  if (empty) return "Cannot use " + name + ": the file is empty";
+  return text ? std::string() : failure_text("Cannot use", {name, NOT_TEXT_FILE}, SIZE_MAX);
+}
+
+bool use_text_file(const std::string& name) {
+  close_text_file();
+  if (!open_text_file(name.c_str())) return false;
+  FileToLoad = name.substr(0, FILE_TO_LOAD_LIMIT);
+  set_setting(TextSource, 'n');
+  mark_settings_changed();
   return true;
 }
 

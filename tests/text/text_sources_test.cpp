@@ -291,6 +291,46 @@ TEST_F(TextSources, OnlyAPlainFileOpens) {
   EXPECT_EQ(row(1), padded("ABC"));
 }
 
+// What --text refuses says why in one line; a file it takes becomes the
+// file to load with the source 'n', and the next fill starts at its top.
+TEST_F(TextSources, APracticeTextNamedAtStart) {
+  test::write_file("lesson.txt", "FIRST LINE\r\nSECOND\r\n");
+  test::write_file("empty.txt", "");
+  test::write_file("program", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0", 12) + std::string(200, '\0'));
+  fs::create_directory("lessons");
+  const struct {
+    std::string name;
+    const char* says;  // nullptr: taken
+  } cases[] = {
+      {"lesson.txt", nullptr},
+      {"missing.txt", "Cannot read missing.txt: No such file or directory"},
+      {"lessons", "Cannot read lessons: Is a directory"},
+      {"empty.txt", "Cannot use empty.txt: the file is empty"},
+      {"program", "Cannot use program: not a text file"},
+      {std::string(65, 'x'), "a name of at most 64 characters"},
+  };
+  for (const auto& c : cases) {
+    const std::string refusal = practice_text_refusal(c.name);
+    if (!c.says)
+      EXPECT_EQ(refusal, "") << c.name;
+    else
+      EXPECT_NE(refusal.find(c.says), std::string::npos) << refusal;
+    EXPECT_EQ(refusal.find('\n'), std::string::npos);
+  }
+
+  use_file("OLD TEXT\r\n");
+  EXPECT_EQ(load_text('n'), 0);
+  SettingsChanged = false;
+  ASSERT_TRUE(use_text_file("lesson.txt"));
+  EXPECT_EQ(FileToLoad, "lesson.txt");
+  EXPECT_EQ(TextSource, 'n');
+  EXPECT_TRUE(SettingsChanged);
+  EXPECT_EQ(load_text('n'), 0);
+  EXPECT_EQ(row(1), padded("FIRST LINE"));
+  EXPECT_FALSE(use_text_file("missing.txt"));
+  EXPECT_EQ(FileToLoad, "lesson.txt");
+}
+
 TEST_F(TextSources, AnEmptyFileFails) {
   use_file("");
   EXPECT_EQ(load_text('n'), 1);
