@@ -90,7 +90,6 @@ struct NameList {
   std::vector<std::string> folders;
   std::vector<std::string> names;
   bool complete = true;
-  std::error_code error;  // the folder could not be read
 };
 
 void insert_sorted(std::vector<std::string>& list, std::string name, bool& complete) {
@@ -105,10 +104,11 @@ NameList read_directory(NameKind kind, const std::string& folder, std::string_vi
   NameList list;
   const bool moving = kind == NameKind::files;
   const fs::path directory = folder.empty() ? fs::path(".") : fs::path(folder);
-  fs::directory_iterator it(directory, list.error);
-  if (list.error) return list;
-  for (const fs::directory_iterator end; it != end; it.increment(list.error)) {
-    if (list.error) break;
+  std::error_code error;
+  fs::directory_iterator it(directory, error);
+  if (error) return list;
+  for (const fs::directory_iterator end; it != end; it.increment(error)) {
+    if (error) break;
     const std::string entry = it->path().filename().string();
     // Hidden entries (and "." and "..") are never listed.
     if (entry.empty() || entry[0] == '.') continue;
@@ -128,10 +128,9 @@ NameList read_directory(NameKind kind, const std::string& folder, std::string_vi
     // Folders may still come after the files are too many.
     if (!list.complete && !moving) break;
   }
-  list.error.clear();
   if (moving) {
     // Up, first of all, except from the top of the file system.
-    std::error_code error;
+    error.clear();
     const fs::path here = fs::canonical(directory, error);
     if (!error && here != here.root_path() && folder_prefix(fs::path(folder) / "..").size() <= NAME_LENGTH)
       list.folders.insert(list.folders.begin(), "../");
