@@ -1,7 +1,7 @@
 // kesmo [OPTION]... [DATAFILE]: the trainer on this machine. It opens a
 // window when a display is reachable, otherwise it runs in the terminal;
 // --window or --terminal (or KESMO_DISPLAY) forces one. --help and
-// --version need neither.
+// --version need neither; --text FILE starts with that practice text.
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include "platform/term/terminal_machine.h"
 #include "shell/command_line.h"
 #include "shell/startup.h"
+#include "text/text_sources.h"
 
 int main(int argc, char** argv) {
   const kesmo::CommandLine line = kesmo::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
@@ -30,6 +31,17 @@ int main(int argc, char** argv) {
       std::fputs(kesmo::command_line_version().c_str(), stdout);
       return std::fflush(stdout) == 0 ? 0 : 1;
     case kesmo::CommandLine::Action::Run: break;
+  }
+
+  // A practice text that cannot be used is a bad command line: said before
+  // any screen is taken over.
+  if (!line.text_file.empty()) {
+    const std::string refusal = kesmo::practice_text_refusal(line.text_file);
+    if (!refusal.empty()) {
+      std::fprintf(stderr, "kesmo: --text: %s\n", refusal.c_str());
+      return 2;
+    }
+    kesmo::set_start_text_file(line.text_file);
   }
 
   std::string choice = line.display;

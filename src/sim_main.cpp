@@ -1,5 +1,7 @@
-// kesmo-sim SCRIPT [DATAFILE]: runs Kesmo on the simulated machine, driven
-// by a script (see README). Prints what the script asks for on stdout.
+// kesmo-sim SCRIPT [--text FILE] [DATAFILE]: runs Kesmo on the simulated
+// machine, driven by a script (see README), with kesmo's own command line
+// after the script. Prints what the script asks for on stdout.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -9,7 +11,9 @@
 
 #include "platform/sim/script.h"
 #include "platform/sim/sim_machine.h"
+#include "shell/command_line.h"
 #include "shell/startup.h"
+#include "text/text_sources.h"
 
 namespace {
 
@@ -23,8 +27,11 @@ namespace {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: kesmo-sim SCRIPT [DATAFILE]\n");
+  const kesmo::CommandLine line =
+      kesmo::parse_command_line(std::vector<std::string>(argv + std::min(argc, 2), argv + argc));
+  if (argc < 2 || line.action != kesmo::CommandLine::Action::Run) {
+    if (line.action == kesmo::CommandLine::Action::Refuse) std::fprintf(stderr, "kesmo-sim: %s\n", line.error.c_str());
+    std::fprintf(stderr, "usage: kesmo-sim SCRIPT [--text FILE] [DATAFILE]\n");
     return 2;
   }
   std::ifstream file(argv[1], std::ios::binary);
@@ -51,8 +58,18 @@ int main(int argc, char** argv) {
     if (!driver.step()) stop(0);
   });
 
+  if (!line.text_file.empty()) {
+    const std::string refusal = kesmo::practice_text_refusal(line.text_file);
+    if (!refusal.empty()) {
+      std::fprintf(stderr, "kesmo-sim: --text: %s\n", refusal.c_str());
+      return 2;
+    }
+    kesmo::set_start_text_file(line.text_file);
+  }
+
   std::vector<char*> program_args = {argv[0]};
-  if (argc == 3) program_args.push_back(argv[2]);
+  std::string data_file = line.data_file;
+  if (!data_file.empty()) program_args.push_back(data_file.data());
   program_args.push_back(nullptr);
   return kesmo::kesmo_main(static_cast<int>(program_args.size()) - 1, program_args.data());
 }

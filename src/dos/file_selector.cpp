@@ -1,6 +1,7 @@
 #include "dos/file_selector.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "menus/popups.h"
 #include "screen/format.h"
 #include "screen/strings.h"
+#include "text/section_files.h"
 
 namespace kesmo {
 namespace {
@@ -60,18 +62,48 @@ bool matches(std::string_view name, std::string_view pattern) {
 
 bool pending_error() { return read_break_state() != 0; }
 
+// Where a folder is shown and named: "" for the current one, otherwise the
+// path as it reads from here, ending in "/" ("lessons/", "../", "/usr/").
+std::string folder_prefix(const fs::path& path) {
+  std::string text = path.lexically_normal().generic_string();
+  if (text.empty() || text == "." || text == "./") return "";
+  if (text.back() != '/') text += '/';
+  return text;
+}
+
+// The folder of a typed name that has one and is there: where a name chosen
+// before was found is where the list opens again.
+std::string typed_folder(const char* typed) {
+  std::string text = typed;
+  trim(text.data());
+  text.resize(std::strlen(text.c_str()));
+  const std::size_t slash = text.rfind('/');
+  if (slash == std::string::npos) return "";
+  std::error_code error;
+  const std::string folder = text.substr(0, slash + 1);
+  return fs::is_directory(folder, error) ? folder_prefix(folder) : "";
+}
+
 struct NameList {
+  // Folders to move through ("../" first, each ending in "/"): only with
+  // kind files, which can then be picked from any folder.
+  std::vector<std::string> folders;
   std::vector<std::string> names;
   bool complete = true;
 };
 
-NameList read_directory(NameKind kind, const char* pattern, bool strip) {
-  NameList list;
-  const std::string_view full = pattern;
-  const std::size_t slash = full.find_last_of("/\\");
-  const fs::path directory = slash == std::string_view::npos ? fs::path(".") : fs::path(std::string(full.substr(0, slash + 1)));
-  const std::string_view wanted = slash == std::string_view::npos ? full : full.substr(slash + 1);
+void insert_sorted(std::vector<std::string>& list, std::string name, bool& complete) {
+  if (list.size() == MAX_LISTED_NAMES) {
+    complete = false;
+    return;
+  }
+  list.insert(std::upper_bound(list.begin(), list.end(), name), std::move(name));
+}
 
+NameList read_directory(NameKind kind, const std::string& folder, std::string_view wanted, bool strip) {
+  NameList list;
+  const bool moving = kind == NameKind::files;
+  const fs::path directory = folder.empty() ? fs::path(".") : fs::path(folder);
   std::error_code error;
   fs::directory_iterator it(directory, error);
   if (error) return list;
@@ -82,33 +114,49 @@ NameList read_directory(NameKind kind, const char* pattern, bool strip) {
     if (entry.empty() || entry[0] == '.') continue;
     std::error_code type_error;
     const bool is_directory = it->is_directory(type_error);
+    if (moving && is_directory) {
+      // Every folder, whatever the pattern: the way to the files in it.
+      if (folder.size() + entry.size() + 1 <= NAME_LENGTH) insert_sorted(list.folders, entry + "/", list.complete);
+      continue;
+    }
     if (kind == NameKind::directories ? !is_directory : !it->is_regular_file(type_error)) continue;
     if (!matches(entry, wanted)) continue;
     std::string name = strip ? name_without_extension(entry.c_str()) : entry;
-    if (name.empty() || name.size() > NAME_LENGTH) continue;
-    if (list.names.size() == MAX_LISTED_NAMES) {
-      list.complete = false;
-      break;
-    }
-    list.names.insert(std::upper_bound(list.names.begin(), list.names.end(), name), std::move(name));
+    // Only what the name buffer can hold, the folder's path included.
+    if (name.empty() || folder.size() + name.size() > NAME_LENGTH) continue;
+    insert_sorted(list.names, std::move(name), list.complete);
+    // Folders may still come after the files are too many.
+    if (!list.complete && !moving) break;
+  }
+  if (moving) {
+    // Up, first of all, except from the top of the file system.
+    error.clear();
+    const fs::path here = fs::canonical(directory, error);
+    if (!error && here != here.root_path() && folder_prefix(fs::path(folder) / "..").size() <= NAME_LENGTH)
+      list.folders.insert(list.folders.begin(), "../");
   }
   return list;
 }
 
-}  // namespace
+void copy_name(char* name, const std::string& text) {
+  std::strncpy(name, text.c_str(), NAME_LENGTH);
+  name[NAME_LENGTH] = '\0';
+}
 
-bool select_name(NameKind kind, char* name, const char* pattern, bool typing, bool strip) {
-  break_state(0);
-  if (pending_error()) return false;
-
+// One showing of the list for `folder`: the chosen item's index, -1 for
+// none, -2 when nothing could be shown (a break, an empty list without
+// typing). `items` receives what was shown.
+int show_list(NameKind kind, char* name, const std::string& folder, std::string_view wanted, bool typing,
+              bool strip, NameList& list, std::vector<char*>& items) {
   SaveBuffer wait = please_wait_open(0);
-  NameList list = read_directory(kind, pattern, strip);
+  list = read_directory(kind, folder, wanted, strip);
   if (pending_error()) {
     please_wait_close(0, std::move(wait));
-    return false;
+    return -2;
   }
 
-  const bool empty = list.names.empty();
+  // The way up alone offers nothing to choose.
+  const bool empty = list.names.empty() && (list.folders.empty() || (list.folders.size() == 1 && list.folders[0] == "../"));
   const char* verb = empty ? "Type" : typing ? "Type or select" : "Select";
   const char* tail = typing ? " name" : "";
   const char* noun = kind == NameKind::directories ? "directory" : "file";
@@ -119,25 +167,76 @@ bool select_name(NameKind kind, char* name, const char* pattern, bool typing, bo
 
   if (empty && !typing) {
     press_esc_popup(-1, kind == NameKind::directories ? " No directories! " : " No files! ");
-    return false;
+    return -2;
   }
 
   int width = strip ? 8 : 12;
-  for (const std::string& entry : list.names) width = std::max(width, static_cast<int>(entry.size()));
+  for (const auto* group : {&list.folders, &list.names})
+    for (const std::string& entry : *group) width = std::max(width, static_cast<int>(entry.size()));
   width = std::min(width, WIDEST_COLUMN);
 
-  std::vector<char*> items;
+  items.clear();
   if (typing) items.push_back(name);
+  for (std::string& entry : list.folders) items.push_back(entry.data());
   for (std::string& entry : list.names) items.push_back(entry.data());
   items.push_back(nullptr);
+  return pick_list(LIST_LEFT, LIST_TOP, width, LIST_ROWS, title.c_str(), items.data(), NAME_LENGTH, typing);
+}
 
-  const int chosen = pick_list(LIST_LEFT, LIST_TOP, width, LIST_ROWS, title.c_str(), items.data(), NAME_LENGTH, typing);
-  if (chosen < 0) return false;
-  if (!(typing && chosen == 0)) {
-    std::strncpy(name, items[chosen], NAME_LENGTH);
-    name[NAME_LENGTH] = '\0';
+}  // namespace
+
+bool select_name(NameKind kind, char* name, const char* pattern, bool typing, bool strip) {
+  break_state(0);
+  if (pending_error()) return false;
+
+  const std::string given = name;
+  const std::string_view full = pattern;
+  const std::size_t slash = full.find_last_of("/\\");
+  const std::string_view wanted = slash == std::string_view::npos ? full : full.substr(slash + 1);
+  std::string folder = slash == std::string_view::npos ? "" : folder_prefix(std::string(full.substr(0, slash + 1)));
+  const bool moving = kind == NameKind::files;
+  if (moving && typing && folder.empty()) folder = typed_folder(name);
+
+  for (;;) {
+    NameList list;
+    std::vector<char*> items;
+    const int chosen = show_list(kind, name, folder, wanted, typing, strip, list, items);
+    if (chosen < 0) {
+      copy_name(name, given);
+      return false;
+    }
+    const int first = typing ? 1 : 0;
+    const int folders = static_cast<int>(list.folders.size());
+    std::string next;
+    if (typing && chosen == 0) {
+      // A typed folder is moved into; anything else is the answer as typed.
+      std::string typed = name;
+      trim(typed.data());
+      typed.resize(std::strlen(typed.c_str()));
+      std::error_code error;
+      if (!moving || typed.empty() || !fs::is_directory(typed, error)) return true;
+      next = folder_prefix(typed);
+    } else if (moving && chosen - first < folders) {
+      next = folder_prefix(fs::path(folder) / list.folders[chosen - first]);
+    } else {
+      copy_name(name, folder + items[chosen]);
+      return true;
+    }
+    // Into the folder, if it can be read: the typed line shows where.
+    std::error_code error;
+    fs::directory_iterator probe(next.empty() ? fs::path(".") : fs::path(next), error);
+    if (error || next.size() > NAME_LENGTH) {
+      const FileFailure failure{next, error ? error.value() : ENAMETOOLONG};
+      press_esc_popup_text(failure_text("Cannot open folder", failure, POPUP_TEXT_LIMIT));
+      continue;
+    }
+    folder = next;
+    copy_name(name, folder);
+    if (pending_error()) {
+      copy_name(name, given);
+      return false;
+    }
   }
-  return true;
 }
 
 std::string name_without_extension(const char* name) {

@@ -17,6 +17,12 @@ inline constexpr int MAX_LISTED_NAMES = 100;
 // of NAME_LENGTH + 1 bytes whose text is the starting value. True when a
 // name was chosen; the buffer then holds it. With strip the names are
 // listed without their extensions. A break while reading ends it silently.
+// For files the list also holds the way up ("../") and every folder
+// ("lessons/") before the names: Enter on one, or on a folder typed in the
+// first line, lists that folder (the first line then holds its path), and
+// the name chosen is its path from here ("lessons/koch1.txt"). The list
+// opens in the folder of the starting name when it has one. Without a
+// choice the buffer keeps its starting text.
 bool select_name(NameKind kind, char* name, const char* pattern, bool typing, bool strip = false);
 
 // The trimmed name up to, not including, the last "." after the last "\" or

@@ -10,9 +10,22 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     line.error = std::move(why);
     return line;
   };
-  for (const std::string& argument : arguments) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
     if (!options_ended && argument.size() > 1 && argument[0] == '-') {
-      if (argument == "--") {
+      if (argument == "--text" || argument.rfind("--text=", 0) == 0) {
+        std::string name;
+        if (argument == "--text") {
+          if (i + 1 == arguments.size()) return refuse("--text needs the name of a practice text file");
+          name = arguments[++i];
+        } else {
+          name = argument.substr(7);
+        }
+        if (name.empty()) return refuse("--text needs the name of a practice text file, not an empty one");
+        if (!line.text_file.empty() && line.text_file != name)
+          return refuse("only one practice text can be given, not also --text " + name);
+        line.text_file = name;
+      } else if (argument == "--") {
         options_ended = true;
       } else if (argument == "--help" || argument == "-h") {
         line.action = CommandLine::Action::Help;
@@ -44,6 +57,9 @@ std::string command_line_help(const std::string& config_folder, const std::strin
          "Kesmo, a Morse-code trainer: it sends Morse as a tone and reads and judges\n"
          "the Morse you key, in six training modes.\n"
          "\n"
+         "  --text FILE  start with FILE as the practice text: the screen fills from\n"
+         "               its beginning when a mode needs text, as if chosen with F5\n"
+         "               (Alt+X keeps it as the file to load)\n"
          "  --window     open a window (as KESMO_DISPLAY=window)\n"
          "  --terminal   run in this terminal (as KESMO_DISPLAY=terminal)\n"
          "  -h, --help   show this help and exit\n"
@@ -56,7 +72,8 @@ std::string command_line_help(const std::string& config_folder, const std::strin
          "selection) writes the data file's name with the extension .PRN, in the current\n"
          "folder unless the name has one of its own. The name is upper-cased and .KPD\n"
          "added when it has no extension: the default KESMO.KPD prints to KESMO.PRN,\n"
-         "`kesmo lessons` to LESSONS.PRN. The data file itself is never read or written.\n"
+         "`kesmo lessons` to LESSONS.PRN. The data file itself is never read or written:\n"
+         "practice text comes from --text FILE or from F5 (Configure, File to load).\n"
          "\n"
          "Settings: KESMO.CFG and the printer configuration OPPRINT.PCF are read from the\n"
          "current folder or along PATH when there, else from " + config + ",\n"
@@ -66,8 +83,8 @@ std::string command_line_help(const std::string& config_folder, const std::strin
          "(default /dev/ttyS0 and /dev/ttyS1).\n"
          "\n"
          "Alt+X leaves saving changed settings, Ctrl+C leaves forgetting them, F1 is help.\n"
-         "Exit status: 0 normal, 1 a save failed, 2 a bad command line or no display or\n"
-         "terminal, 254 not enough memory.\n";
+         "Exit status: 0 normal, 1 a save failed, 2 a bad command line (a --text FILE\n"
+         "that cannot be read included) or no display or terminal, 254 not enough memory.\n";
 }
 
 std::string command_line_version() { return std::string("kesmo ") + KESMO_VERSION + "\n"; }

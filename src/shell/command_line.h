@@ -13,12 +13,15 @@ struct CommandLine {
   std::string display;
   // The data file's name as given; empty: none.
   std::string data_file;
+  // --text FILE: the practice text to start with; empty: none.
+  std::string text_file;
   // For Refuse: one line saying why, without the program's name.
   std::string error;
 };
 
-// Options: --help (-h), --version, --window, --terminal; "--" ends them. At
-// most one other argument, the data file; "-" alone is a name, not an option.
+// Options: --help (-h), --version, --window, --terminal, --text FILE (or
+// --text=FILE); "--" ends them. At most one other argument, the data file;
+// "-" alone is a name, not an option.
 CommandLine parse_command_line(const std::vector<std::string>& arguments);
 
 // What `kesmo --help` prints; the folders are where the settings and the

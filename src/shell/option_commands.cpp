@@ -165,8 +165,8 @@ int wipe(Command) {
 }
 
 int file_to_load(Command) {
-  choose_file_to_load();
-  return STAY;
+  // A file chosen fills the screen: the menus make way for it.
+  return choose_file_to_load() ? trimmed(CLOSE_ALL) : STAY;
 }
 
 int code_groups(Command) {
@@ -431,24 +431,22 @@ void table_display(int index) {
   close_table();
 }
 
-void choose_file_to_load() {
+bool choose_file_to_load() {
   char name[NAME_LENGTH + 1] = {};
   std::strncpy(name, FileToLoad.c_str(), NAME_LENGTH);
   bool tried = false;
   while (select_name(NameKind::files, name, "*.*", true)) {
-    close_text_file();
     tried = true;
     std::string chosen = name;
     trim(chosen.data());
     chosen.resize(std::strlen(chosen.c_str()));
-    if (!chosen.empty() && open_text_file(chosen.c_str())) {
-      FileToLoad = chosen;
-      // The top row lies under the menu bar: take the menus off first, or
-      // closing them would put the old name back.
-      update_menu_display(-1);
+    if (!chosen.empty() && use_text_file(chosen)) {
+      // Its first text at once, as Alt+N would bring it. The top row lies
+      // under the menu bar: the fill takes the menus off first, or closing
+      // them would put the old name back.
+      if (load_text('n') != 0 && text_file_open()) load_text('n');
       draw_top_row();
-      SettingsChanged = true;
-      return;
+      return true;
     }
     // A file that is there but cannot be read, or is no text, says so.
     const FileFailure& failure = text_file_failure();
@@ -459,6 +457,7 @@ void choose_file_to_load() {
   }
   // A failed try closed the file that was in use: take it up again.
   if (tried) open_text_file(FileToLoad.c_str());
+  return false;
 }
 
 void edit_loadable_characters() {

@@ -38,9 +38,10 @@ void note_dialog(int index);
 // Shows table 0, 1 or 2 until a key other than a help key.
 void table_display(int index);
 
-// F5 and Alt+E: the file to load text from, chosen with the file selector,
-// and the loadable characters, edited in a dialog.
-void choose_file_to_load();
+// F5 and Alt+E: the file to load text from, chosen with the file selector
+// (true when one was: the screen then holds its first text), and the
+// loadable characters, edited in a dialog.
+bool choose_file_to_load();
 void edit_loadable_characters();
 
 }  // namespace kesmo

@@ -41,6 +41,7 @@ constexpr const char* DEFAULT_CONFIG_FILE = "KESMO.CFG";
 std::string help_file = std::string(PROGRAM_NAME) + ".HLP";
 std::string data_file = std::string(PROGRAM_NAME) + "." + DATA_FILE_EXTENSION;
 std::string config_file = DEFAULT_CONFIG_FILE;
+std::string start_text_file;
 
 bool exists(const std::string& name) {
   std::error_code error;
@@ -90,6 +91,7 @@ const std::string& help_file_name() { return help_file; }
 const std::string& data_file_name() { return data_file; }
 const std::string& config_file_name() { return config_file; }
 void set_config_file_name(const std::string& name) { config_file = name; }
+void set_start_text_file(const std::string& name) { start_text_file = name; }
 
 std::string make_data_file_name(const char* argument) {
   if (argument == nullptr || *argument == 0) return std::string(PROGRAM_NAME) + "." + DATA_FILE_EXTENSION;
@@ -168,6 +170,8 @@ int kesmo_main(int argc, char** argv) {
   printer_config_load(nullptr, true);
   load_keying_settings();
   load_learning_files();
+  // Over the file the settings name, as F5 would choose it.
+  if (!start_text_file.empty()) use_text_file(start_text_file);
   refresh_screen();
   run_main_loop();
 }

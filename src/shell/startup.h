@@ -26,6 +26,10 @@ inline constexpr int EXIT_NOT_ENOUGH_MEMORY = 254;
 int load_data_file(const char* name);
 int save_data_file(const char* name);
 
+// The practice text of --text, made the file to load once the settings are
+// read (the caller has checked that it can be read).
+void set_start_text_file(const std::string& name);
+
 // "KESMO.HLP".
 const std::string& help_file_name();
 // From the command line: upper-cased, .KPD added when there is no

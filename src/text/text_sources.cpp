@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 
+#include "dos/guarded_open.h"
 #include "morse/code_table.h"
 #include "screen/strings.h"
 #include "screen/video.h"
@@ -27,15 +30,23 @@ constexpr int GROUP_LENGTH = 5;
 
 std::FILE* text_file = nullptr;
 FileFailure text_failure;
-std::uint16_t range = 1;
+std::uint64_t range = 1;
 std::uint32_t S = 0, M = 0;
 TextSourceHooks hooks;
 
-// Files of 64 KB and more count as the largest range there is, so that
-// their random loads still start anywhere in the first 63.5 KB.
-std::uint16_t range_for_length(std::uint64_t length) {
-  const std::uint32_t length16 = static_cast<std::uint32_t>(std::min<std::uint64_t>(length, 0xFFFF));
-  return static_cast<std::uint16_t>(length16 > RANDOM_MARGIN ? length16 - RANDOM_MARGIN : length16);
+// The whole file, however long, less a screenful at its end.
+std::uint64_t range_for_length(std::uint64_t length) {
+  return length > RANDOM_MARGIN ? length - RANDOM_MARGIN : length;
+}
+
+// A place from 0 to n - 1. Below 64 KB one number of the generator, as
+// always; above, four of them make 64 bits, so every part of a long file
+// is as likely (what is left over by the modulo is at most n / 2^64).
+std::uint64_t random_place(std::uint64_t n) {
+  if (n <= 0xFFFF) return random_below(static_cast<std::uint16_t>(n));
+  std::uint64_t wide = 0;
+  for (int i = 0; i < 4; ++i) wide = wide << 16 | random_next();
+  return wide % n;
 }
 
 std::string_view characters_to_use() {
@@ -171,6 +182,30 @@ bool open_text_file(const char* name) {
   return true;
 }
 
+std::string practice_text_refusal(const std::string& name) {
+  if (name.size() > FILE_TO_LOAD_LIMIT)
+    return "Cannot use " + name + ": a name of at most " + std::to_string(FILE_TO_LOAD_LIMIT) +
+           " characters is kept as the file to load";
+  errno = 0;
+  std::FILE* in = guarded_open_plain(name.c_str());
+  if (!in) return failure_text("Cannot read", {name, errno ? errno : ENOENT}, SIZE_MAX);
+  struct stat info {};
+  const bool empty = fstat(fileno(in), &info) == 0 && info.st_size == 0;
+  const bool text = looks_like_text(in);
+  std::fclose(in);
+  if (empty) return "Cannot use " + name + ": the file is empty";
+  return text ? std::string() : failure_text("Cannot use", {name, NOT_TEXT_FILE}, SIZE_MAX);
+}
+
+bool use_text_file(const std::string& name) {
+  close_text_file();
+  if (!open_text_file(name.c_str())) return false;
+  FileToLoad = name.substr(0, FILE_TO_LOAD_LIMIT);
+  set_setting(TextSource, 'n');
+  mark_settings_changed();
+  return true;
+}
+
 void close_text_file() {
   if (text_file) std::fclose(text_file);
   text_file = nullptr;
@@ -181,7 +216,7 @@ const FileFailure& text_file_failure() { return text_failure; }
 
 bool text_file_open() { return text_file != nullptr; }
 
-std::uint16_t random_range() { return range; }
+std::uint64_t random_range() { return range; }
 
 int load_text(char source) {
   const FillState state = begin_fill("Loading %s", FileToLoad.c_str());
@@ -190,7 +225,7 @@ int load_text(char source) {
     return 1;
   }
   if (source == 'r') {
-    std::fseek(text_file, random_below(range), SEEK_SET);
+    ::fseeko(text_file, static_cast<off_t>(random_place(range)), SEEK_SET);
     pending_letters.clear();
     skip_to_character_start(text_file);
   } else {

@@ -35,12 +35,20 @@ void set_text_source_defaults();
 // sets the random range from its length (0 when it did not open).
 bool open_text_file(const char* name);
 void close_text_file();
+// Why a practice text named on the command line cannot be used, as one line
+// ("Cannot read NAME: reason"; a name too long to keep, an empty file);
+// empty when it can. Only the name as given is tried.
+std::string practice_text_refusal(const std::string& name);
+// Makes `name` the file to load, as choosing it does, with the source 'n':
+// the next fill comes from its beginning. False when it does not open.
+bool use_text_file(const std::string& name);
 // Why the last open_text_file failed: the file is missing (ENOENT), cannot
 // be read (the system's reason), or is not text (NOT_TEXT_FILE).
 const FileFailure& text_file_failure();
 bool text_file_open();
-// R: random loads start in the first R bytes. 0 makes every load fail.
-std::uint16_t random_range();
+// R: random loads start in the first R bytes (the length less 2000 when
+// longer, the whole length otherwise). 0 makes every load fail.
+std::uint64_t random_range();
 
 // --- filling the area ---
 

@@ -183,13 +183,13 @@ TEST_F(DosOperations, AMissingSourceBringsTheSelectorBack) {
 }
 
 TEST_F(DosOperations, ASourceThatCannotBeReadIsNotCalledMissing) {
-  fs::create_directory("folder");
+  fs::create_symlink("loop", "loop");  // there, and never readable
   std::string refusal;
   {
-    Feeder feeder({{nullptr, typed("folder")}, noting(refusal, {KEY_ESC}), {nullptr, {KEY_ESC}}});
+    Feeder feeder({{nullptr, typed("loop")}, noting(refusal, {KEY_ESC}), {nullptr, {KEY_ESC}}});
     EXPECT_EQ(copy_command(), 0);
   }
-  EXPECT_TRUE(has(refusal, " Cannot read folder: Is a directory ")) << refusal;
+  EXPECT_TRUE(has(refusal, " Cannot read loop: Too many levels of symbolic links ")) << refusal;
   EXPECT_FALSE(has(refusal, "No such file")) << refusal;
 }
 
@@ -385,14 +385,15 @@ TEST_F(DosOperations, EraseTakesOnlyTheChosenName) {
   write_file("kept.txt", "pointed at");
   fs::create_symlink("kept.txt", "link.txt");
   fs::create_directory("folder");
-  std::vector<std::string> refusals(2);
+  std::string inside, refusal;
   {
+    // A folder typed is only moved into: never erased.
     Feeder feeder({{nullptr, typed("gone.txt")},
                    {nullptr, typed("link.txt")},
                    {nullptr, typed("folder")},
-                   noting(refusals[0], {KEY_ESC}),
+                   noting(inside, {KEY_ESC}),
                    {nullptr, typed("*")},
-                   noting(refusals[1], {KEY_ESC})});
+                   noting(refusal, {KEY_ESC})});
     EXPECT_EQ(erase_command(), 10);
     EXPECT_EQ(erase_command(), 10);
     EXPECT_EQ(erase_command(), 0);
@@ -403,7 +404,8 @@ TEST_F(DosOperations, EraseTakesOnlyTheChosenName) {
   EXPECT_FALSE(fs::exists(fs::symlink_status("link.txt")));
   EXPECT_EQ(read_file("kept.txt"), "pointed at");
   EXPECT_TRUE(fs::is_directory("folder"));
-  for (const std::string& r : refusals) EXPECT_TRUE(has(r, " No. ")) << r;
+  EXPECT_TRUE(has(inside, "║ folder/ ")) << inside;
+  EXPECT_TRUE(has(refusal, " No. ")) << refusal;
 }
 
 TEST_F(DosOperations, RenameNeverReplacesAnotherFile) {

@@ -96,26 +96,33 @@ class FileSelector : public ::testing::Test {
   fs::path home_, dir_;
 };
 
-TEST_F(FileSelector, NamesAreSortedInByteOrderWithoutDotEntries) {
+// The way up and the folders come first (each marked by its "/"), then the
+// files in byte order; hidden entries and "." never show.
+TEST_F(FileSelector, FoldersLeadThenNamesInByteOrderWithoutHiddenEntries) {
   for (const char* n : {"b.txt", "B.TXT", "a.txt", "9.dat", "_x", ".hidden"}) touch(n);
   fs::create_directory(dir_ / "sub");
+  fs::create_directory(dir_ / "Docs");
+  fs::create_directory(dir_ / ".git");
   char name[NAME_LENGTH + 1] = "typed";
   std::vector<std::string> shown;
   std::string title;
   {
     Feeder feeder({{[&] {
                       title = row(3);
-                      shown = listed(6);
+                      shown = listed(9);
                     },
-                    {KEY_DOWN, KEY_DOWN, KEY_ENTER}}});
+                    {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER}}});
     EXPECT_TRUE(select_name(NameKind::files, name, "*.*", true));
     EXPECT_FALSE(feeder.ran_out);
   }
   EXPECT_NE(title.find(" Type or select a file name: "), std::string::npos) << title;
-  EXPECT_EQ(shown, (std::vector<std::string>{"typed", "9.dat", "B.TXT", "_x", "a.txt", "b.txt"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"typed", "../", "Docs/", "sub/", "9.dat", "B.TXT", "_x", "a.txt",
+                                             "b.txt"}));
   EXPECT_STREQ(name, "B.TXT");
 }
 
+// Folders are listed whatever the pattern: they lead to the files. The
+// directory selector lists only directories, by their names.
 TEST_F(FileSelector, DirectoriesOnlyAndThePattern) {
   touch("one.pcf");
   touch("TWO.PCF");
@@ -125,12 +132,92 @@ TEST_F(FileSelector, DirectoriesOnlyAndThePattern) {
   char name[NAME_LENGTH + 1] = "";
   std::vector<std::string> dirs, pcf;
   {
-    Feeder feeder({{[&] { dirs = listed(3); }, {KEY_ESC}}, {[&] { pcf = listed(3); }, {KEY_ESC}}});
+    Feeder feeder({{[&] { dirs = listed(3); }, {KEY_ESC}}, {[&] { pcf = listed(6); }, {KEY_ESC}}});
     EXPECT_FALSE(select_name(NameKind::directories, name, "*.*", true));
     EXPECT_FALSE(select_name(NameKind::files, name, "*.pcf", true));
   }
   EXPECT_EQ(dirs, (std::vector<std::string>{"", "Apps", "docs"}));
-  EXPECT_EQ(pcf, (std::vector<std::string>{"", "TWO.PCF", "one.pcf"}));
+  EXPECT_EQ(pcf, (std::vector<std::string>{"", "../", "Apps/", "docs/", "TWO.PCF", "one.pcf"}));
+}
+
+// Enter on a folder lists it, with its path in the typed line; the name
+// chosen there is its path from here. The next time the list opens in the
+// folder of the name it starts with, and ../ leads back.
+TEST_F(FileSelector, FoldersAreMovedThroughAndTheNameIsThePathFromHere) {
+  touch("top.txt");
+  fs::create_directories(dir_ / "lessons" / "deep");
+  touch("lessons/first.txt");
+  touch("lessons/deep/x.txt");
+  char name[NAME_LENGTH + 1] = "KESMO.HLP";
+  std::vector<std::string> top, inside, again, back;
+  {
+    Feeder feeder({{[&] { top = listed(4); }, {KEY_DOWN, KEY_DOWN, KEY_ENTER}},
+                   {[&] { inside = listed(4); }, {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER}}});
+    EXPECT_TRUE(select_name(NameKind::files, name, "*.*", true));
+    EXPECT_FALSE(feeder.ran_out);
+  }
+  EXPECT_EQ(top, (std::vector<std::string>{"KESMO.HLP", "../", "lessons/", "top.txt"}));
+  EXPECT_EQ(inside, (std::vector<std::string>{"lessons/", "../", "deep/", "first.txt"}));
+  EXPECT_STREQ(name, "lessons/first.txt");
+  {
+    Feeder feeder({{[&] { again = listed(4, 17); }, {KEY_DOWN, KEY_ENTER}},
+                   {[&] { back = listed(4); }, {KEY_UP, KEY_ENTER}}});
+    EXPECT_TRUE(select_name(NameKind::files, name, "*.*", true));
+    EXPECT_FALSE(feeder.ran_out);
+  }
+  EXPECT_EQ(again, (std::vector<std::string>{"lessons/first.txt", "../", "deep/", "first.txt"}));
+  EXPECT_EQ(back, (std::vector<std::string>{"", "../", "lessons/", "top.txt"}));
+  EXPECT_STREQ(name, "top.txt");
+}
+
+// A folder typed in the top line is moved into like one picked; a file's
+// path is still the answer as typed. Esc anywhere gives back the caller's
+// text.
+TEST_F(FileSelector, ATypedFolderIsListedAndEscKeepsTheGivenText) {
+  fs::create_directories(dir_ / "lessons" / "deep");
+  touch("lessons/deep/x.txt");
+  char name[NAME_LENGTH + 1] = "start";
+  std::vector<std::string> deep;
+  {
+    Feeder feeder({{nullptr, {KEY_CTRL_U, 'l', 'e', 's', 's', 'o', 'n', 's', '/', 'd', 'e', 'e', 'p', KEY_ENTER}},
+                   {[&] { deep = listed(3, 13); }, {KEY_UP, KEY_ENTER}}});
+    EXPECT_TRUE(select_name(NameKind::files, name, "*.*", true));
+  }
+  EXPECT_EQ(deep, (std::vector<std::string>{"lessons/deep/", "../", "x.txt"}));
+  EXPECT_STREQ(name, "lessons/deep/x.txt");
+
+  std::strcpy(name, "start");
+  {
+    Feeder feeder({{nullptr, {KEY_DOWN, KEY_DOWN, KEY_ENTER}}, {nullptr, {KEY_ESC}}});
+    EXPECT_FALSE(select_name(NameKind::files, name, "*.*", true));
+    EXPECT_FALSE(feeder.ran_out);
+  }
+  EXPECT_STREQ(name, "start");
+}
+
+// A folder that went away while it was listed says so, and the list it was
+// picked from comes back. At the top of the file system there is no way up.
+TEST_F(FileSelector, AFolderThatCannotBeOpenedIsReported) {
+  fs::create_directory(dir_ / "gone");
+  char name[NAME_LENGTH + 1] = "";
+  std::string message;
+  std::vector<std::string> after;
+  {
+    Feeder feeder({{[&] { fs::remove(dir_ / "gone"); }, {KEY_DOWN, KEY_DOWN, KEY_ENTER}},
+                   {[&] { message = row(6) + row(7) + row(8); }, {KEY_ESC}},
+                   {[&] { after = listed(2); }, {KEY_ESC}}});
+    EXPECT_FALSE(select_name(NameKind::files, name, "*.*", true));
+    EXPECT_FALSE(feeder.ran_out);
+  }
+  EXPECT_NE(message.find("Cannot open folder gone/: No such file or directory"), std::string::npos) << message;
+  EXPECT_EQ(after, (std::vector<std::string>{"", "../"}));
+
+  std::vector<std::string> root;
+  {
+    Feeder feeder({{[&] { root = listed(2); }, {KEY_ESC}}});
+    EXPECT_FALSE(select_name(NameKind::files, name, "/*.*", true));
+  }
+  EXPECT_NE(root[1], "../");
 }
 
 TEST_F(FileSelector, StrippedNamesLoseTheirExtensions) {
@@ -141,10 +228,10 @@ TEST_F(FileSelector, StrippedNamesLoseTheirExtensions) {
   std::vector<std::string> shown;
   {
     // Up from the entry wraps to the last name.
-    Feeder feeder({{[&] { shown = listed(4, 8); }, {KEY_UP, KEY_ENTER}}});
+    Feeder feeder({{[&] { shown = listed(5, 8); }, {KEY_UP, KEY_ENTER}}});
     EXPECT_TRUE(select_name(NameKind::files, name, "*.*", true, true));
   }
-  EXPECT_EQ(shown, (std::vector<std::string>{"", "NAME", "NAME", "other"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"", "../", "NAME", "NAME", "other"}));
   EXPECT_STREQ(name, "other");
 }
 
@@ -205,10 +292,10 @@ TEST_F(FileSelector, LongNamesWidenTheColumn) {
   char name[NAME_LENGTH + 1] = "";
   std::vector<std::string> shown;
   {
-    Feeder feeder({{[&] { shown = listed(1, 31); }, {KEY_ENTER}}});
+    Feeder feeder({{[&] { shown = listed(2, 31); }, {KEY_DOWN, KEY_ENTER}}});
     EXPECT_TRUE(select_name(NameKind::files, name, "*.*", false));
   }
-  EXPECT_EQ(shown, (std::vector<std::string>{"a_rather_long_practice_text.txt"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"../", "a_rather_long_practice_text.txt"}));
   EXPECT_STREQ(name, "a_rather_long_practice_text.txt");
 }
 

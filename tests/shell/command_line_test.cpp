@@ -13,6 +13,7 @@ TEST(CommandLine, OptionsAndTheDataFile) {
     Action action;
     const char* display;
     const char* data_file;
+    const char* text_file = "";
   } cases[] = {
       {{}, Action::Run, "", ""},
       {{"lessons"}, Action::Run, "", "lessons"},
@@ -24,6 +25,11 @@ TEST(CommandLine, OptionsAndTheDataFile) {
       {{"--help"}, Action::Help, "", ""},
       {{"-h"}, Action::Help, "", ""},
       {{"lessons", "--version"}, Action::Version, "", "lessons"},
+      {{"--text", "first.txt"}, Action::Run, "", "", "first.txt"},
+      {{"--text=first.txt", "lessons"}, Action::Run, "", "lessons", "first.txt"},
+      {{"lessons", "--text", "--window"}, Action::Run, "", "lessons", "--window"},  // the option's own word
+      {{"--text", "a.txt", "--text", "a.txt"}, Action::Run, "", "", "a.txt"},
+      {{"--", "--text", "a.txt"}, Action::Refuse, "", "--text", ""},
   };
   for (const auto& c : cases) {
     std::string shown;
@@ -33,6 +39,7 @@ TEST(CommandLine, OptionsAndTheDataFile) {
     EXPECT_EQ(line.action, c.action);
     EXPECT_EQ(line.display, c.display);
     EXPECT_EQ(line.data_file, c.data_file);
+    EXPECT_EQ(line.text_file, c.text_file);
   }
 }
 
@@ -47,6 +54,11 @@ TEST(CommandLine, WhatIsRefusedSaysWhyOnOneLine) {
       {{"--window", "--terminal"}, "--terminal"},
       {{"one", "two"}, "two"},
       {{""}, "empty"},
+      {{"--text"}, "--text needs"},
+      {{"--text="}, "--text needs"},
+      {{"--text", ""}, "--text needs"},
+      {{"--text", "a.txt", "--text=b.txt"}, "b.txt"},
+      {{"--textfile"}, "--textfile"},
   };
   for (const auto& c : cases) {
     const CommandLine line = parse_command_line(c.arguments);
@@ -58,7 +70,7 @@ TEST(CommandLine, WhatIsRefusedSaysWhyOnOneLine) {
 
 TEST(CommandLine, HelpNamesTheOptionsTheWorkFileAndTheFolders) {
   const std::string help = command_line_help("/home/op/.config/kesmo", "/home/op/.local/share/kesmo");
-  for (const char* part : {"--window", "--terminal", "--help", "--version", "DATAFILE names the print work file",
+  for (const char* part : {"--window", "--terminal", "--help", "--version", "--text FILE", "DATAFILE names the print work file",
                            "KESMO.PRN", "/home/op/.config/kesmo", "/home/op/.local/share/kesmo", "KESMO_COM1"})
     EXPECT_NE(help.find(part), std::string::npos) << part;
   std::size_t start = 0;

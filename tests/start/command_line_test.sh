@@ -2,7 +2,8 @@
 # The kesmo program's command line where a user types it: --help and
 # --version on standard output with exit status 0, with no display and no
 # terminal; an unknown option refused with one line and status 2; --window
-# and --terminal say what is missing when it is.
+# and --terminal say what is missing when it is; a --text FILE that cannot
+# be used is refused in one line with status 2.
 #
 # Usage: command_line_test.sh KESMO
 set -u
@@ -28,6 +29,7 @@ for help in --help -h; do
   grep -q "^Usage: kesmo \[OPTION\]... \[DATAFILE\]" "$work/out" || fail "$help: no usage line"
   grep -q "DATAFILE names the print work file" "$work/out" || fail "$help: the data file is not explained"
   grep -qF "$work/home/.config/kesmo" "$work/out" || fail "$help: the settings folder is not named"
+  grep -q "^  --text FILE  start with FILE as the practice text" "$work/out" || fail "$help: --text is not explained"
   [ -s "$work/err" ] && fail "$help: wrote to standard error: $(cat "$work/err")"
 done
 
@@ -44,6 +46,31 @@ for bad in --frob -x "--window=1" "one two"; do
   grep -q "^kesmo: " "$work/err" || fail "$bad: '$(cat "$work/err")'"
   [ -s "$work/out" ] && fail "$bad: wrote to standard output"
 done
+
+# --text: what cannot be used is refused in one line, before any display.
+mkdir -p "$work/texts/lessons"
+printf 'CQ CQ DE KESMO\r\n' >"$work/texts/first.txt"
+: >"$work/texts/empty.txt"
+printf '\177ELF\002\001\001\000\000\000\000\000\000\000\000\000' >"$work/texts/program"
+cd "$work/texts" || exit 1
+while IFS='|' read -r args says; do
+  # shellcheck disable=SC2086
+  run $args
+  [ "$rc" = 2 ] || fail "$args: status $rc"
+  [ "$(wc -l <"$work/err")" = 1 ] || fail "$args: not one line: $(cat "$work/err")"
+  grep -qF "kesmo: $says" "$work/err" || fail "$args: '$(cat "$work/err")', not '$says'"
+  [ -s "$work/out" ] && fail "$args: wrote to standard output"
+done <<'CASES'
+--text|--text needs the name of a practice text file
+--text missing.txt|--text: Cannot read missing.txt: No such file or directory
+--text=lessons|--text: Cannot read lessons: Is a directory
+--text empty.txt|--text: Cannot use empty.txt: the file is empty
+--text program|--text: Cannot use program: not a text file
+CASES
+# A text it can use gets as far as what is missing here.
+run --text first.txt
+[ "$rc" = 2 ] && grep -q "needs a display or a terminal" "$work/err" || fail "--text first.txt: $rc $(cat "$work/err")"
+cd - >/dev/null || exit 1
 
 run --terminal
 [ "$rc" = 2 ] && grep -q "needs a terminal" "$work/err" || fail "--terminal without a terminal: $rc $(cat "$work/err")"

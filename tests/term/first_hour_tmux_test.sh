@@ -2,9 +2,9 @@
 # The first hour of a new user, in the terminal through tmux: Copy test
 # chosen at the first start gives an exercise; typed accented letters are
 # characters; a Linux text file (line feeds, UTF-8) loads line by line and
-# an executable is refused; printing without a spooler says so once; the
-# shell shows its way back; a save that fails says which file and why; the
-# too-small message keeps its sizes whole.
+# an executable is refused; --text and F5 through folders; printing without
+# a spooler says so once; the shell shows its way back; a save that fails
+# says which file and why; the too-small message keeps its sizes whole.
 #
 # Usage: first_hour_tmux_test.sh KESMO
 set -u
@@ -52,7 +52,7 @@ start() {
   shift
   mkdir -p "$work/$name"
   t new-session -d -s "$name" -x 80 -y 25 \
-    "$work/run.sh $work/$name env HOME=$work/$name XDG_CONFIG_HOME=$work/$name/config $* $kesmo"
+    "$work/run.sh $work/$name env HOME=$work/$name XDG_CONFIG_HOME=$work/$name/config $* $kesmo ${kesmo_args:-}"
   sleep 0.5
   close_first_help "$name"
   wait_screen "$name" "Free keying to screen" || fail "$name: no Mode menu on the first run"
@@ -103,9 +103,7 @@ printf 'Caf\xc3\xa9 na\xc3\xafve \xc3\xbcber\nthe quick brown fox\n\njumps\tover
 press text F5
 press text C-y
 t send-keys -t text -l "lesson.txt"
-press text Enter
-press text Escape  # the Configure menu stays open after the choice
-press text M-n
+press text Enter  # the choice fills the screen at once
 wait_screen text "CAFE NAIVE UBER" || fail "text: row 1 is '$(row text 1)'"
 [ "$(row text 2 | sed 's/ *$//')" = "THE QUICK BROWN FOX" ] || fail "text: row 2 is '$(row text 2)'"
 [ "$(row text 3 | sed 's/ *$//')" = "JUMPS OVER THE LAZY DOG" ] || fail "text: row 3 is '$(row text 3)'"
@@ -120,6 +118,35 @@ press text Escape
 press text Escape
 press text M-x
 ended text 0
+
+# --- kesmo --text: Send screen fills from the file named at start. F5 then
+# opens in its folder; ../ leads up, lessons typed leads back in, and the
+# file chosen there fills the screen at once and is saved as the file to
+# load.
+mkdir -p "$work/named/lessons"
+printf 'cq de kesmo\nparis\n' >"$work/named/lessons/first.txt"
+printf 'second text\n' >"$work/named/lessons/second.txt"
+kesmo_args="--text lessons/first.txt" start named
+press named s
+close_first_help named
+wait_screen named "CQ DE KESMO" || fail "named: Send screen did not fill from the file: '$(row named 1)'"
+row named 0 | grep -q "lessons/first.txt" || fail "named: the top row is '$(row named 0)'"
+press named F5
+wait_screen named "second.txt" || fail "named: F5 did not open in lessons/: $(screen_of named)"
+press named Down
+press named Enter
+wait_screen named "lessons/" || fail "named: ../ did not lead up: $(screen_of named)"
+t send-keys -t named -l "lessons"  # a folder typed in the top line
+press named Enter
+wait_screen named "second.txt" || fail "named: lessons/ did not open: $(screen_of named)"
+press named Up
+press named Enter
+wait_screen named "SECOND TEXT" || fail "named: second.txt did not fill the screen: '$(row named 1)'"
+row named 0 | grep -q "lessons/second.txt" || fail "named: the top row is '$(row named 0)'"
+press named M-x
+ended named 0
+grep -qa "lessons/second.txt" "$work/named/config/kesmo/KESMO.CFG" 2>/dev/null \
+  || fail "named: KESMO.CFG does not keep lessons/second.txt"
 
 # --- Printing without a spooler: said once, Esc ends the print.
 mkdir -p "$work/nothing"

@@ -196,9 +196,9 @@ TEST_F(TextSources, AFileThatFillsTheScreenExactlyFailsNextTime) {
 TEST_F(TextSources, RandomRangeFollowsTheFileLength) {
   struct Case {
     std::size_t length;
-    std::uint16_t range;
+    std::uint64_t range;
   };
-  const Case cases[] = {{1500, 1500}, {2000, 2000}, {2001, 1}, {10000, 8000}, {70000, 63535}, {0, 0}};
+  const Case cases[] = {{1500, 1500}, {2000, 2000}, {2001, 1}, {10000, 8000}, {70000, 68000}, {0, 0}};
   for (const Case& c : cases) {
     close_text_file();
     use_file(std::string(c.length, 'A'));
@@ -216,6 +216,35 @@ TEST_F(TextSources, RandomLoadStartsAtARandomOffset) {
   // The generator's first number from its start state is 38.
   EXPECT_EQ(row(1).substr(0, 4), "MNOP");
   EXPECT_EQ(row(1)[79], text[(38 + 79) % 1500]);
+}
+
+// A long file is drawn from as a whole, not only from its first 64 KB:
+// 10 MB in ten parts, each of its own letter, and 200 random loads (from
+// the generator's start state, so always the same ones) meet every part,
+// none of them much more often than the others.
+TEST_F(TextSources, RandomLoadsDrawFromTheWholeOfALongFile) {
+  constexpr std::size_t TENTH = 1'000'000;
+  std::string text;
+  text.reserve(10 * TENTH);
+  for (char letter = 'A'; letter < 'A' + 10; ++letter) {
+    std::string line(63, letter);
+    line += "\r\n";
+    for (std::size_t n = 0; n < TENTH / line.size(); ++n) text += line;
+    text.append(TENTH - TENTH / line.size() * line.size(), ' ');
+  }
+  use_file(text);
+  int met[10] = {};
+  for (int draw = 0; draw < 200; ++draw) {
+    ASSERT_EQ(load_text('r'), 0);
+    const std::string first = row(1);
+    const std::size_t at = first.find_first_not_of(' ');
+    ASSERT_NE(at, std::string::npos) << draw;
+    ++met[first[at] - 'A'];
+  }
+  for (int part = 0; part < 10; ++part) {
+    EXPECT_GE(met[part], 8) << "part " << part;
+    EXPECT_LE(met[part], 35) << "part " << part;
+  }
 }
 
 TEST_F(TextSources, AFileThatDoesNotOpenFailsUntilAnotherIsChosen) {
@@ -260,6 +289,46 @@ TEST_F(TextSources, OnlyAPlainFileOpens) {
   FileToLoad = "linked.txt";
   EXPECT_EQ(load_text('n'), 0);
   EXPECT_EQ(row(1), padded("ABC"));
+}
+
+// What --text refuses says why in one line; a file it takes becomes the
+// file to load with the source 'n', and the next fill starts at its top.
+TEST_F(TextSources, APracticeTextNamedAtStart) {
+  test::write_file("lesson.txt", "FIRST LINE\r\nSECOND\r\n");
+  test::write_file("empty.txt", "");
+  test::write_file("program", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0", 12) + std::string(200, '\0'));
+  fs::create_directory("lessons");
+  const struct {
+    std::string name;
+    const char* says;  // nullptr: taken
+  } cases[] = {
+      {"lesson.txt", nullptr},
+      {"missing.txt", "Cannot read missing.txt: No such file or directory"},
+      {"lessons", "Cannot read lessons: Is a directory"},
+      {"empty.txt", "Cannot use empty.txt: the file is empty"},
+      {"program", "Cannot use program: not a text file"},
+      {std::string(65, 'x'), "a name of at most 64 characters"},
+  };
+  for (const auto& c : cases) {
+    const std::string refusal = practice_text_refusal(c.name);
+    if (!c.says)
+      EXPECT_EQ(refusal, "") << c.name;
+    else
+      EXPECT_NE(refusal.find(c.says), std::string::npos) << refusal;
+    EXPECT_EQ(refusal.find('\n'), std::string::npos);
+  }
+
+  use_file("OLD TEXT\r\n");
+  EXPECT_EQ(load_text('n'), 0);
+  SettingsChanged = false;
+  ASSERT_TRUE(use_text_file("lesson.txt"));
+  EXPECT_EQ(FileToLoad, "lesson.txt");
+  EXPECT_EQ(TextSource, 'n');
+  EXPECT_TRUE(SettingsChanged);
+  EXPECT_EQ(load_text('n'), 0);
+  EXPECT_EQ(row(1), padded("FIRST LINE"));
+  EXPECT_FALSE(use_text_file("missing.txt"));
+  EXPECT_EQ(FileToLoad, "lesson.txt");
 }
 
 TEST_F(TextSources, AnEmptyFileFails) {
