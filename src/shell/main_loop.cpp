@@ -320,29 +320,26 @@ void typed_character(KeyCode key) {
   const int ch = key & 0xFF;
   if (descriptor(DESC_TYPING_PUTS) == 'y') type_char(key);
   if (descriptor(DESC_SENDING) == 'w') {
+    // Nothing is asked until a character has been sent: a key typed
+    // before then (ahead of it, after a menu, a table or a new lesson)
+    // answers nothing and is let go.
+    if (copy_state != 0) return;
     sender_stop();
     // A typed character from 128 up answers with its character.
     const int answer = is_typed_character(key) ? ch : key;
-    // Only an answer to a character sent is judged; keys without a
-    // character of their own are not answers.
+    // Keys without a character of their own are not answers.
     const bool a_character = (answer >= ' ' && answer < 127) || is_typed_character(key);
-    // Nothing is asked until a character has been sent: a key typed
-    // before then (ahead of it, after a menu or a new lesson) answers
-    // nothing and is let go.
-    if (copy_state != 0) return;
-    if (a_character && note_judgement(last_sent, answer)) {
-      if (fold_upper(answer) == fold_upper(last_sent)) copy_state = 1;
-      offer_next_lesson();
-      return;
-    }
+    const bool passed = a_character && note_judgement(last_sent, answer);
     if (fold_upper(answer) == fold_upper(last_sent)) {
       copy_state = 1;
     } else {
+      // Also when this try completes a passed lesson: it is still wrong.
       error_buzz();
       empty_key_queue();
       pause(WRONG_ANSWER_PAUSE);
       copy_state = -1;
     }
+    if (passed) offer_next_lesson();
   } else if (descriptor(DESC_TYPING_SENDS) == 'y') {
     sender_stop();
     send_character(static_cast<std::uint8_t>(ch));
