@@ -149,6 +149,7 @@ void practice_copy_step() {
     held_back_until = fine_time_now() + count_length();
     return;
   }
+  held_back = false;
   // Its first mark starts now, before any key is looked at: an answer is
   // judged only against a character the learner has begun to hear.
   sender_step();
