@@ -13,7 +13,7 @@ char mode = 'f';
 std::uint32_t judged = 0;
 std::uint32_t right = 0;
 std::uint32_t characters = 0;
-// The character of the last try, while that try was wrong (else 0).
+// The character of the last try while that try was wrong, else -1.
 int missed = -1;
 std::vector<SessionRecord> records;
 std::time_t (*clock_now)() = nullptr;

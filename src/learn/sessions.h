@@ -12,8 +12,8 @@ namespace kesmo {
 inline constexpr std::size_t SESSIONS_KEPT = 50;
 
 struct SessionRecord {
-  char mode = 'f';  // a letter of "fspkcx"
-  std::uint32_t judged = 0;      // tries: every answer judged
+  char mode = 'f';           // a letter of "fspkcx"
+  std::uint32_t judged = 0;  // tries: every answer judged
   std::uint32_t right = 0;
   // Characters asked (a wrong try asks the same one again); 0 in records
   // kept before they were counted.

@@ -143,8 +143,8 @@ TEST_F(LearningFiles, ADamagedFileIsRefusedAndNothingOfItApplied) {
     EXPECT_EQ(stored_note_divisor(DIT_NOTE), 1356);
   }
   const std::string bad_counts[] = {
-      replaced(counts, "72 2 5 2", "72 2 6 2"),  // the confusions do not add up
-      replaced(counts, "107 2 1", "121 2 1"),    // no such mode
+      replaced(counts, "72 2 5 2", "72 2 6 2"),           // the confusions do not add up
+      replaced(counts, "107 2 1", "121 2 1"),             // no such mode
       counts.substr(0, counts.rfind("1\r\n2 \r\n") - 3),  // cut short in the sessions
   };
   for (const std::string& text : bad_counts) {
