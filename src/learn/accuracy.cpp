@@ -63,11 +63,17 @@ std::string confusions_text(const CharacterCounts& c) {
   std::vector<std::pair<char, std::uint32_t>> list(c.given.begin(), c.given.end());
   std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
   std::string text;
+  bool read_as = false;  // "read as" said once, then "as"
   for (std::size_t i = 0; i < list.size() && i < 2; ++i) {
-    const char shown = list[i].first == ' ' ? '_' : list[i].first;
-    text += i == 0 ? "read as " : ", as ";
-    text += shown;
-    text += ' ';
+    if (i != 0) text += ", ";
+    if (list[i].first == NO_CHARACTER) {
+      text += "unreadable ";
+    } else {
+      text += read_as ? "as " : "read as ";
+      read_as = true;
+      text += list[i].first == ' ' ? '_' : list[i].first;
+      text += ' ';
+    }
     text += times(list[i].second);
   }
   return text;

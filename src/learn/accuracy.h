@@ -10,6 +10,9 @@
 
 namespace kesmo {
 
+// Given instead: a keyed pattern that is no character ("unreadable").
+inline constexpr char NO_CHARACTER = '\0';
+
 struct CharacterCounts {
   std::uint32_t right = 0;
   std::uint32_t wrong = 0;
@@ -31,7 +34,8 @@ void count_judgement(char expected, char given);
 std::vector<char> characters_worst_first();
 // Share right in percent, rounded down; 100 for a character never judged.
 int percent_right(const CharacterCounts& counts);
-// "read as S 4 times, as 5 once": the two commonest confusions, or "".
+// "read as S 4 times, as 5 once": the two commonest confusions, or "";
+// a pattern that is no character shows as "unreadable twice".
 std::string confusions_text(const CharacterCounts& counts);
 
 // The weight of a character in code groups that favour the ones most

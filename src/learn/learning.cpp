@@ -82,11 +82,13 @@ void report_counts_not_saved() {
 
 }  // namespace
 
+static_assert(UNREADABLE_ANSWER == NO_CHARACTER, "the counts keep an unreadable answer as given");
+
 bool note_judgement(int expected, int given) {
   const char e = static_cast<char>(to_upper(static_cast<std::uint16_t>(expected & 0xFF)));
   const char g = static_cast<char>(to_upper(static_cast<std::uint16_t>(given & 0xFF)));
   count_judgement(e, g);
-  count_session_judgement(e == g);
+  count_session_judgement(e, e == g);
   if (!note_koch_result(e == g)) return false;
   lesson_offer_pending = true;
   return true;

@@ -11,9 +11,13 @@ namespace kesmo {
 
 // --- from the main loop ---
 
+// What a keyed pattern that is no character gives as an answer.
+inline constexpr int UNREADABLE_ANSWER = 0;
+
 // A judged character: what was asked and what the operator gave (typed
-// or keyed), either case. Counts it for the character, the session and
-// the Koch lesson in force; true when that made the lesson pass.
+// or keyed, or UNREADABLE_ANSWER), either case. Counts it for the
+// character, the session and the Koch lesson in force; true when that
+// made the lesson pass.
 bool note_judgement(int expected, int given);
 // The keys that offer the next lesson through the menus.
 inline constexpr const char* OFFER_NEXT_LESSON = "\033sk";  // Esc, Screen, Koch lesson

@@ -183,6 +183,11 @@ void write_counts(std::FILE* out) {
                   static_cast<long>(s.right), static_cast<long>(s.wpm), static_cast<long>(days),
                   static_cast<long>(seconds));
   }
+  // The characters of each session come after all that an older Kesmo
+  // reads, so that it still reads this file (and ignores them).
+  stream_printf(out, "%d\r\n", static_cast<long>(sessions.size()));
+  for (const SessionRecord& s : sessions) stream_printf(out, "%ld ", static_cast<long>(s.characters));
+  stream_printf(out, "\r\n");
 }
 
 bool read_counts(std::FILE* in) {
@@ -224,6 +229,17 @@ bool read_counts(std::FILE* in) {
     s.when = days * SECONDS_PER_DAY + seconds;
     if (s.right > s.judged) ok = false;
     sessions.push_back(s);
+  }
+  // Missing in a file of an older Kesmo: its sessions' characters are not
+  // known. A right try ends a character, so there are at least as many
+  // characters as right tries, and never more than tries.
+  bool more = ok;  // the end of the file is no fault here
+  if (ok && skip_blanks(more, in) != -1) {
+    read_number(ok, in, kept, kept);
+    for (SessionRecord& s : sessions) {
+      s.characters = static_cast<std::uint32_t>(read_number(ok, in, 0, MOST));
+      if (s.characters != 0 && (s.characters < s.right || s.characters > s.judged)) ok = false;
+    }
   }
   if (!ok) return false;
   set_accuracy_counts(counts);

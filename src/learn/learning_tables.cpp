@@ -61,7 +61,8 @@ std::string accuracy_row(char c, const CharacterCounts& n, bool with_bar) {
 std::string last_session_line() {
   const auto& sessions = session_records();
   if (sessions.empty()) return {};
-  return " Last session: " + session_summary(sessions.back());
+  // Short, so that the longest summary still fits the box.
+  return " Last: " + session_summary(sessions.back());
 }
 
 bool open_learning_box(int width, int height, const char* title) {

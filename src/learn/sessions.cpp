@@ -12,6 +12,9 @@ constexpr char MODES[] = "fspkcx";
 char mode = 'f';
 std::uint32_t judged = 0;
 std::uint32_t right = 0;
+std::uint32_t characters = 0;
+// The character of the last try while that try was wrong, else -1.
+int missed = -1;
 std::vector<SessionRecord> records;
 std::time_t (*clock_now)() = nullptr;
 
@@ -27,21 +30,27 @@ void begin_session(char letter) {
   mode = letter;
   judged = 0;
   right = 0;
+  characters = 0;
+  missed = -1;
 }
 
 char session_mode() { return mode; }
 
-void count_session_judgement(bool was_right) {
+void count_session_judgement(char expected, bool was_right) {
   ++judged;
   if (was_right) ++right;
+  if (missed != static_cast<unsigned char>(expected)) ++characters;
+  missed = was_right ? -1 : static_cast<unsigned char>(expected);
 }
 
 std::uint32_t session_judged() { return judged; }
 std::uint32_t session_right() { return right; }
+std::uint32_t session_characters() { return characters; }
 
 bool end_session(int wpm, SessionRecord& ended) {
   if (judged == 0) return false;
-  ended = {mode, judged, right, wpm, static_cast<std::int64_t>(clock_now ? clock_now() : std::time(nullptr))};
+  ended = {mode, judged, right, characters, wpm,
+           static_cast<std::int64_t>(clock_now ? clock_now() : std::time(nullptr))};
   records.push_back(ended);
   if (records.size() > SESSIONS_KEPT) records.erase(records.begin());
   set_accuracy_changed(true);
@@ -51,9 +60,17 @@ bool end_session(int wpm, SessionRecord& ended) {
 
 std::string session_summary(const SessionRecord& r) {
   const std::uint64_t percent = r.judged == 0 ? 0 : 100u * static_cast<std::uint64_t>(r.right) / r.judged;
-  return std::string(mode_name(r.mode)) + ": " + std::to_string(r.judged) +
-         (r.judged == 1 ? " character, " : " characters, ") + std::to_string(percent) + "% right, " +
-         std::to_string(r.wpm) + " wpm";
+  const auto counted = [](std::uint64_t n, const char* one, const char* more) {
+    return (n == 0 ? std::string("no") : std::to_string(n)) + (n == 1 ? one : more);
+  };
+  std::string text = std::string(mode_name(r.mode)) + ": ";
+  if (r.characters == 0) {
+    text += counted(r.judged, " try, ", " tries, ");
+  } else {
+    text += counted(r.characters, " character, ", " characters, ");
+    text += counted(r.judged - r.right, " wrong try, ", " wrong tries, ");
+  }
+  return text + std::to_string(percent) + "% right, " + std::to_string(r.wpm) + " wpm";
 }
 
 const std::vector<SessionRecord>& session_records() { return records; }
@@ -67,9 +84,7 @@ void set_session_records(const std::vector<SessionRecord>& given) {
 void set_session_clock(std::time_t (*now)()) { clock_now = now; }
 
 void sessions_to_start() {
-  mode = 'f';
-  judged = 0;
-  right = 0;
+  begin_session('f');
   records.clear();
 }
 

@@ -12,9 +12,12 @@ namespace kesmo {
 inline constexpr std::size_t SESSIONS_KEPT = 50;
 
 struct SessionRecord {
-  char mode = 'f';  // a letter of "fspkcx"
-  std::uint32_t judged = 0;
+  char mode = 'f';           // a letter of "fspkcx"
+  std::uint32_t judged = 0;  // tries: every answer judged
   std::uint32_t right = 0;
+  // Characters asked (a wrong try asks the same one again); 0 in records
+  // kept before they were counted.
+  std::uint32_t characters = 0;
   int wpm = 0;            // the speed sent, or for keying the speed keyed
   std::int64_t when = 0;  // seconds since 1970, local clock
 };
@@ -22,17 +25,21 @@ struct SessionRecord {
 // Starts counting for a mode (a letter of "fspkcx").
 void begin_session(char mode);
 char session_mode();
-// Counts one judged character in the session running.
-void count_session_judgement(bool right);
+// Counts one judged answer in the session running: a try at `expected`,
+// which is a new character unless it follows a wrong try at the same one.
+void count_session_judgement(char expected, bool right);
 std::uint32_t session_judged();
 std::uint32_t session_right();
+std::uint32_t session_characters();
 
 // Ends the session running: when it judged anything, its record is kept
 // (the oldest dropped beyond SESSIONS_KEPT) and true is answered. A new
 // session for the same mode starts at once.
 bool end_session(int wpm, SessionRecord& ended);
 
-// "Practice copying: 87 characters, 92% right, 15 wpm"
+// "Practice copying: 14 characters, 2 wrong tries, 87% right, 15 wpm"
+// (right is the share of tries); an older record without its characters:
+// "Practice copying: 16 tries, 87% right, 15 wpm".
 std::string session_summary(const SessionRecord& record);
 
 const std::vector<SessionRecord>& session_records();

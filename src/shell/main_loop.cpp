@@ -141,7 +141,18 @@ void practice_copy_step() {
     return;
   }
   last_sent = c;
-  send_character(static_cast<std::uint8_t>(c));
+  if (send_character(static_cast<std::uint8_t>(c)) < 0) {
+    // No Morse for it: nothing can be asked, so the exchange moves on, a
+    // count later so that such a text cannot keep the loop from waiting.
+    copy_state = 1;
+    held_back = true;
+    held_back_until = fine_time_now() + count_length();
+    return;
+  }
+  held_back = false;
+  // Its first mark starts now, before any key is looked at: an answer is
+  // judged only against a character the learner has begun to hear.
+  sender_step();
   copy_state = 0;
 }
 
@@ -179,18 +190,24 @@ void redraw_top_row_for_lesson() {
   draw_top_row();
 }
 
-// A character the decoder gave (a positive code; a blank is a word space).
+// A character the decoder gave (a positive code; a blank is a word space;
+// 0 a pattern that is no character).
 void take_decoded(int decoded) {
-  if (decoded <= 0) return;
+  const bool must_match = descriptor(DESC_KEYING) == 'm';
+  if (decoded < 0 || (decoded == 0 && !must_match)) return;
   random_mix();
   if (decoded != ' ') sender_stop();
   const int expected = char_under_cursor();
-  const bool judged = descriptor(DESC_KEYING) == 'm' && decoded != ' ' && expected != ' ';
-  const bool passed = judged && note_judgement(expected, decoded);
-  if (descriptor(DESC_KEYING) == 'f' || fold_upper(decoded) == fold_upper(expected))
+  const bool judged = must_match && decoded != ' ' && expected != ' ';
+  // An unreadable pattern where a character was asked is a wrong answer.
+  const bool passed = judged && note_judgement(expected, decoded == 0 ? UNREADABLE_ANSWER : decoded);
+  if (decoded == 0) {
+    if (judged) error_buzz();
+  } else if (!must_match || fold_upper(decoded) == fold_upper(expected)) {
     type_char(decoded);
-  else if (decoded != ' ')
+  } else if (decoded != ' ') {
     error_buzz();
+  }
   if (passed) offer_next_lesson();
 }
 
@@ -290,6 +307,9 @@ void open_menus() {
   }
 }
 
+// Typed characters are judged and the character asked is `/`.
+bool answers_slash() { return descriptor(DESC_SENDING) == 'w' && copy_state == 0 && last_sent == '/'; }
+
 void replay_again_buffer() {
   replay = true;
   hot_key_replay = false;
@@ -301,25 +321,26 @@ void typed_character(KeyCode key) {
   const int ch = key & 0xFF;
   if (descriptor(DESC_TYPING_PUTS) == 'y') type_char(key);
   if (descriptor(DESC_SENDING) == 'w') {
+    // Nothing is asked until a character has been sent: a key typed
+    // before then (ahead of it, after a menu, a table or a new lesson)
+    // answers nothing and is let go.
+    if (copy_state != 0) return;
     sender_stop();
     // A typed character from 128 up answers with its character.
     const int answer = is_typed_character(key) ? ch : key;
-    // Only an answer to a character sent is judged; keys without a
-    // character of their own are not answers.
+    // Keys without a character of their own are not answers.
     const bool a_character = (answer >= ' ' && answer < 127) || is_typed_character(key);
-    if (copy_state == 0 && a_character && note_judgement(last_sent, answer)) {
-      if (fold_upper(answer) == fold_upper(last_sent)) copy_state = 1;
-      offer_next_lesson();
-      return;
-    }
-    if (copy_state != 0 || fold_upper(answer) == fold_upper(last_sent)) {
+    const bool passed = a_character && note_judgement(last_sent, answer);
+    if (fold_upper(answer) == fold_upper(last_sent)) {
       copy_state = 1;
     } else {
+      // Also when this try completes a passed lesson: it is still wrong.
       error_buzz();
       empty_key_queue();
       pause(WRONG_ANSWER_PAUSE);
       copy_state = -1;
     }
+    if (passed) offer_next_lesson();
   } else if (descriptor(DESC_TYPING_SENDS) == 'y') {
     sender_stop();
     send_character(static_cast<std::uint8_t>(ch));
@@ -483,8 +504,11 @@ void table_loop() {
 
 void handle_key(KeyCode key) {
   switch (key) {
-    case KEY_ESC:
     case '/':
+      // The answer to a `/` sent for copying, not the menus (Esc opens them).
+      if (answers_slash()) break;
+      [[fallthrough]];
+    case KEY_ESC:
       open_menus();
       return;
     case KEY_ESCAPE_ALL:
@@ -507,8 +531,9 @@ void handle_key(KeyCode key) {
       table_loop();
       return;
     default:
-      typed_character(key);
+      break;
   }
+  typed_character(key);
 }
 
 void main_loop_start() {

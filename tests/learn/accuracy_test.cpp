@@ -36,6 +36,26 @@ TEST_F(Accuracy, CountsRightWrongAndWhatCameInstead) {
   EXPECT_TRUE(accuracy_changed());
 }
 
+// A keyed pattern that is no character is given as NO_CHARACTER and named,
+// never shown as a control character.
+TEST_F(Accuracy, AnUnreadablePatternIsNamed) {
+  const struct {
+    const char* given;
+    const char* text;
+  } cases[] = {
+      {"\1\1", "unreadable twice"},
+      {"\1\1S", "unreadable twice, read as S once"},
+      {"SSS\1", "read as S 3 times, unreadable once"},
+      {"SST", "read as S twice, as T once"},
+  };
+  for (const auto& c : cases) {
+    reset_accuracy_counts();
+    for (const char* g = c.given; *g; ++g) count_judgement('R', *g == '\1' ? NO_CHARACTER : *g);
+    EXPECT_EQ(confusions_text(accuracy_counts().at('R')), c.text) << c.text;
+    EXPECT_EQ(accuracy_counts().at('R').right, 0u);
+  }
+}
+
 TEST_F(Accuracy, WorstFirstThenMoreJudgedFirst) {
   judge('A', "AAAB");      // 75%
   judge('B', "BX");        // 50%
@@ -68,19 +88,49 @@ TEST_F(Accuracy, SessionsSummariseAndAreKept) {
   begin_session('p');
   SessionRecord ended;
   EXPECT_FALSE(end_session(15, ended));  // nothing judged: nothing kept
-  for (int i = 0; i < 25; ++i) count_session_judgement(i % 5 != 0);
+  // 20 characters: every fourth one first missed once.
+  for (int i = 0; i < 25; ++i) count_session_judgement(static_cast<char>('A' + i - (i + 4) / 5), i % 5 != 0);
   ASSERT_TRUE(end_session(15, ended));
-  EXPECT_EQ(session_summary(ended), "Practice copying: 25 characters, 80% right, 15 wpm");
+  EXPECT_EQ(ended.characters, 20u);
+  EXPECT_EQ(session_summary(ended), "Practice copying: 20 characters, 5 wrong tries, 80% right, 15 wpm");
   EXPECT_EQ(ended.when, 1'800'000'000);
   ASSERT_EQ(session_records().size(), 1u);
   EXPECT_EQ(session_judged(), 0u);  // a new session has begun
   for (std::size_t i = 0; i < SESSIONS_KEPT + 3; ++i) {
-    count_session_judgement(true);
+    count_session_judgement('E', true);
     end_session(static_cast<int>(i), ended);
   }
   EXPECT_EQ(session_records().size(), SESSIONS_KEPT);
   EXPECT_EQ(session_records().back().wpm, static_cast<int>(SESSIONS_KEPT + 2));
   set_session_clock(nullptr);
+}
+
+// A wrong try asks the same character again: tries and characters are
+// told apart, however the tries fall.
+TEST_F(Accuracy, SessionsCountCharactersAndWrongTriesApart) {
+  const struct {
+    const char* tries;  // the character asked, lower case for a wrong try
+    const char* summary;
+  } cases[] = {
+      {"K", "Keying test: 1 character, no wrong tries, 100% right, 15 wpm"},
+      {"kkK", "Keying test: 1 character, 2 wrong tries, 33% right, 15 wpm"},
+      {"kKkM", "Keying test: 3 characters, 2 wrong tries, 50% right, 15 wpm"},
+      {"KKmmMk", "Keying test: 4 characters, 3 wrong tries, 50% right, 15 wpm"},
+      {"kmK", "Keying test: 3 characters, 2 wrong tries, 33% right, 15 wpm"},  // moved on unanswered
+  };
+  for (const auto& c : cases) {
+    begin_session('k');
+    for (const char* t = c.tries; *t; ++t) {
+      const bool right = *t >= 'A' && *t <= 'Z';
+      count_session_judgement(static_cast<char>(right ? *t : *t - 'a' + 'A'), right);
+    }
+    SessionRecord ended;
+    ASSERT_TRUE(end_session(15, ended));
+    EXPECT_EQ(session_summary(ended), c.summary) << c.tries;
+  }
+  // A record kept before characters were counted says what it knows.
+  SessionRecord old{'p', 16, 14, 0, 15, 0};
+  EXPECT_EQ(session_summary(old), "Practice copying: 16 tries, 87% right, 15 wpm");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "learn/accuracy.h"
@@ -58,8 +59,8 @@ class LearningFiles : public ::testing::Test {
     set_koch_lesson(4);
     set_koch_results({true, false, true});
     begin_session('k');
-    count_session_judgement(true);
-    count_session_judgement(false);
+    count_session_judgement('K', true);
+    count_session_judgement('M', false);
     set_session_clock([] { return std::time_t{1'800'000'123}; });
     SessionRecord ended;
     end_session(17, ended);
@@ -99,6 +100,32 @@ TEST_F(LearningFiles, WhatIsWrittenReadsBack) {
   EXPECT_EQ(session_records()[0].right, 1u);
   EXPECT_EQ(session_records()[0].wpm, 17);
   EXPECT_EQ(session_records()[0].when, 1'800'000'123);
+  EXPECT_EQ(session_records()[0].characters, 2u);
+}
+
+// The characters of each session follow all that an older Kesmo reads: its
+// files read here (characters not known), and it reads this one's.
+TEST_F(LearningFiles, SessionCharactersComeLastAndAreOptional) {
+  fill();
+  const std::string counts = written(write_counts);
+  const std::size_t tail = counts.rfind("1\r\n2 \r\n");
+  ASSERT_NE(tail, std::string::npos) << counts;
+  const std::string older = counts.substr(0, tail) + "\x1A";
+  to_start();
+  ASSERT_TRUE(read(read_counts, older));
+  ASSERT_EQ(session_records().size(), 1u);
+  EXPECT_EQ(session_records()[0].judged, 2u);
+  EXPECT_EQ(session_records()[0].characters, 0u);
+  EXPECT_EQ(session_summary(session_records()[0]), "Keying test: 2 tries, 50% right, 17 wpm");
+  to_start();
+  // More characters than tries, or a count for other sessions than those
+  // kept: a damaged file.
+  for (const char* bad : {"1\r\n3 \r\n", "2\r\n2 2 \r\n"}) {
+    std::string text = counts;
+    text.replace(tail, std::strlen("1\r\n2 \r\n"), bad);
+    EXPECT_FALSE(read(read_counts, text)) << bad;
+    EXPECT_TRUE(session_records().empty());
+  }
 }
 
 TEST_F(LearningFiles, AnOlderFileAndALessonBeyondTheOrder) {
@@ -144,9 +171,9 @@ TEST_F(LearningFiles, ADamagedFileIsRefusedAndNothingOfItApplied) {
     EXPECT_EQ(effective_speed(), 0);
   }
   const std::string bad_counts[] = {
-      replaced(counts, "72 2 5 2", "72 2 6 2"),  // the confusions do not add up
-      replaced(counts, "107 2 1", "121 2 1"),    // no such mode
-      counts.substr(0, counts.size() - 3),       // cut short
+      replaced(counts, "72 2 5 2", "72 2 6 2"),           // the confusions do not add up
+      replaced(counts, "107 2 1", "121 2 1"),             // no such mode
+      counts.substr(0, counts.rfind("1\r\n2 \r\n") - 3),  // cut short in the sessions
   };
   for (const std::string& text : bad_counts) {
     EXPECT_FALSE(read(read_counts, text)) << "[" << text << "]";

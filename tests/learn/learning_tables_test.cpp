@@ -20,7 +20,7 @@ class LearningTables : public test::PrintTest {
     for (char g : std::string("KKKR")) count_judgement('K', g);
     set_session_clock(test::june_1990);
     begin_session('c');
-    for (int i = 0; i < 10; ++i) count_session_judgement(i != 0);
+    for (int i = 0; i < 10; ++i) count_session_judgement('K', i != 0);
     SessionRecord ended;
     end_session(18, ended);
   }
@@ -42,7 +42,7 @@ TEST_F(LearningTables, TheBoxShowsTheWorstFirstWithBars) {
             "read as S 4 times");
   EXPECT_EQ(test::cells(3, 11, 16), " K  \xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB");
   EXPECT_EQ(test::cells(3, 12, 4), " E  ");
-  EXPECT_EQ(test::cells(3, 14, 63), " Last session: Copy test: 10 characters, 90% right, 18 wpm     ");
+  EXPECT_EQ(test::cells(3, 14, 63), " Last: Copy test: 9 characters, 1 wrong try, 90% right, 18 wpm ");
   close_learning_table();
   refresh_screen();
   EXPECT_EQ(test::cells(3, 10, 4), "    ");
@@ -59,7 +59,7 @@ TEST_F(LearningTables, PrintingGivesEveryRowAndTheSessions) {
   ASSERT_NE(e, std::string::npos) << out;
   EXPECT_LT(h, k);
   EXPECT_LT(k, e);
-  EXPECT_NE(out.find("   Copy test: 10 characters, 90% right, 18 wpm"), std::string::npos) << out;
+  EXPECT_NE(out.find("   Copy test: 9 characters, 1 wrong try, 90% right, 18 wpm"), std::string::npos) << out;
   EXPECT_NE(out.find(test::JUNE_HEADER), std::string::npos);
 }
 
