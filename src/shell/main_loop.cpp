@@ -512,7 +512,8 @@ void handle_key(KeyCode key) {
       skip_keying();
       copy_state = -1;
       return;
-    case KEY_F1 + 1:  // F2: Again
+    case KEY_F1 + 1:  // F2: Again; it stops sending, even with nothing to repeat
+      stop_sending_and_keying();
       replay_again_buffer();
       return;
     case KEY_F10:
