@@ -223,6 +223,8 @@ void sender_stop() {
   set_correction_restart(true);
 }
 
+bool sender_busy() { return state.phase != IDLE; }
+
 bool sender_next_deadline(FineTime& at) {
   if (state.phase == IDLE) return false;
   const FineTime now = fine_time_now();

@@ -28,6 +28,9 @@ int sender_step();
 // Stops at once: idle, outputs off, and a new correction interval later.
 void sender_stop();
 
+// A character is being sent (its last gap included).
+bool sender_busy();
+
 // When the next step has a transition to make (as early before its time as
 // the outputs take changes); false while idle. A time already past (the
 // next symbol is due) means: step again now.

@@ -19,14 +19,30 @@ State state;
 
 void press(FineTime at) {
   SignalTime stamp(at);
-  signal_element_on(0);  // a keyed mark takes the dah note
+  // A keyed mark takes the dah note, or a pitch of its own while Kesmo sends.
+  KeyedSignal keyed(sender_busy());
+  signal_element_on(0);
   key_down(at);
 }
 
 void release(FineTime at) {
   SignalTime stamp(at);
+  KeyedSignal keyed(false);
   signal_element_off();
   key_up(at);
+}
+
+// The keying key's line while it keys: with a keyer chosen, only when the
+// paddles are on other keys.
+std::uint16_t straight_key_line() {
+  const std::uint16_t line = keying_line();
+  return paddles_in_use() && (line & paddle_key_lines()) != 0 ? 0 : line;
+}
+
+// A line that brings no edges is sampled; a keying key shared with the
+// paddles does not key.
+bool straight_key_sampled() {
+  return !keying_line_has_edges() && !(paddles_in_use() && (keying_line() & paddle_key_lines()) != 0);
 }
 
 void drain_decoder(FineTime at, void (*decoded)(int)) {
@@ -36,29 +52,30 @@ void drain_decoder(FineTime at, void (*decoded)(int)) {
 }  // namespace
 
 void feed_keying(FineTime now, void (*decoded)(int)) {
-  // With a keyer chosen the paddles key instead of the keying line.
-  if (paddles_in_use()) {
-    feed_paddles(now, decoded);
-    return;
-  }
-  const std::uint16_t line = keying_line();
+  // With a keyer chosen the paddles key too; every key edge goes to both.
+  const bool paddles = paddles_in_use();
+  if (paddles) paddles_begin(now);
+  const std::uint16_t line = straight_key_line();
   platform::LineEdge edge;
   while (take_line_edge(edge)) {
     const bool was = state.held & edge.line;
     state.held = static_cast<std::uint16_t>(edge.active ? state.held | edge.line : state.held & ~edge.line);
-    if (edge.line != line || was == edge.active || !keying_line_has_edges()) continue;
-    drain_decoder(edge.at, decoded);
-    if (edge.active) {
-      press(edge.at);
-    } else if (edge.typed) {
-      // The press typed a key: no mark. Only the sidetone ends.
-      decoder_reset();
-      release(edge.at);
-    } else {
-      release(edge.at);
+    if (line != 0 && edge.line == line && was != edge.active && keying_line_has_edges()) {
+      drain_decoder(edge.at, decoded);
+      if (edge.active) {
+        press(edge.at);
+      } else if (edge.typed) {
+        // The press typed a key: no mark. Only the sidetone ends.
+        decoder_reset();
+        release(edge.at);
+      } else {
+        release(edge.at);
+      }
     }
+    if (paddles) paddles_take_edge(edge, decoded);
   }
-  if (keying_line_has_edges()) return;
+  if (paddles) paddles_end(now, decoded);
+  if (!straight_key_sampled()) return;
   // A serial line: the edges its watcher timed, then the line as it is now
   // (all there is where the driver cannot wait for changes).
   bool active = false;

@@ -22,6 +22,7 @@
 #include "shell/paddle_keying.h"
 #include "shell/startup.h"
 #include "shell/status_line.h"
+#include "shell/typing.h"
 #include "signal/diagnostics.h"
 #include "signal/fine_time.h"
 #include "signal/lines.h"
@@ -87,6 +88,7 @@ FineTime held_back_until = 0;
 
 // Whether the sending steps act on the next pass while the sender is idle.
 bool sending_has_work() {
+  if (typed_waiting()) return true;
   switch (descriptor(DESC_SENDING)) {
     case 'f': return true;
     case 'w': return copy_state != 0;  // 0: waiting for the operator
@@ -110,7 +112,8 @@ bool note_deadlines() {
     note(held_back ? held_back_until : now);
   if (decoder_next_deadline(now, at)) note(at);
   if (paddles_next_deadline(at)) note(at);
-  if (paddles_in_use() ? paddles_need_polling() : keying_line_needs_polling()) note(now + LINE_SAMPLE_UNITS);
+  // With a keyer, the paddles and the keying key both key.
+  if (paddles_need_polling() || keying_line_needs_polling()) note(now + LINE_SAMPLE_UNITS);
   return due;
 }
 
@@ -118,6 +121,14 @@ bool note_deadlines() {
 // that a deadline that stays due cannot keep the loop from waiting.
 constexpr int MAX_PASSES_WITHOUT_WAIT = 8;
 int passes_without_wait = 0;
+
+// A menu, help or a table waits: what was typed to be sent is forgotten,
+// and a mark the operator keys sounds no more.
+void stop_sending_and_keying() {
+  sender_stop();
+  drop_typed();
+  end_keyed_mark();
+}
 
 void move_right_and_check() {
   editor_key(KEY_RIGHT);
@@ -238,11 +249,10 @@ void one_pass() {
   take_decoded(decoder_poll(fine_time_now()));
 
   const char sending = descriptor(DESC_SENDING);
-  if (sending == 'n') {
-    last_sent = -1;
-    return;
-  }
+  if (sending == 'n') last_sent = -1;
   if (sender_step() != 0) return;
+  // Typed characters go before the practice text.
+  if (start_next_typed() || sending == 'n') return;
   if (sending == 'w')
     practice_copy_step();
   else if (sending == 'f')
@@ -285,7 +295,7 @@ void fill_blank_area_for_mode() {
 }
 
 void open_menus() {
-  sender_stop();
+  stop_sending_and_keying();
   decoder_reset();
   update_menu_availability();
   menu_is_active = true;
@@ -342,8 +352,10 @@ void typed_character(KeyCode key) {
     }
     if (passed) offer_next_lesson();
   } else if (descriptor(DESC_TYPING_SENDS) == 'y') {
-    sender_stop();
-    send_character(static_cast<std::uint8_t>(ch));
+    // A typed character waits for those typed before it; where typing
+    // stops sending, it cuts only the practice text being sent.
+    if (descriptor(DESC_TYPING_STOPS) == 'y' && sender_busy() && !sending_typed()) sender_stop();
+    send_typed(static_cast<std::uint8_t>(ch));
   } else if (descriptor(DESC_TYPING_STOPS) == 'y') {
     sender_stop();
     empty_key_queue();
@@ -470,7 +482,7 @@ void close_any_table() {
 }
 
 void table_loop() {
-  sender_stop();
+  stop_sending_and_keying();
   int on_screen = -1;
   for (;;) {
     if (shown_table != on_screen) {
@@ -518,13 +530,14 @@ void handle_key(KeyCode key) {
     case KEY_ALT_X:
       quit_saving();
     case KEY_F1:
-      sender_stop();
+      stop_sending_and_keying();
       decoder_reset();
       show_general_help();
       skip_keying();
       copy_state = -1;
       return;
-    case KEY_F1 + 1:  // F2: Again
+    case KEY_F1 + 1:  // F2: Again; it stops sending, even with nothing to repeat
+      stop_sending_and_keying();
       replay_again_buffer();
       return;
     case KEY_F10:

@@ -60,6 +60,8 @@ void pass_on_edges(FineTime until, void (*decoded)(int)) {
   for (KeyerEdge e; keyer_take_edge(state.keyer, until, e);) {
     drain_decoder(e.at, decoded);
     SignalTime stamp(e.at);
+    // Its own pitch while Kesmo sends.
+    KeyedSignal keyed(e.on && sender_busy());
     if (e.on) {
       signal_element_on(e.kind);
       key_down(e.at);
@@ -87,29 +89,8 @@ void drop_typed_press(FineTime at, bool dit, bool dah) {
   decoder_reset();
   if (mark_on) {
     SignalTime stamp(at);
+    KeyedSignal keyed(false);
     signal_element_off();
-  }
-}
-
-// Takes the edges of the modifier keys; hands each change of the paddle
-// contacts to the keyer, after passing on what it made before.
-void take_paddle_edges(void (*decoded)(int)) {
-  bool dit = false, dah = false;
-  contacts(dit, dah);
-  platform::LineEdge edge;
-  while (take_line_edge(edge)) {
-    state.held = static_cast<std::uint16_t>(edge.active ? state.held | edge.line : state.held & ~edge.line);
-    if (serial_port() != 0) continue;
-    bool new_dit = false, new_dah = false;
-    contacts(new_dit, new_dah);
-    if (new_dit == dit && new_dah == dah) continue;
-    dit = new_dit;
-    dah = new_dah;
-    pass_on_edges(edge.at, decoded);
-    if (edge.typed)
-      drop_typed_press(edge.at, dit, dah);
-    else
-      keyer_paddles(state.keyer, edge.at, dit, dah);
   }
 }
 
@@ -117,9 +98,34 @@ void take_paddle_edges(void (*decoded)(int)) {
 
 bool paddles_in_use() { return keyer_mode() != KeyerMode::Straight; }
 
-void feed_paddles(FineTime now, void (*decoded)(int)) {
-  follow_settings(now);
-  take_paddle_edges(decoded);
+std::uint16_t paddle_key_lines() {
+  if (serial_port() != 0) return 0;
+  std::uint16_t dit = 0, dah = 0;
+  key_lines(dit, dah);
+  // Either Ctrl key also holds the line of both.
+  const bool ctrl = ((dit | dah) & (platform::LINE_LEFT_CTRL | platform::LINE_RIGHT_CTRL)) != 0;
+  return static_cast<std::uint16_t>(dit | dah | (ctrl ? platform::LINE_CTRL : 0));
+}
+
+void paddles_begin(FineTime now) { follow_settings(now); }
+
+void paddles_take_edge(const platform::LineEdge& edge, void (*decoded)(int)) {
+  bool dit = false, dah = false;
+  contacts(dit, dah);
+  state.held = static_cast<std::uint16_t>(edge.active ? state.held | edge.line : state.held & ~edge.line);
+  if (serial_port() != 0) return;
+  bool new_dit = false, new_dah = false;
+  contacts(new_dit, new_dah);
+  if (new_dit == dit && new_dah == dah) return;
+  // What the keyer made before this change goes first.
+  pass_on_edges(edge.at, decoded);
+  if (edge.typed)
+    drop_typed_press(edge.at, new_dit, new_dah);
+  else
+    keyer_paddles(state.keyer, edge.at, new_dit, new_dah);
+}
+
+void paddles_end(FineTime now, void (*decoded)(int)) {
   if (serial_port() != 0) {
     bool dit = false, dah = false;
     contacts(dit, dah);
@@ -129,6 +135,12 @@ void feed_paddles(FineTime now, void (*decoded)(int)) {
     }
   }
   pass_on_edges(now, decoded);
+}
+
+void feed_paddles(FineTime now, void (*decoded)(int)) {
+  paddles_begin(now);
+  for (platform::LineEdge edge; take_line_edge(edge);) paddles_take_edge(edge, decoded);
+  paddles_end(now, decoded);
 }
 
 void skip_paddles(FineTime now) {
@@ -146,6 +158,7 @@ void skip_paddles(FineTime now) {
   state.keyer = fresh;
   if (mark_on) {
     SignalTime stamp(now);
+    KeyedSignal keyed(false);
     signal_element_off();
   }
   decoder_reset();

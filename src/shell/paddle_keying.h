@@ -18,6 +18,15 @@ bool paddles_in_use();
 // at its time and every result handed to `decoded`.
 void feed_paddles(FineTime now, void (*decoded)(int));
 
+// The same in three steps, for a caller that shares the key edges with the
+// keying key: before the edges, each edge, then after them.
+void paddles_begin(FineTime now);
+void paddles_take_edge(const platform::LineEdge& edge, void (*decoded)(int));
+void paddles_end(FineTime now, void (*decoded)(int));
+
+// The modifier lines the paddle contacts are on (none for a serial paddle).
+std::uint16_t paddle_key_lines();
+
 // What the paddles did until `now` is not keying (a menu or help was open):
 // a running element ends at once, the memories are forgotten and the
 // decoder is reset.

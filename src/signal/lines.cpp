@@ -66,6 +66,43 @@ void set_dtr(char port, bool on) {
 
 int note_slot(int index) { return index == DIT_NOTE ? DIT_NOTE : DAH_NOTE; }
 
+// The two marks that share the outputs: Kesmo's own and the operator's.
+struct Marks {
+  bool sent = false;
+  int sent_kind = 0;
+  bool keyed = false;
+  std::uint16_t keyed_divisor = 0;
+};
+Marks marks;
+// A KeyedSignal is alive, and what it asked for.
+bool keyed_context = false;
+bool keyed_apart = false;
+
+std::uint16_t divisor_of_kind(int kind) { return divisors[kind == 1 ? DIT_NOTE : DAH_NOTE]; }
+
+// The outputs a mark switches on, when none was on before.
+void outputs_on() {
+  set_border_time(signal_time());
+  if (flashing == 'y') {
+    const int foreground = current_attribute() & 0x0F;
+    set_border_colour(((foreground ^ 4) | 2) & 0x0F);
+  }
+  dtr_on(serial_sending);
+  if (cassette_motor == 'y') cassette_motor_on();
+}
+
+void outputs_off() {
+  tone_off();
+  set_border_time(signal_time());
+  // Back to the colour of the border item, whatever the flashing. The item
+  // itself stays: it is a setting the user chose (F5/F6 in the colour
+  // editor) and saves; with none chosen yet it is the normal screen's.
+  const int border_item = set_border_item(-1);
+  set_border_item(border_item < 0 ? 0 : border_item);
+  dtr_off(serial_sending);
+  if (cassette_motor == 'y') cassette_motor_off();
+}
+
 }  // namespace
 
 void lines_to_start() {
@@ -81,6 +118,9 @@ void lines_to_start() {
   dtr_raised = {};
   rts_raised = {};
   cassette = Cassette::Untested;
+  marks = {};
+  keyed_context = false;
+  keyed_apart = false;
 }
 
 int tone_setting(int value) {
@@ -223,28 +263,56 @@ void cassette_motor_off() {
 bool cassette_data_in() { return cassette_present() && platform::cassette().data_in(); }
 
 void element_on(int kind) {
-  if (tone_setting(-1) == 'y') tone_on(stored_note_divisor(kind == 1 ? DIT_NOTE : DAH_NOTE));
-  set_border_time(signal_time());
-  if (flashing == 'y') {
-    const int foreground = current_attribute() & 0x0F;
-    set_border_colour(((foreground ^ 4) | 2) & 0x0F);
+  const bool was_on = marks.sent || marks.keyed;
+  if (keyed_context) {
+    marks.keyed = true;
+    marks.keyed_divisor = keyed_apart ? sidetone_apart_divisor() : divisor_of_kind(kind);
+  } else {
+    marks.sent = true;
+    marks.sent_kind = kind;
   }
-  dtr_on(serial_sending);
-  if (cassette_motor == 'y') cassette_motor_on();
+  // The operator's mark keeps its pitch while Kesmo's comes and goes.
+  if (tone_setting(-1) == 'y') tone_on(marks.keyed ? marks.keyed_divisor : divisor_of_kind(marks.sent_kind));
+  if (!was_on) outputs_on();
   refresh_unless_key();
 }
 
 void element_off() {
-  tone_off();
-  set_border_time(signal_time());
-  // Back to the colour of the border item, whatever the flashing. The item
-  // itself stays: it is a setting the user chose (F5/F6 in the colour
-  // editor) and saves; with none chosen yet it is the normal screen's.
-  const int border_item = set_border_item(-1);
-  set_border_item(border_item < 0 ? 0 : border_item);
-  dtr_off(serial_sending);
-  if (cassette_motor == 'y') cassette_motor_off();
+  // Kesmo's hooks end every symbol and gap, on or not.
+  if (keyed_context)
+    marks.keyed = false;
+  else
+    marks.sent = false;
+  if (marks.keyed || marks.sent) {
+    // The other mark goes on: only the tone changes, to its pitch.
+    if (tone == 'y') tone_on(marks.keyed ? marks.keyed_divisor : divisor_of_kind(marks.sent_kind));
+  } else {
+    outputs_off();
+  }
   refresh_unless_key();
+}
+
+KeyedSignal::KeyedSignal(bool apart) : had_previous_(keyed_context), previous_apart_(keyed_apart) {
+  keyed_context = true;
+  keyed_apart = apart;
+}
+
+KeyedSignal::~KeyedSignal() {
+  keyed_context = had_previous_;
+  keyed_apart = previous_apart_;
+}
+
+std::uint16_t sidetone_apart_divisor() {
+  const std::uint32_t lower = std::max(divisors[DIT_NOTE], divisors[DAH_NOTE]);
+  if (lower * 3 / 2 <= 0xFFFF) return static_cast<std::uint16_t>(lower * 3 / 2);
+  const std::uint32_t higher = std::min(divisors[DIT_NOTE], divisors[DAH_NOTE]);
+  return static_cast<std::uint16_t>(std::max<std::uint32_t>(higher * 2 / 3, 1));
+}
+
+void end_keyed_mark() {
+  if (!marks.keyed) return;
+  KeyedSignal keyed(false);
+  element_off();
 }
 
 std::uint32_t signal_lead_allowed() {

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The whole program in its window under Xvfb: a paddle on Left Ctrl (dit)
 # and Right Ctrl (dah), pressed through the X server by xte, keys "CQ" in
-# iambic B at 15 wpm, and the keyed text is read onto the screen. The
-# screen is read back through Print the screen into the work file.
+# iambic B at 15 wpm, and the keyed text is read onto the screen. With the
+# keyer chosen, Right Shift (the keying key, not one of the paddle's) still
+# keys as a straight key: K after a word space. The screen is read back
+# through Print the screen into the work file.
 #
 # Usage: kesmo_paddle_test.sh KESMO
 set -u
@@ -27,6 +29,9 @@ x "keydown Control_R" "usleep 20000" "keydown Control_L" "usleep 580000" "keyup 
   "usleep 530000" \
   "keydown Control_R" "usleep 400000" "keydown Control_L" "usleep 80000" "keyup Control_L" "usleep 400000" \
   "keyup Control_R" "usleep 1500000"
+# K (-.-) on Right Shift, each mark as long as it is held.
+x "keydown Shift_R" "usleep 240000" "keyup Shift_R" "usleep 80000" "keydown Shift_R" "usleep 80000" \
+  "keyup Shift_R" "usleep 80000" "keydown Shift_R" "usleep 240000" "keyup Shift_R" "usleep 1500000"
 
 # Utilities, Print: the device is the work file, then Print the screen.
 x "key Escape" "usleep 200000" "str updf" "usleep 300000" "key Escape" "usleep 200000" "str upp"
@@ -35,10 +40,10 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 sleep 0.3
-if ! tr -d '\r' <KESMO.PRN | grep -qx 'CQ *'; then
-  echo "the keyed CQ is not on the screen; the printed screen:"
+if ! tr -d '\r' <KESMO.PRN | grep -qx 'CQ K *'; then
+  echo "the keyed CQ K is not on the screen; the printed screen:"
   tr -d '\r' <KESMO.PRN 2>/dev/null
   exit 1
 fi
 tr -d "\r" <KESMO.PRN | sed -n 4,6p
-echo "CQ keyed with the paddle and read onto the screen"
+echo "CQ keyed with the paddle and K with the keying key, read onto the screen"

@@ -9,7 +9,9 @@
 #include "morse/sender.h"
 #include "morse/timing.h"
 #include "screen/keyboard.h"
+#include "shell/paddle_keying.h"
 #include "signal/lines.h"
+#include "signal/paddles.h"
 #include "signal/tone.h"
 #include "support/sim.h"
 
@@ -35,6 +37,8 @@ class Keying : public ::testing::Test {
     set_speed(20);
     decoder_to_start();
     keying_to_start();
+    paddles_to_start();
+    paddle_keying_to_start();
     set_signal_hooks([](int) { hooks.push_back({signal_time(), true}); },
                      [] { hooks.push_back({signal_time(), false}); });
     hooks.clear();
@@ -149,6 +153,49 @@ TEST_F(Keying, CarrierEdgesCountAtTheirOwnTime) {
   feed();
   EXPECT_EQ(hooks, (std::vector<HookCall>{{t0, true}, {t0 + DIT, false}}));
   EXPECT_EQ(decoder_poll(now()), 'E');
+}
+
+// With a keyer chosen, the keying key still keys, as it is held, where the
+// paddle's contacts are other keys; where it is one of them, the keyer has
+// it and times the element itself (a dit of DIT, a dah of 3 DIT).
+TEST_F(Keying, BesideAKeyerTheKeyingKeyKeysWhereThePaddlesAreOtherKeys) {
+  constexpr std::uint32_t DAH = 3 * DIT;
+  const struct {
+    char source;
+    std::uint16_t key;
+    char paddles;
+    std::uint32_t held;
+    std::uint32_t mark;  // as it reaches the outputs
+    int letter;
+  } cases[] = {
+      {'r', SHIFT_RIGHT, 'c', DAH - DIT / 2, DAH - DIT / 2, 'T'},  // Right Shift beside a paddle on Ctrl
+      {'a', SHIFT_ALT, 's', DAH - DIT / 2, DAH - DIT / 2, 'T'},    // Alt beside a paddle on Shift
+      {'r', SHIFT_RIGHT, '1', DAH - DIT / 2, DAH - DIT / 2, 'T'},  // beside a paddle on COM1
+      {'r', SHIFT_RIGHT, 's', DAH - DIT / 2, DAH, 'T'},            // Right Shift is the dah paddle
+      {'l', SHIFT_LEFT, 's', DIT + DIT / 2, DIT, 'E'},             // Left Shift is the dit paddle
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(1, c.source) + c.paddles);
+    decoder_to_start();
+    keyer_mode_setting('b');
+    keying_source_setting(c.source);
+    paddle_source_setting(c.paddles);
+    feed();
+    hooks.clear();
+    const FineTime t0 = now();
+    test::sim().hold(c.key);
+    test::sim().advance(c.held);
+    test::sim().release(c.key);
+    test::sim().advance(4 * DIT);
+    feed();
+    ASSERT_EQ(hooks.size(), 2u);
+    EXPECT_EQ(hooks[0], (HookCall{t0, true}));
+    EXPECT_EQ(hooks[1], (HookCall{t0 + c.mark, false}));
+    test::sim().advance(10 * DIT);
+    feed();
+    EXPECT_EQ(decoder_poll(now()), c.letter);
+    skip_keying();
+  }
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "morse/sender.h"
 #include "morse/timing.h"
 #include "platform/sim/sim_machine.h"
@@ -181,6 +185,88 @@ TEST_F(Lines, KeyedMarkSoundsTheDahNote) {
   const auto s = signals();
   ASSERT_FALSE(s.empty());
   EXPECT_EQ(s[0].value, note_divisor("4E"));
+}
+
+// Kesmo's marks and the operator's share the outputs: they are on while
+// either mark is, and the tone has the operator's pitch while the key is
+// down. Keyed apart (while Kesmo sends), that pitch is a fifth below.
+TEST_F(Lines, SentAndKeyedMarksShareTheOutputs) {
+  serial_sending_setting('1');
+  set_note(DIT_NOTE, "6A");
+  const std::uint16_t dit = note_divisor("6A"), dah = note_divisor("5A");
+  const auto sent_on = [](FineTime at, int kind) {
+    SignalTime stamp(at);
+    element_on(kind);
+  };
+  const auto sent_off = [](FineTime at) {
+    SignalTime stamp(at);
+    element_off();
+  };
+  const auto keyed = [](FineTime at, bool on, bool apart) {
+    SignalTime stamp(at);
+    KeyedSignal mark(apart);
+    if (on)
+      element_on(0);
+    else
+      element_off();
+  };
+  sent_on(1'000, 1);
+  keyed(2'000, true, true);    // retuned; the border and DTR stay as they are
+  sent_off(3'000);             // the key is still down: nothing changes
+  sent_on(4'000, 0);           // nor here: the key's pitch holds
+  keyed(5'000, false, false);  // Kesmo's dah comes back
+  sent_off(6'000);
+  keyed(7'000, true, false);  // keyed alone: the dah note
+  keyed(8'000, false, false);
+  const auto s = signals();
+  // The border reaches the display at the refresh that ends each hook.
+  const auto flash = static_cast<std::uint32_t>(flash_colour());
+  const auto normal = static_cast<std::uint32_t>(normal_border());
+  const std::vector<std::tuple<FineTime, Kind, std::uint32_t>> want = {
+      {1'000, Kind::ToneOn, dit},   {1'000, Kind::Dtr, 0},
+      {1'000, Kind::Border, flash}, {2'000, Kind::ToneOn, sidetone_apart_divisor()},
+      {5'000, Kind::ToneOn, dah},   {6'000, Kind::ToneOff, 0},
+      {6'000, Kind::Dtr, 0},        {6'000, Kind::Border, normal},
+      {7'000, Kind::ToneOn, dah},   {7'000, Kind::Dtr, 0},
+      {7'000, Kind::Border, flash}, {8'000, Kind::ToneOff, 0},
+      {8'000, Kind::Dtr, 0},        {8'000, Kind::Border, normal},
+  };
+  ASSERT_EQ(s.size(), want.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(s[i].at, std::get<0>(want[i]));
+    EXPECT_EQ(s[i].kind, std::get<1>(want[i]));
+    if (s[i].kind != Kind::Dtr) EXPECT_EQ(s[i].value, std::get<2>(want[i]));
+  }
+  EXPECT_EQ(sidetone_apart_divisor(), 2'034);  // 5A, the lower note, a fifth down
+
+  // A menu opening ends a keyed mark unheard; Kesmo's mark is not touched.
+  keyed(9'000, true, false);
+  signals();
+  end_keyed_mark();
+  EXPECT_EQ(signals(Kind::ToneOff).size(), 1u);
+  EXPECT_FALSE(test::sim().dtr(1));
+  end_keyed_mark();
+  EXPECT_TRUE(signals().empty());
+}
+
+TEST_F(Lines, TheSidetonesOwnPitchStaysInTheTimersRange) {
+  const struct {
+    const char* dit;
+    const char* dah;
+    std::uint16_t apart;
+  } cases[] = {
+      {"5A", "5A", 2'034},           // 1356 a fifth down
+      {"6A", "4A", 2'712 * 3 / 2},   // below the lower note
+      {"0A", "0A", 43'388 * 3 / 2},  // still within 16 bits
+      {"0Ab", "5A", 1'356 * 2 / 3},  // 45,968 would overflow: a fifth above the higher
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.dit) + "/" + c.dah);
+    set_note(DIT_NOTE, c.dit);
+    set_note(DAH_NOTE, c.dah);
+    EXPECT_EQ(sidetone_apart_divisor(), c.apart);
+  }
 }
 
 TEST_F(Lines, OnlyWhatTheSettingsAskFor) {
