@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "morse/code_table.h"
+
 namespace kesmo {
 namespace {
 
@@ -66,7 +68,7 @@ std::string confusions_text(const CharacterCounts& c) {
   for (std::size_t i = 0; i < list.size() && i < 2; ++i) {
     const char shown = list[i].first == ' ' ? '_' : list[i].first;
     text += i == 0 ? "read as " : ", as ";
-    text += shown;
+    text += written_form(static_cast<std::uint8_t>(shown));
     text += ' ';
     text += times(list[i].second);
   }

@@ -10,6 +10,7 @@
 #include "learn/koch.h"
 #include "learn/sessions.h"
 #include "learn/tone_frequency.h"
+#include "morse/code_table.h"
 #include "menus/popups.h"
 #include "platform/platform.h"
 #include "screen/format.h"
@@ -80,6 +81,21 @@ ToneFrequency read_tone(bool& ok, std::FILE* in) {
   return tone;
 }
 
+// The code table: a record of its own after the others, its name line and
+// the letter's code. A file from before it has none and gets ITU.
+constexpr const char* CODE_TABLE_RECORD = "code table";
+
+void write_code_table_record(std::FILE* out) {
+  stream_printf(out, "%s\r\n%d\r\n", CODE_TABLE_RECORD, static_cast<int>(code_table_choice()));
+}
+
+char read_code_table_record(bool& ok, std::FILE* in) {
+  bool more = ok;
+  if (skip_blanks(more, in) < 0) return CODE_TABLE_ITU;
+  expect_line(ok, in, CODE_TABLE_RECORD);
+  return static_cast<char>(read_letter(ok, in, "ic"));
+}
+
 }  // namespace
 
 std::string learning_settings_path() { return joined(platform::process().config_directory(), LEARNING_SETTINGS_FILE); }
@@ -91,6 +107,12 @@ char weighting_setting() { return weighting; }
 void set_weighting_setting(char letter) {
   if ((letter != 'y' && letter != 'n') || letter == weighting) return;
   weighting = letter;
+  mark_learning_settings_changed();
+}
+
+void set_code_table_setting(char letter) {
+  if ((letter != CODE_TABLE_ITU && letter != CODE_TABLE_CLASSIC) || letter == code_table_choice()) return;
+  set_code_table_choice(letter);
   mark_learning_settings_changed();
 }
 
@@ -106,6 +128,7 @@ void write_learning_settings(std::FILE* out) {
   stream_printf(out, "%d\r\n%d\r\n", koch_lesson(), static_cast<int>(weighting));
   write_tone(out, DAH_NOTE);
   write_tone(out, DIT_NOTE);
+  write_code_table_record(out);
 }
 
 bool read_learning_settings(std::FILE* in) {
@@ -116,6 +139,7 @@ bool read_learning_settings(std::FILE* in) {
   const char weight = static_cast<char>(read_letter(ok, in, "yn"));
   const ToneFrequency dah = read_tone(ok, in);
   const ToneFrequency dit = read_tone(ok, in);
+  const char code_table = read_code_table_record(ok, in);
   if (!ok) return false;
   // The lesson's count belongs to the counts file, read after this one.
   const std::vector<bool> results = koch_results();
@@ -124,6 +148,7 @@ bool read_learning_settings(std::FILE* in) {
   weighting = weight;
   apply_tone_frequency(DAH_NOTE, dah);
   apply_tone_frequency(DIT_NOTE, dit);
+  set_code_table_choice(code_table);
   return true;
 }
 
@@ -248,6 +273,7 @@ bool save_counts() {
 
 void learning_files_to_start() {
   weighting = 'n';
+  set_code_table_choice(CODE_TABLE_ITU);
   settings_changed_ = false;
 }
 

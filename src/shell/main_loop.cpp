@@ -9,6 +9,7 @@
 #include "learn/learning_tables.h"
 #include "menus/menu_system.h"
 #include "menus/popups.h"
+#include "morse/code_table.h"
 #include "morse/decoder.h"
 #include "morse/sender.h"
 #include "morse/tables.h"
@@ -187,9 +188,12 @@ void take_decoded(int decoded) {
   const int expected = char_under_cursor();
   const bool judged = descriptor(DESC_KEYING) == 'm' && decoded != ' ' && expected != ' ';
   const bool passed = judged && note_judgement(expected, decoded);
-  if (descriptor(DESC_KEYING) == 'f' || fold_upper(decoded) == fold_upper(expected))
-    type_char(decoded);
-  else if (decoded != ' ')
+  if (descriptor(DESC_KEYING) == 'f') {
+    for (const char c : written_form(static_cast<std::uint8_t>(decoded))) type_char(static_cast<std::uint8_t>(c));
+  } else if (same_answer(expected, decoded)) {
+    // A character of the same pattern leaves the text as shown.
+    type_char(fold_upper(decoded) == fold_upper(expected) ? decoded : expected);
+  } else if (decoded != ' ')
     error_buzz();
   if (passed) offer_next_lesson();
 }

@@ -9,6 +9,7 @@
 #include "learn/koch.h"
 #include "learn/sessions.h"
 #include "learn/tone_frequency.h"
+#include "morse/code_table.h"
 #include "signal/lines.h"
 #include "text/scratch_dir.h"
 #include "text/text_sources.h"
@@ -63,6 +64,7 @@ class LearningFiles : public ::testing::Test {
     set_session_clock(nullptr);
     set_weighting_setting('y');
     set_tone_hz(DIT_NOTE, 700);
+    set_code_table_setting(CODE_TABLE_CLASSIC);
   }
 };
 
@@ -70,7 +72,8 @@ TEST_F(LearningFiles, WhatIsWrittenReadsBack) {
   fill();
   const std::string settings = written(write_learning_settings);
   const std::string counts = written(write_counts);
-  EXPECT_EQ(settings, "Kesmo learning settings\r\n1\r\n4\r\n121\r\n0\r\n5A\r\n700\r\n5A\r\n\x1A");
+  EXPECT_EQ(settings,
+            "Kesmo learning settings\r\n1\r\n4\r\n121\r\n0\r\n5A\r\n700\r\n5A\r\ncode table\r\n99\r\n\x1A");
   to_start();
 
   ASSERT_TRUE(read(read_learning_settings, settings));
@@ -78,6 +81,7 @@ TEST_F(LearningFiles, WhatIsWrittenReadsBack) {
   EXPECT_EQ(koch_lesson(), 4);
   EXPECT_EQ(weighting_setting(), 'y');
   EXPECT_EQ(stored_note_divisor(DIT_NOTE), divisor_for_hz(700));
+  EXPECT_EQ(code_table_choice(), CODE_TABLE_CLASSIC);
   const CharacterCounts& h = accuracy_counts().at('H');
   EXPECT_EQ(h.right, 2u);
   EXPECT_EQ(h.wrong, 5u);
@@ -107,6 +111,8 @@ TEST_F(LearningFiles, ADamagedFileIsRefusedAndNothingOfItApplied) {
       replaced(settings, "\r\n1\r\n", "\r\n2\r\n"),   // another format
       replaced(settings, "\r\n4\r\n", "\r\n40\r\n"),  // no such lesson
       replaced(settings, "700", "200"),               // below 300 Hz
+      replaced(settings, "\r\n99\r\n", "\r\n120\r\n"), // no such code table
+      replaced(settings, "code table", "code tables"),
       settings.substr(0, settings.size() - 6),        // cut short
   };
   for (const std::string& text : bad_settings) {
@@ -114,6 +120,7 @@ TEST_F(LearningFiles, ADamagedFileIsRefusedAndNothingOfItApplied) {
     EXPECT_EQ(koch_lesson(), 0);
     EXPECT_EQ(weighting_setting(), 'n');
     EXPECT_EQ(stored_note_divisor(DIT_NOTE), 1356);
+    EXPECT_EQ(code_table_choice(), CODE_TABLE_ITU);
   }
   const std::string bad_counts[] = {
       replaced(counts, "72 2 5 2", "72 2 6 2"),  // the confusions do not add up
@@ -125,6 +132,19 @@ TEST_F(LearningFiles, ADamagedFileIsRefusedAndNothingOfItApplied) {
     EXPECT_TRUE(accuracy_counts().empty());
     EXPECT_TRUE(session_records().empty());
   }
+}
+
+// A file from before the code table could be chosen has no record of it:
+// its user gets ITU, as a new user does.
+TEST_F(LearningFiles, AFileWithoutTheCodeTableGivesItu) {
+  fill();
+  std::string settings = written(write_learning_settings);
+  settings.erase(settings.find("code table"), std::string("code table\r\n99\r\n").size());
+  to_start();
+  set_code_table_setting(CODE_TABLE_CLASSIC);
+  ASSERT_TRUE(read(read_learning_settings, settings));
+  EXPECT_EQ(koch_lesson(), 4);
+  EXPECT_EQ(code_table_choice(), CODE_TABLE_ITU);
 }
 
 TEST_F(LearningFiles, SavedOnlyWhenChangedAndLoadedAtStart) {
