@@ -312,11 +312,11 @@ void typed_character(KeyCode key) {
     // character of their own are not answers.
     const bool a_character = (answer >= ' ' && answer < 127) || is_typed_character(key);
     if (copy_state == 0 && a_character && note_judgement(last_sent, answer)) {
-      if (fold_upper(answer) == fold_upper(last_sent)) copy_state = 1;
+      if (same_answer(last_sent, answer)) copy_state = 1;
       offer_next_lesson();
       return;
     }
-    if (copy_state != 0 || fold_upper(answer) == fold_upper(last_sent)) {
+    if (copy_state != 0 || same_answer(last_sent, answer)) {
       copy_state = 1;
     } else {
       error_buzz();
