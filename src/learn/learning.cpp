@@ -86,7 +86,8 @@ void report_counts_not_saved() {
 bool note_judgement(int expected, int given) {
   const char e = static_cast<char>(to_upper(static_cast<std::uint16_t>(expected & 0xFF)));
   // Two characters of one pattern are one answer.
-  const char g = same_answer(expected, given) ? e : static_cast<char>(to_upper(static_cast<std::uint16_t>(given & 0xFF)));
+  const char g =
+      same_answer(expected, given) ? e : static_cast<char>(to_upper(static_cast<std::uint16_t>(given & 0xFF)));
   count_judgement(e, g);
   count_session_judgement(e == g);
   if (!note_koch_result(e == g)) return false;

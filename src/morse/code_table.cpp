@@ -128,20 +128,20 @@ constexpr Table make_itu_table() {
   t['&'] = ".-... ";
   t[';'] = "-.-.-. ";
   t['_'] = "..--.- ";
-  t[128] = "-.-.. ";   // Ç
-  t[135] = "-.-.. ";   // ç
-  t[129] = "..-- ";    // ü
-  t[154] = "..-- ";    // Ü
-  t[130] = "..-.. ";   // é
-  t[144] = "..-.. ";   // É
-  t[132] = ".-.- ";    // ä
-  t[142] = ".-.- ";    // Ä
-  t[134] = ".--.- ";   // å
-  t[143] = ".--.- ";   // Å
-  t[148] = "---. ";    // ö
-  t[153] = "---. ";    // Ö
-  t[164] = "--.-- ";   // ñ
-  t[165] = "--.-- ";   // Ñ
+  t[128] = "-.-.. ";  // Ç
+  t[135] = "-.-.. ";  // ç
+  t[129] = "..-- ";   // ü
+  t[154] = "..-- ";   // Ü
+  t[130] = "..-.. ";  // é
+  t[144] = "..-.. ";  // É
+  t[132] = ".-.- ";   // ä
+  t[142] = ".-.- ";   // Ä
+  t[134] = ".--.- ";  // å
+  t[143] = ".--.- ";  // Å
+  t[148] = "---. ";   // ö
+  t[153] = "---. ";   // Ö
+  t[164] = "--.-- ";  // ñ
+  t[165] = "--.-- ";  // Ñ
   return t;
 }
 
@@ -149,8 +149,7 @@ constexpr Table CLASSIC_TABLE = make_classic_table();
 constexpr Table ITU_TABLE = make_itu_table();
 
 constexpr char CLASSIC_KNOWN[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890',.?;:_-/(\x8F\x8E\x90\xA5\x99\x9A";
-constexpr char ITU_KNOWN[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890.,:?'-/()\"=+@!&;_\x8F\x8E\x90\xA5\x99\x9A\x80";
+constexpr char ITU_KNOWN[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890.,:?'-/()\"=+@!&;_\x8F\x8E\x90\xA5\x99\x9A\x80";
 
 // Internal codes of the prosigns without a character: below the blank, so
 // no typed key and no loaded text holds them.
@@ -159,8 +158,8 @@ constexpr std::uint8_t AS_CODE = 0x11;
 constexpr std::uint8_t SN_CODE = 0x12;
 
 constexpr Prosign PROSIGNS[] = {
-    {'+', "<AR>", ".-.-. "},    {AS_CODE, "<AS>", ".-... "}, {'=', "<BT>", "-...- "},
-    {'(', "<KN>", "-.--. "},    {SK_CODE, "<SK>", "...-.- "}, {SN_CODE, "<SN>", "...-. "},
+    {'+', "<AR>", ".-.-. "}, {AS_CODE, "<AS>", ".-... "},  {'=', "<BT>", "-...- "},
+    {'(', "<KN>", "-.--. "}, {SK_CODE, "<SK>", "...-.- "}, {SN_CODE, "<SN>", "...-. "},
 };
 
 char choice = CODE_TABLE_ITU;

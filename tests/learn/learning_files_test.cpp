@@ -72,8 +72,7 @@ TEST_F(LearningFiles, WhatIsWrittenReadsBack) {
   fill();
   const std::string settings = written(write_learning_settings);
   const std::string counts = written(write_counts);
-  EXPECT_EQ(settings,
-            "Kesmo learning settings\r\n1\r\n4\r\n121\r\n0\r\n5A\r\n700\r\n5A\r\ncode table\r\n99\r\n\x1A");
+  EXPECT_EQ(settings, "Kesmo learning settings\r\n1\r\n4\r\n121\r\n0\r\n5A\r\n700\r\n5A\r\ncode table\r\n99\r\n\x1A");
   to_start();
 
   ASSERT_TRUE(read(read_learning_settings, settings));
@@ -108,12 +107,12 @@ TEST_F(LearningFiles, ADamagedFileIsRefusedAndNothingOfItApplied) {
     return text.replace(at, from.size(), to);
   };
   const std::string bad_settings[] = {
-      replaced(settings, "\r\n1\r\n", "\r\n2\r\n"),   // another format
-      replaced(settings, "\r\n4\r\n", "\r\n40\r\n"),  // no such lesson
-      replaced(settings, "700", "200"),               // below 300 Hz
-      replaced(settings, "\r\n99\r\n", "\r\n120\r\n"), // no such code table
+      replaced(settings, "\r\n1\r\n", "\r\n2\r\n"),     // another format
+      replaced(settings, "\r\n4\r\n", "\r\n40\r\n"),    // no such lesson
+      replaced(settings, "700", "200"),                 // below 300 Hz
+      replaced(settings, "\r\n99\r\n", "\r\n120\r\n"),  // no such code table
       replaced(settings, "code table", "code tables"),
-      settings.substr(0, settings.size() - 6),        // cut short
+      settings.substr(0, settings.size() - 6),  // cut short
   };
   for (const std::string& text : bad_settings) {
     EXPECT_FALSE(read(read_learning_settings, text)) << text;

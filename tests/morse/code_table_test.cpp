@@ -169,16 +169,36 @@ TEST(CodeTables, ItuPatternsAndTheClassicOnes) {
     const char* classic;
   };
   const Case cases[] = {
-      {'@', ".--.-. ", ".-.-. "},  {'+', ".-.-. ", ""},         {'=', "-...- ", "-...- "},
-      {'(', "-.--. ", "-.--.- "},  {')', "-.--.- ", "-.--.- "}, {'"', ".-..-. ", ".----. "},
-      {'\'', ".----. ", ".----. "}, {'/', "-..-. ", "-..-. "},   {':', "---... ", "---... "},
-      {'-', "-....- ", "-....- "}, {'&', ".-... ", ""},         {'!', "-.-.-- ", ".-... "},
-      {';', "-.-.-. ", "-.-.-. "}, {'_', "..--.- ", "..--.- "}, {'$', "", "...-.- "},
-      {'#', "", "-.--. "},         {'<', "", "-.--.- "},        {'[', "", "-.--.- "},
-      {'\\', "", "-..-. "},       {'`', "", ".----. "},        {'~', "", "-....- "},
-      {128, "-.-.. ", "-.-. "},    {135, "-.-.. ", "-.-. "},    {144, "..-.. ", "..-.. "},
-      {154, "..-- ", "..-- "},     {139, "", ".. "},            {20, "", "---- "},
-      {1, "", ".....- "},          {168, "", "..--.. "},        {'x', "-..- ", "-..- "},
+      {'@', ".--.-. ", ".-.-. "},
+      {'+', ".-.-. ", ""},
+      {'=', "-...- ", "-...- "},
+      {'(', "-.--. ", "-.--.- "},
+      {')', "-.--.- ", "-.--.- "},
+      {'"', ".-..-. ", ".----. "},
+      {'\'', ".----. ", ".----. "},
+      {'/', "-..-. ", "-..-. "},
+      {':', "---... ", "---... "},
+      {'-', "-....- ", "-....- "},
+      {'&', ".-... ", ""},
+      {'!', "-.-.-- ", ".-... "},
+      {';', "-.-.-. ", "-.-.-. "},
+      {'_', "..--.- ", "..--.- "},
+      {'$', "", "...-.- "},
+      {'#', "", "-.--. "},
+      {'<', "", "-.--.- "},
+      {'[', "", "-.--.- "},
+      {'\\', "", "-..-. "},
+      {'`', "", ".----. "},
+      {'~', "", "-....- "},
+      {128, "-.-.. ", "-.-. "},
+      {135, "-.-.. ", "-.-. "},
+      {144, "..-.. ", "..-.. "},
+      {154, "..-- ", "..-- "},
+      {139, "", ".. "},
+      {20, "", "---- "},
+      {1, "", ".....- "},
+      {168, "", "..--.. "},
+      {'x', "-..- ", "-..- "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.c));
@@ -198,7 +218,7 @@ TEST(CodeTables, ItuProsignsReadAndAreNamed) {
     const char* written;
   };
   const Case cases[] = {
-      {".-.-. ", "+"},    {"-...- ", "="},     {"-.--. ", "("},     {"-.--.- ", ")"},
+      {".-.-. ", "+"},     {"-...- ", "="},    {"-.--. ", "("},    {"-.--.- ", ")"},
       {"...-.- ", "<SK>"}, {".-... ", "<AS>"}, {"...-. ", "<SN>"}, {".--.-. ", "@"},
       {".-..-. ", "\""},   {"-.-.. ", "\x80"}, {"-.-.-- ", "!"},   {"---- ", ""},
   };
@@ -224,8 +244,7 @@ TEST(CodeTables, ItuProsignsReadAndAreNamed) {
 }
 
 TEST(CodeTables, KnownCharactersOfItu) {
-  EXPECT_EQ(known_characters(),
-            "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890.,:?'-/()\"=+@!&;_\x8F\x8E\x90\xA5\x99\x9A\x80");
+  EXPECT_EQ(known_characters(), "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890.,:?'-/()\"=+@!&;_\x8F\x8E\x90\xA5\x99\x9A\x80");
 }
 
 // Answers of the same pattern are the same answer; the blank and keys
@@ -237,15 +256,15 @@ TEST(CodeTables, SameAnswer) {
     bool same;
   };
   const Case cases[] = {
-      {CODE_TABLE_ITU, 'a', 'A', true},         {CODE_TABLE_ITU, '=', '=', true},
-      {CODE_TABLE_ITU, '&', 0x11, true},        {CODE_TABLE_ITU, '+', '@', false},
-      {CODE_TABLE_ITU, '(', ')', false},        {CODE_TABLE_ITU, 128, 135, true},
-      {CODE_TABLE_ITU, 'C', 128, false},        {CODE_TABLE_ITU, 'E', 0x10, false},
-      {CODE_TABLE_ITU, '#', '$', false},        {CODE_TABLE_ITU, ' ', ' ', true},
-      {CODE_TABLE_ITU, ' ', 'E', false},        {CODE_TABLE_ITU, 'A', 0x1041, false},
-      {CODE_TABLE_CLASSIC, '"', '\'', true},    {CODE_TABLE_CLASSIC, '(', ')', true},
-      {CODE_TABLE_CLASSIC, 128, 'C', true},     {CODE_TABLE_CLASSIC, '@', '+', false},
-      {CODE_TABLE_CLASSIC, 144, 130, true},     {CODE_TABLE_CLASSIC, 'E', 'I', false},
+      {CODE_TABLE_ITU, 'a', 'A', true},      {CODE_TABLE_ITU, '=', '=', true},
+      {CODE_TABLE_ITU, '&', 0x11, true},     {CODE_TABLE_ITU, '+', '@', false},
+      {CODE_TABLE_ITU, '(', ')', false},     {CODE_TABLE_ITU, 128, 135, true},
+      {CODE_TABLE_ITU, 'C', 128, false},     {CODE_TABLE_ITU, 'E', 0x10, false},
+      {CODE_TABLE_ITU, '#', '$', false},     {CODE_TABLE_ITU, ' ', ' ', true},
+      {CODE_TABLE_ITU, ' ', 'E', false},     {CODE_TABLE_ITU, 'A', 0x1041, false},
+      {CODE_TABLE_CLASSIC, '"', '\'', true}, {CODE_TABLE_CLASSIC, '(', ')', true},
+      {CODE_TABLE_CLASSIC, 128, 'C', true},  {CODE_TABLE_CLASSIC, '@', '+', false},
+      {CODE_TABLE_CLASSIC, 144, 130, true},  {CODE_TABLE_CLASSIC, 'E', 'I', false},
   };
   for (const Case& c : cases) {
     set_code_table_choice(c.table);
