@@ -1,10 +1,9 @@
 // Kesmo's learning files, beside KESMO.CFG and never inside it:
 // LEARNING.CFG (the Koch lesson, weighting, tones by frequency, the code
-// table) in the
-// settings folder and COUNTS.DAT (accuracy per character, the lesson's
-// last results, session summaries) in the statistics folder. Both are read
-// with the shared tolerant readers and written with the safe save; a
-// damaged file is refused with a message and nothing of it is applied.
+// table) in the settings folder and COUNTS.DAT (accuracy per character, the
+// lesson's last results, session summaries) in the statistics folder. Both
+// are read with the shared tolerant readers and written with the safe save;
+// a damaged file is refused with a message and nothing of it is applied.
 #pragma once
 
 #include <cstdio>
