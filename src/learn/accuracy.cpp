@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "morse/code_table.h"
+
 namespace kesmo {
 namespace {
 
@@ -71,7 +73,7 @@ std::string confusions_text(const CharacterCounts& c) {
     } else {
       text += read_as ? "as " : "read as ";
       read_as = true;
-      text += list[i].first == ' ' ? '_' : list[i].first;
+      text += written_form(static_cast<std::uint8_t>(list[i].first == ' ' ? '_' : list[i].first));
       text += ' ';
     }
     text += times(list[i].second);

@@ -13,6 +13,7 @@
 #include "menus/menu_system.h"
 #include "menus/menu_tree.h"
 #include "menus/popups.h"
+#include "morse/code_table.h"
 #include "morse/decoder.h"
 #include "morse/timing.h"
 #include "screen/keyboard.h"
@@ -86,7 +87,9 @@ static_assert(UNREADABLE_ANSWER == NO_CHARACTER, "the counts keep an unreadable 
 
 bool note_judgement(int expected, int given) {
   const char e = static_cast<char>(to_upper(static_cast<std::uint16_t>(expected & 0xFF)));
-  const char g = static_cast<char>(to_upper(static_cast<std::uint16_t>(given & 0xFF)));
+  // Two characters of one pattern are one answer.
+  const char g =
+      same_answer(expected, given) ? e : static_cast<char>(to_upper(static_cast<std::uint16_t>(given & 0xFF)));
   count_judgement(e, g);
   count_session_judgement(e, e == g);
   if (!note_koch_result(e == g)) return false;
@@ -173,6 +176,10 @@ int learning_command(const char* rest) {
     set_weighting_setting(static_cast<char>(letter));
     return trimmed(CLOSE);
   }
+  if (what == 'c' && (letter == CODE_TABLE_ITU || letter == CODE_TABLE_CLASSIC)) {
+    set_code_table_setting(static_cast<char>(letter));
+    return trimmed(CLOSE);
+  }
   if (what == 'r' && (letter == 'y' || letter == 'n')) {
     if (letter == 'y') {
       reset_accuracy_counts();
@@ -189,6 +196,7 @@ int learning_command(const char* rest) {
 int learning_query(const char* rest) {
   if (rest[0] == 'w') return weighting_setting();
   if (rest[0] == 'r') return 'n';
+  if (rest[0] == 'c') return code_table_choice();
   return 0;
 }
 

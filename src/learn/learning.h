@@ -34,7 +34,7 @@ int effective_speed_command();           // chse
 int tone_hz_command(int index);          // chta, chti: DAH_NOTE or DIT_NOTE
 int koch_lesson_command();               // sk
 int koch_order_command(int letter);      // so: l LCWO, g G4FON
-int learning_command(const char* rest);  // cn: w weighting y/n, r reset y/n
+int learning_command(const char* rest);  // cn: w weighting y/n, r reset y/n, c code table i/c
 int accuracy_command();                  // ha
 int keying_report_command();             // hr
 // The current choice in a learning menu (after "cn"), or 0.

@@ -12,6 +12,7 @@
 #include "learn/tone_frequency.h"
 #include "menus/popups.h"
 #include "morse/timing.h"
+#include "morse/code_table.h"
 #include "platform/platform.h"
 #include "screen/format.h"
 #include "signal/lines.h"
@@ -107,6 +108,21 @@ ToneFrequency read_tone(bool& ok, std::FILE* in) {
   return tone;
 }
 
+// The code table: a record of its own after the others, its name line and
+// the letter's code. A file from before it has none and gets ITU.
+constexpr const char* CODE_TABLE_RECORD = "code table";
+
+void write_code_table_record(std::FILE* out) {
+  stream_printf(out, "%s\r\n%d\r\n", CODE_TABLE_RECORD, static_cast<int>(code_table_choice()));
+}
+
+char read_code_table_record(bool& ok, std::FILE* in) {
+  bool more = ok;
+  if (skip_blanks(more, in) < 0) return CODE_TABLE_ITU;
+  expect_line(ok, in, CODE_TABLE_RECORD);
+  return static_cast<char>(read_letter(ok, in, "ic"));
+}
+
 }  // namespace
 
 std::string learning_settings_path() { return joined(platform::process().config_directory(), LEARNING_SETTINGS_FILE); }
@@ -118,6 +134,12 @@ char weighting_setting() { return weighting; }
 void set_weighting_setting(char letter) {
   if ((letter != 'y' && letter != 'n') || letter == weighting) return;
   weighting = letter;
+  mark_learning_settings_changed();
+}
+
+void set_code_table_setting(char letter) {
+  if ((letter != CODE_TABLE_ITU && letter != CODE_TABLE_CLASSIC) || letter == code_table_choice()) return;
+  set_code_table_choice(letter);
   mark_learning_settings_changed();
 }
 
@@ -134,6 +156,7 @@ void write_learning_settings(std::FILE* out) {
   write_tone(out, DAH_NOTE);
   write_tone(out, DIT_NOTE);
   write_order_and_spacing(out);
+  write_code_table_record(out);
 }
 
 bool read_learning_settings(std::FILE* in) {
@@ -145,6 +168,7 @@ bool read_learning_settings(std::FILE* in) {
   const ToneFrequency dah = read_tone(ok, in);
   const ToneFrequency dit = read_tone(ok, in);
   const OrderAndSpacing order_and_spacing = read_order_and_spacing(ok, in, version);
+  const char code_table = read_code_table_record(ok, in);
   if (!ok) return false;
   apply_order_and_spacing(order_and_spacing);
   // The lesson's count belongs to the counts file, read after this one. A
@@ -155,6 +179,7 @@ bool read_learning_settings(std::FILE* in) {
   weighting = weight;
   apply_tone_frequency(DAH_NOTE, dah);
   apply_tone_frequency(DIT_NOTE, dit);
+  set_code_table_choice(code_table);
   return true;
 }
 
@@ -295,6 +320,7 @@ bool save_counts() {
 
 void learning_files_to_start() {
   weighting = 'n';
+  set_code_table_choice(CODE_TABLE_ITU);
   settings_changed_ = false;
 }
 

@@ -1,9 +1,9 @@
 // Kesmo's learning files, beside KESMO.CFG and never inside it:
-// LEARNING.CFG (the Koch lesson, weighting, tones by frequency) in the
-// settings folder and COUNTS.DAT (accuracy per character, the lesson's
-// last results, session summaries) in the statistics folder. Both are read
-// with the shared tolerant readers and written with the safe save; a
-// damaged file is refused with a message and nothing of it is applied.
+// LEARNING.CFG (the Koch lesson, weighting, tones by frequency, the code
+// table) in the settings folder and COUNTS.DAT (accuracy per character, the
+// lesson's last results, session summaries) in the statistics folder. Both
+// are read with the shared tolerant readers and written with the safe save;
+// a damaged file is refused with a message and nothing of it is applied.
 #pragma once
 
 #include <cstdio>
@@ -21,6 +21,8 @@ std::string counts_path();
 // 'y' or 'n': code groups favour the characters most missed.
 char weighting_setting();
 void set_weighting_setting(char letter);
+// The code table in use, CODE_TABLE_ITU (a new user's) or CODE_TABLE_CLASSIC.
+void set_code_table_setting(char letter);
 // The learning settings differ from what was last loaded or saved.
 bool learning_settings_changed();
 void mark_learning_settings_changed();

@@ -193,10 +193,14 @@ signed char look_letters[] = {'t', 's', 'i', 'c', 'b', 'm'};
 MenuRecord* look_subs[] = {&yes_no, &snow_menu, &intensity_menu, nullptr, &boxes_menu, &menus_menu};
 MenuRecord look_menu{.letters = look_letters, .items = look_items, .submenus = look_subs};
 
+const char* const code_table_items[] = {" ITU M.1677-1 with prosigns ", " Classic Kesmo table ", nullptr};
+signed char code_table_letters[] = {'i', 'c'};
+MenuRecord code_table_menu{.letters = code_table_letters, .items = code_table_items};
+
 const char* const learning_items[] = {" Weight code groups to the most missed ",
-                                      " Reset accuracy counts ", nullptr};
-signed char learning_letters[] = {'w', 'r'};
-MenuRecord* learning_subs[] = {&yes_no, &yes_no};
+                                      " Reset accuracy counts ", " Code table ", nullptr};
+signed char learning_letters[] = {'w', 'r', 'c'};
+MenuRecord* learning_subs[] = {&yes_no, &yes_no, &code_table_menu};
 MenuRecord learning_menu{.letters = learning_letters, .items = learning_items, .submenus = learning_subs};
 
 const char* const configure_items[] = {" Modes ",

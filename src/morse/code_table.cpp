@@ -1,12 +1,14 @@
 #include "morse/code_table.h"
 
+#include <algorithm>
+
 namespace kesmo {
 namespace {
 
 using Table = std::array<const char*, 256>;
 
-constexpr Table make_table() {
-  Table t{};
+// Letters, figures and the space: the same in both tables.
+constexpr void put_letters_and_figures(Table& t) {
   const char* letters[26] = {".- ",   "-... ", "-.-. ", "-.. ",  ". ",    "..-. ", "--. ",
                              ".... ", ".. ",   ".--- ", "-.- ",  ".-.. ", "-- ",   "-. ",
                              "--- ",  ".--. ", "--.- ", ".-. ",  "... ",  "- ",    "..- ",
@@ -16,7 +18,11 @@ constexpr Table make_table() {
                             "..... ", "-.... ", "--... ", "---.. ", "----. "};
   for (int i = 0; i < 10; ++i) t['0' + i] = digits[i];
   t[' '] = "_ ";
+}
 
+constexpr Table make_classic_table() {
+  Table t{};
+  put_letters_and_figures(t);
   t['!'] = ".-... ";
   t['"'] = ".----. ";
   t['#'] = "-.--. ";
@@ -98,9 +104,76 @@ constexpr Table make_table() {
   return t;
 }
 
-constexpr Table CODE_TABLE = make_table();
+// ITU-R M.1677-1, and beside it the signs in common use that it lacks.
+// Other accented letters have no pattern here, so loaded text gives their
+// plain letters rather than keeping a letter that sounds like another.
+constexpr Table make_itu_table() {
+  Table t{};
+  put_letters_and_figures(t);
+  t['.'] = ".-.-.- ";
+  t[','] = "--..-- ";
+  t[':'] = "---... ";
+  t['?'] = "..--.. ";
+  t['\''] = ".----. ";
+  t['-'] = "-....- ";
+  t['/'] = "-..-. ";
+  t['('] = "-.--. ";
+  t[')'] = "-.--.- ";
+  t['"'] = ".-..-. ";
+  t['='] = "-...- ";
+  t['+'] = ".-.-. ";
+  t['@'] = ".--.-. ";
+  // Common use: & is AS, ! is KW.
+  t['!'] = "-.-.-- ";
+  t['&'] = ".-... ";
+  t[';'] = "-.-.-. ";
+  t['_'] = "..--.- ";
+  t[128] = "-.-.. ";  // Ç
+  t[135] = "-.-.. ";  // ç
+  t[129] = "..-- ";   // ü
+  t[154] = "..-- ";   // Ü
+  t[130] = "..-.. ";  // é
+  t[144] = "..-.. ";  // É
+  t[132] = ".-.- ";   // ä
+  t[142] = ".-.- ";   // Ä
+  t[134] = ".--.- ";  // å
+  t[143] = ".--.- ";  // Å
+  t[148] = "---. ";   // ö
+  t[153] = "---. ";   // Ö
+  t[164] = "--.-- ";  // ñ
+  t[165] = "--.-- ";  // Ñ
+  return t;
+}
 
-constexpr char KNOWN[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890',.?;:_-/(\x8F\x8E\x90\xA5\x99\x9A";
+constexpr Table CLASSIC_TABLE = make_classic_table();
+constexpr Table ITU_TABLE = make_itu_table();
+
+constexpr char CLASSIC_KNOWN[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890',.?;:_-/(\x8F\x8E\x90\xA5\x99\x9A";
+constexpr char ITU_KNOWN[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890.,:?'-/()\"=+@!&;_\x8F\x8E\x90\xA5\x99\x9A\x80";
+
+// Internal codes of the prosigns without a character: below the blank, so
+// no typed key and no loaded text holds them.
+constexpr std::uint8_t SK_CODE = 0x10;
+constexpr std::uint8_t AS_CODE = 0x11;
+constexpr std::uint8_t SN_CODE = 0x12;
+
+constexpr Prosign PROSIGNS[] = {
+    {'+', "<AR>", ".-.-. "}, {AS_CODE, "<AS>", ".-... "},  {'=', "<BT>", "-...- "},
+    {'(', "<KN>", "-.--. "}, {SK_CODE, "<SK>", "...-.- "}, {SN_CODE, "<SN>", "...-. "},
+};
+
+char choice = CODE_TABLE_ITU;
+
+const Table& table() { return choice == CODE_TABLE_CLASSIC ? CLASSIC_TABLE : ITU_TABLE; }
+
+const Prosign* own_prosign(std::uint8_t code) {
+  if (code >= ' ') return nullptr;
+  for (const Prosign& p : PROSIGNS)
+    if (p.code == code) return &p;
+  return nullptr;
+}
+
+int fold_letter(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 std::array<std::uint8_t, PATTERN_INDEX_SIZE> index_entries{};
 bool index_built = false;
@@ -122,6 +195,9 @@ void build_index() {
     const ParsedPattern p = parse_pattern(pattern_of(code));
     if (p.valid) index_entries[entry_of(p)] = code;
   }
+  // A prosign without a character is read as itself (AS, not "&").
+  for (const Prosign& prosign : prosigns())
+    if (own_prosign(prosign.code)) index_entries[entry_of(parse_pattern(prosign.pattern))] = prosign.code;
   index_built = true;
 }
 
@@ -141,12 +217,52 @@ std::uint8_t apply_bracket_rule(std::uint8_t c) {
 
 }  // namespace
 
+char code_table_choice() { return choice; }
+
+void set_code_table_choice(char letter) {
+  if (letter != CODE_TABLE_ITU && letter != CODE_TABLE_CLASSIC) return;
+  choice = letter;
+  index_built = false;
+  std::copy_n("(<[{", 4, openers);
+  std::copy_n(")>]}", 4, closers);
+}
+
+std::span<const Prosign> prosigns() {
+  if (choice == CODE_TABLE_CLASSIC) return {};
+  return PROSIGNS;
+}
+
+std::string_view prosign_name(std::uint8_t code) {
+  const Prosign* p = own_prosign(code);
+  return p ? std::string_view(p->name) : std::string_view();
+}
+
+std::string written_form(std::uint8_t code) {
+  const std::string_view name = prosign_name(code);
+  return name.empty() ? std::string(1, static_cast<char>(code)) : std::string(name);
+}
+
+std::string_view sound_of(std::uint8_t code) {
+  const Prosign* p = own_prosign(code);
+  return p ? std::string_view(p->pattern) : pattern_of(code);
+}
+
+bool same_answer(int expected, int given) {
+  if (fold_letter(expected) == fold_letter(given)) return true;
+  if (expected <= 0 || expected > 255 || given <= 0 || given > 255) return false;
+  const std::string_view a = sound_of(static_cast<std::uint8_t>(expected));
+  return !a.empty() && a == sound_of(static_cast<std::uint8_t>(given));
+}
+
 std::string_view pattern_of(std::uint8_t ch) {
-  const char* p = CODE_TABLE[ch];
+  const char* p = table()[ch];
   return p ? std::string_view(p) : std::string_view();
 }
 
-std::string_view known_characters() { return std::string_view(KNOWN, sizeof KNOWN - 1); }
+std::string_view known_characters() {
+  if (choice == CODE_TABLE_CLASSIC) return std::string_view(CLASSIC_KNOWN, sizeof CLASSIC_KNOWN - 1);
+  return std::string_view(ITU_KNOWN, sizeof ITU_KNOWN - 1);
+}
 
 ParsedPattern parse_pattern(std::string_view text) {
   ParsedPattern p;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "menus/menu_system.h"
 #include "morse/code_table.h"
@@ -73,9 +74,29 @@ void write_at(int column, int row, std::uint8_t item, const char* text) {
   put_string(text);
 }
 
+// Where prosigns are read, the tree names them: a prosign without a
+// character by its letters over the empty field beside it, and a row below
+// says which characters the others are written as.
+constexpr const char* PROSIGN_LEGEND = "Prosigns: AR is +, BT is =, KN is (; AS, SK and SN by name";
+
+void draw_prosign_letters(int column, int row, int field_width, std::uint8_t code,
+                          const std::array<std::uint8_t, PATTERN_INDEX_SIZE>& index, int entry, int last_entry) {
+  const std::string_view name = prosign_name(code);  // "<SK>"
+  const std::string_view letters = name.substr(1, name.size() - 2);
+  // Each letter past the field's own cells needs an empty field there.
+  const int spare = field_width - 1;
+  for (int i = spare; i < static_cast<int>(letters.size()) - 1; ++i) {
+    const int next = entry + 1 + (i - spare) / field_width;
+    if (next > last_entry || index[next] != 0) return;
+  }
+  set_position(column, row);
+  put_string(std::string(letters).c_str());
+}
+
 void draw_dit_dah_table(const char* title) {
   const int t = static_cast<int>(std::strlen(title));
-  if (!open_table_box(std::max(68, t), 8, title)) return;
+  const bool legend = !prosigns().empty();
+  if (!open_table_box(std::max(68, t), legend ? 9 : 8, title)) return;
   const TableBox& box = open_table.box;
   const auto& index = pattern_index();
   for (int length = 1; length <= 6; ++length) {
@@ -88,30 +109,58 @@ void draw_dit_dah_table(const char* title) {
       put_char(ch == 0 ? ' ' : ch);
       if (b < 64) screen_printf("%*s", 32 / b, " ");
     }
+    for (int k = 0; k < b; ++k) {
+      const std::uint8_t ch = index[b - 2 + k];
+      if (prosign_name(ch).empty()) continue;
+      set_colour_item(k % 2 == 1 ? ITEM_FIELD_ODD : ITEM_FIELD_EVEN);
+      const int field_width = 64 / b;
+      const int column = box.left + 2 + field_width * k + (b < 32 ? 32 / b - 1 : 0);
+      draw_prosign_letters(column, box.top + length, field_width, ch, index, b - 2 + k, 2 * b - 3);
+    }
   }
   write_at(box.left + 2, box.top + 1, ITEM_FIELD_EVEN, " \x07 Dit \x07");
   write_at(box.left + 58, box.top + 1, ITEM_FIELD_ODD, "- Dah -");
+  if (legend) write_at(box.left + 2, box.top + 7, ITEM_FIELD_ODD, PROSIGN_LEGEND);
+}
+
+// One line of the code table: what is written, and its pattern.
+struct CodeTableEntry {
+  std::string label;
+  std::string_view pattern;
+};
+
+// The known characters, then the prosigns by name (AR beside "+").
+std::vector<CodeTableEntry> code_table_entries() {
+  std::vector<CodeTableEntry> entries;
+  for (const char c : known_characters())
+    entries.push_back({std::string(1, c), pattern_of(static_cast<std::uint8_t>(c))});
+  for (const Prosign& p : prosigns()) entries.push_back({p.name, p.pattern});
+  return entries;
 }
 
 void draw_code_table(const char* title) {
-  const std::string_view known = known_characters();
-  const int n = static_cast<int>(known.size());
+  const std::vector<CodeTableEntry> entries = code_table_entries();
+  const int n = static_cast<int>(entries.size());
   if (n == 0) {
     draw_dit_dah_table(title);
     return;
   }
+  // Names of prosigns take four cells where a character takes one.
+  const int label_width = prosigns().empty() ? 1 : 4;
+  const int column_width = 9 + label_width;
   const int t = static_cast<int>(std::strlen(title));
   int columns, rows;
-  code_table_layout(n, t, columns, rows);
-  if (!open_table_box(std::max(columns * 10, t + 4), rows + 2, title)) return;
+  code_table_layout(n, t, columns, rows, column_width);
+  // Named prosigns fill their columns: a blank more before the border.
+  const int width = columns * column_width + (label_width > 1 ? 2 : 0);
+  if (!open_table_box(std::max(width, t + 4), rows + 2, title)) return;
   const TableBox& box = open_table.box;
   for (int i = 0; i < n; ++i) {
     const int column = i / rows, row = i % rows;
-    const auto ch = static_cast<std::uint8_t>(known[i]);
-    set_position(box.left + 2 + 10 * column, box.top + 1 + row);
+    set_position(box.left + 2 + column_width * column, box.top + 1 + row);
     set_colour_item(ITEM_BOX);
-    put_char(ch);
-    std::string pattern(pattern_of(ch));
+    screen_printf("%-*s", label_width, entries[i].label.c_str());
+    std::string pattern(entries[i].pattern);
     std::replace(pattern.begin(), pattern.end(), '.', static_cast<char>(BULLET));
     set_colour_item(row % 2 == 0 ? ITEM_EVEN_ROW : ITEM_ODD_ROW);
     screen_printf(" %-*.*s", 7, 7, pattern.c_str());
@@ -168,10 +217,10 @@ void draw_histograms(const char* title) {
 
 }  // namespace
 
-void code_table_layout(int n, int title_length, int& columns, int& rows) {
+void code_table_layout(int n, int title_length, int& columns, int& rows, int column_width) {
   columns = 7;
   rows = 20;
-  while (columns * rows > n && columns * 10 >= title_length + 4) --columns;
+  while (columns * rows > n && columns * column_width >= title_length + 4) --columns;
   if (columns * rows < n) ++columns;
   while (columns * rows > n) --rows;
   if (columns * rows < n) ++rows;

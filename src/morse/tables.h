@@ -24,8 +24,9 @@ struct TableBox {
 // The open display's rectangle (all 0 when none is open).
 TableBox table_box();
 
-// The code table's columns and rows for n characters under a title of
-// title_length characters.
-void code_table_layout(int n, int title_length, int& columns, int& rows);
+// The code table's columns and rows for n entries under a title of
+// title_length characters, each column column_width wide (10 for single
+// characters; wider where prosigns are listed by name).
+void code_table_layout(int n, int title_length, int& columns, int& rows, int column_width = 10);
 
 }  // namespace kesmo

@@ -9,6 +9,7 @@
 #include "learn/learning_tables.h"
 #include "menus/menu_system.h"
 #include "menus/popups.h"
+#include "morse/code_table.h"
 #include "morse/decoder.h"
 #include "morse/sender.h"
 #include "morse/tables.h"
@@ -214,8 +215,11 @@ void take_decoded(int decoded) {
   const bool passed = judged && note_judgement(expected, decoded == 0 ? UNREADABLE_ANSWER : decoded);
   if (decoded == 0) {
     if (judged) error_buzz();
-  } else if (!must_match || fold_upper(decoded) == fold_upper(expected)) {
-    type_char(decoded);
+  } else if (!must_match) {
+    for (const char c : written_form(static_cast<std::uint8_t>(decoded))) type_char(static_cast<std::uint8_t>(c));
+  } else if (same_answer(expected, decoded)) {
+    // A character of the same pattern leaves the text as shown.
+    type_char(fold_upper(decoded) == fold_upper(expected) ? decoded : expected);
   } else if (decoded != ' ') {
     error_buzz();
   }
@@ -341,7 +345,7 @@ void typed_character(KeyCode key) {
     // Keys without a character of their own are not answers.
     const bool a_character = (answer >= ' ' && answer < 127) || is_typed_character(key);
     const bool passed = a_character && note_judgement(last_sent, answer);
-    if (fold_upper(answer) == fold_upper(last_sent)) {
+    if (same_answer(last_sent, answer)) {
       copy_state = 1;
     } else {
       // Also when this try completes a passed lesson: it is still wrong.

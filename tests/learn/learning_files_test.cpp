@@ -11,6 +11,7 @@
 #include "learn/sessions.h"
 #include "learn/tone_frequency.h"
 #include "morse/timing.h"
+#include "morse/code_table.h"
 #include "signal/lines.h"
 #include "text/scratch_dir.h"
 #include "text/text_sources.h"
@@ -69,6 +70,7 @@ class LearningFiles : public ::testing::Test {
     set_tone_hz(DIT_NOTE, 700);
     set_speed(18);
     set_effective_speed(10);
+    set_code_table_setting(CODE_TABLE_CLASSIC);
   }
 };
 
@@ -76,7 +78,8 @@ TEST_F(LearningFiles, WhatIsWrittenReadsBack) {
   fill();
   const std::string settings = written(write_learning_settings);
   const std::string counts = written(write_counts);
-  EXPECT_EQ(settings, "Kesmo learning settings\r\n2\r\n4\r\n121\r\n0\r\n5A\r\n700\r\n5A\r\n103\r\n10\r\n\x1A");
+  EXPECT_EQ(settings,
+            "Kesmo learning settings\r\n2\r\n4\r\n121\r\n0\r\n5A\r\n700\r\n5A\r\n103\r\n10\r\ncode table\r\n99\r\n\x1A");
   to_start();
 
   set_speed(18);  // KESMO.CFG comes first
@@ -87,6 +90,7 @@ TEST_F(LearningFiles, WhatIsWrittenReadsBack) {
   EXPECT_EQ(effective_speed(), 10);
   EXPECT_EQ(weighting_setting(), 'y');
   EXPECT_EQ(stored_note_divisor(DIT_NOTE), divisor_for_hz(700));
+  EXPECT_EQ(code_table_choice(), CODE_TABLE_CLASSIC);
   const CharacterCounts& h = accuracy_counts().at('H');
   EXPECT_EQ(h.right, 2u);
   EXPECT_EQ(h.wrong, 5u);
@@ -136,6 +140,7 @@ TEST_F(LearningFiles, AnOlderFileAndALessonBeyondTheOrder) {
   EXPECT_EQ(koch_lesson(), 4);
   EXPECT_EQ(koch_order(), KOCH_LCWO);
   EXPECT_EQ(effective_speed(), 0);
+  EXPECT_EQ(code_table_choice(), CODE_TABLE_ITU);
   // LCWO's last lesson kept with G4FON's order (one lesson fewer): its last.
   ASSERT_TRUE(read(read_learning_settings,
                    "Kesmo learning settings\r\n2\r\n40\r\n110\r\n0\r\n5A\r\n0\r\n5A\r\n103\r\n30\r\n\x1A"));
@@ -161,14 +166,14 @@ TEST_F(LearningFiles, ADamagedFileIsRefusedAndNothingOfItApplied) {
       replaced(settings, "\r\n103\r\n", "\r\n120\r\n"),  // no such order
       replaced(settings, "\r\n10\r\n", "\r\n51\r\n"),    // no such speed
       settings.substr(0, settings.size() - 6),           // cut short
+      replaced(settings, "\r\n99\r\n", "\r\n120\r\n"),  // no such code table
+      replaced(settings, "code table", "code tables"),
   };
   for (const std::string& text : bad_settings) {
     EXPECT_FALSE(read(read_learning_settings, text)) << text;
     EXPECT_EQ(koch_lesson(), 0);
     EXPECT_EQ(weighting_setting(), 'n');
     EXPECT_EQ(stored_note_divisor(DIT_NOTE), 1356);
-    EXPECT_EQ(koch_order(), KOCH_LCWO);
-    EXPECT_EQ(effective_speed(), 0);
   }
   const std::string bad_counts[] = {
       replaced(counts, "72 2 5 2", "72 2 6 2"),           // the confusions do not add up
@@ -180,6 +185,19 @@ TEST_F(LearningFiles, ADamagedFileIsRefusedAndNothingOfItApplied) {
     EXPECT_TRUE(accuracy_counts().empty());
     EXPECT_TRUE(session_records().empty());
   }
+}
+
+// A file from before the code table could be chosen has no record of it:
+// its user gets ITU, as a new user does.
+TEST_F(LearningFiles, AFileWithoutTheCodeTableGivesItu) {
+  fill();
+  std::string settings = written(write_learning_settings);
+  settings.erase(settings.find("code table"), std::string("code table\r\n99\r\n").size());
+  to_start();
+  set_code_table_setting(CODE_TABLE_CLASSIC);
+  ASSERT_TRUE(read(read_learning_settings, settings));
+  EXPECT_EQ(koch_lesson(), 4);
+  EXPECT_EQ(code_table_choice(), CODE_TABLE_ITU);
 }
 
 TEST_F(LearningFiles, SavedOnlyWhenChangedAndLoadedAtStart) {

@@ -96,7 +96,7 @@ std::map<std::string, std::pair<std::string, char>> expected_leaves() {
   add("hs", "hs");
   add("ha", "ha");
   add("hr", "hr");
-  for (const char* p : {"cnwy", "cnwn", "cnry", "cnrn"}) add(p, "cn");
+  for (const char* p : {"cnwy", "cnwn", "cnry", "cnrn", "cnci", "cncc"}) add(p, "cn");
   return e;
 }
 

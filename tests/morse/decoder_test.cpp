@@ -346,6 +346,7 @@ TEST_F(Decoder, SixElementsAreACharacter) {
 }
 
 TEST_F(Decoder, SharedBracketPatternAlternates) {
+  set_code_table_choice(CODE_TABLE_CLASSIC);  // the ITU brackets differ
   // Bring the bracket pair to its opening side, whatever ran before.
   while (decode_pattern("-.--.- ") != ')') {
   }
@@ -363,6 +364,7 @@ TEST_F(Decoder, SharedBracketPatternAlternates) {
     }
   }
   EXPECT_EQ(out, "()");
+  set_code_table_choice(CODE_TABLE_ITU);
 }
 
 TEST_F(Decoder, FullQueueDropsTheOldest) {

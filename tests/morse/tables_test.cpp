@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "morse/code_table.h"
 #include "morse/decoder.h"
 #include "screen/video.h"
 #include "settings/colours.h"
@@ -23,8 +24,12 @@ class TablesTest : public ::testing::Test {
     start_colours(SET_COLOR, -1);
     decoder_to_start();
     hide_cursor();
+    set_code_table_choice(CODE_TABLE_CLASSIC);  // the layout Kesmo always had
   }
-  void TearDown() override { close_table(); }
+  void TearDown() override {
+    close_table();
+    set_code_table_choice(CODE_TABLE_ITU);
+  }
 
   // The screen buffer's character, read back through the video layer.
   static int char_at(int column, int row) {
@@ -112,6 +117,54 @@ TEST_F(TablesTest, DitDahTableDrawsThePatternTree) {
   EXPECT_EQ(char_at(box.left + 2 + 12, box.top + 6), '?');
   EXPECT_EQ(char_at(box.left + 2 + 51, box.top + 6), ',');
   EXPECT_EQ(char_at(box.left + 2, box.top + 6), ' ');  // six dots: no character
+}
+
+// With ITU the code table lists the prosigns by name after the characters,
+// in columns wide enough for a name.
+TEST_F(TablesTest, ItuCodeTableNamesTheProsigns) {
+  set_code_table_choice(CODE_TABLE_ITU);
+  show_table(TABLE_CODES, F10_TITLE);
+  const TableBox box = table_box();
+  // 60 characters and 6 prosigns: 4 columns of 17, each 13 wide.
+  EXPECT_EQ(box.right - box.left + 1, 54);
+  EXPECT_EQ(box.bottom - box.top + 1, 19);
+  EXPECT_EQ(text_at(box.left + 2, box.top + 1, 13), "A    \x07-      ");
+  EXPECT_EQ(char_at(box.left + 2, box.top + 2), 'B');
+  EXPECT_EQ(item_at(box.left + 2, box.top + 1), 6);
+  EXPECT_EQ(item_at(box.left + 8, box.top + 1), 7);
+  // "=" (the 47th entry) and "+" after it, in the third column.
+  EXPECT_EQ(text_at(box.left + 28, box.top + 13, 12), "=    -\x07\x07\x07-  ");
+  EXPECT_EQ(text_at(box.left + 28, box.top + 14, 12), "+    \x07-\x07-\x07  ");
+  // The last column: Ç, then AR AS BT KN SK SN.
+  const int last = box.left + 2 + 3 * 13;
+  EXPECT_EQ(text_at(last, box.top + 9, 12), "\x80    -\x07-\x07\x07  ");
+  const char* names[] = {"<AR>", "<AS>", "<BT>", "<KN>", "<SK>", "<SN>"};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(text_at(last, box.top + 10 + i, 4), names[i]);
+  EXPECT_EQ(text_at(last, box.top + 14, 12), "<SK> \x07\x07\x07-\x07- ");
+  EXPECT_EQ(text_at(last, box.top + 16, 12), std::string(12, ' '));
+}
+
+// With ITU the tree shows what is written for each pattern: AR, BT and KN
+// as + = (, the prosigns without a character by their letters, and a row
+// below says so.
+TEST_F(TablesTest, ItuDitDahTableShowsProsigns) {
+  set_code_table_choice(CODE_TABLE_ITU);
+  show_table(TABLE_DIT_DAH, F10_TITLE);
+  const TableBox box = table_box();
+  EXPECT_EQ(box.bottom - box.top + 1, 9);
+  const int row5 = box.top + 5, row6 = box.top + 6;
+  EXPECT_EQ(char_at(box.left + 2 + 2 * 0b01010, row5), '+');  // .-.-.
+  EXPECT_EQ(char_at(box.left + 2 + 2 * 0b10001, row5), '=');  // -...-
+  EXPECT_EQ(char_at(box.left + 2 + 2 * 0b10110, row5), '(');  // -.--.
+  EXPECT_EQ(text_at(box.left + 2 + 2 * 0b01000, row5, 2), "AS");
+  EXPECT_EQ(text_at(box.left + 2 + 2 * 0b00010, row5, 2), "SN");
+  EXPECT_EQ(text_at(box.left + 2 + 0b000101, row6, 2), "SK");  // over the empty ...--.
+  EXPECT_EQ(char_at(box.left + 2 + 0b101101, row6), ')');
+  EXPECT_EQ(char_at(box.left + 2 + 0b011010, row6), '@');
+  EXPECT_EQ(char_at(box.left + 2 + 2 * 0b10100, row5), 0x80);  // Ç -.-..
+  EXPECT_EQ(text_at(box.left + 2, box.top + 7, 9), "Prosigns:");
+  // Nothing of the classic table's control codes.
+  EXPECT_EQ(char_at(box.left + 2 + 4 * 0b1111 + 1, box.top + 4), ' ');
 }
 
 TEST_F(TablesTest, LongTitleWidensTheDitDahTable) {

@@ -106,7 +106,7 @@ session() {
   press "$name" F10
   wait_screen "$name" "ESC continues or SPACE_BAR for next table" || fail "$name: no table"
   screen_of "$name" | grep -q "╔╡ ESC continues" || fail "$name: the table's box"
-  screen_of "$name" | grep -q "║ A •-      N -•" || fail "$name: the table's first row"
+  screen_of "$name" | grep -q "║ A    •-      R    •-•" || fail "$name: the table's first row"
   press "$name" Escape
   screen_of "$name" | grep -q "ESC continues" && fail "$name: the table stays after Esc"
 

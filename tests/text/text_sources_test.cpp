@@ -121,7 +121,9 @@ TEST_F(TextSources, TextIsReadAsTheCharactersItHolds) {
   for (const Case& c : {
            Case{"Caf\xC3\xA9 na\xC3\xAFve \xC3\xBC" "ber", "", "CAFE NAIVE UBER"},
            Case{"Caf\xC3\xA9 na\xC3\xAFve \xC3\xBC" "ber", known, "CAF\x90 NAIVE \x9A" "BER"},
-           Case{"\xC3\x85" "ke \xC3\x91u \xC3\x96l \xC3\xA4 \xC3\xA7" "a", known, "\x8FKE \xA5U \x99L \x8E CA"},
+           // With the ITU table Ç has a pattern of its own (with the classic
+           // one it sounds as C and loads as C).
+           Case{"\xC3\x85" "ke \xC3\x91u \xC3\x96l \xC3\xA4 \xC3\xA7" "a", known, "\x8FKE \xA5U \x99L \x8E \x80" "A"},
            Case{"\xC3\x86r\xC3\xB8 Stra\xC3\x9F" "e \xC5\x93uvre \xC5\x81\xC3\xB3" "d\xC5\xBA", "", "AERO STRASSE OEUVRE LODZ"},
            Case{"it\xE2\x80\x99s \xE2\x80\x9Cok\xE2\x80\x9D \xE2\x80\x94 no", "ITSOKN'\"-", "IT'S \"OK\" - NO"},
            Case{"\xEF\xBB\xBFHI \xF0\x9F\x98\x80 YO", "", "HI YO"},     // a byte-order mark, an emoji
@@ -135,6 +137,14 @@ TEST_F(TextSources, TextIsReadAsTheCharactersItHolds) {
     EXPECT_EQ(load_text('n'), 0) << c.file;
     EXPECT_EQ(row(1), padded(c.row)) << c.file;
   }
+  set_code_table_choice(CODE_TABLE_CLASSIC);
+  use_file("\xC3\xA7" "a na\xC3\xAFve");
+  set_text_source_defaults();
+  FileToLoad = "practice.txt";
+  LoadableCharacters = std::string(known_characters()) + "\x8B";  // ï may load
+  EXPECT_EQ(load_text('n'), 0);
+  EXPECT_EQ(row(1), padded("CA NA\x8BVE"));
+  set_code_table_choice(CODE_TABLE_ITU);
 }
 
 TEST_F(TextSources, AFileThatIsNotTextIsRefused) {
@@ -401,7 +411,8 @@ TEST_F(TextSources, LoadableCharacterSets) {
   set_loadable_characters_alphabetic();  // already so
   EXPECT_FALSE(settings_changed());
   set_loadable_characters_known();
-  EXPECT_EQ(LoadableCharacters.size(), 52u);
+  EXPECT_EQ(LoadableCharacters, known_characters());
+  EXPECT_EQ(LoadableCharacters.size(), 60u);
   EXPECT_TRUE(settings_changed());
   set_loadable_characters(std::string(300, 'X'));
   EXPECT_EQ(LoadableCharacters.size(), LOADABLE_CHARACTERS_LIMIT);
