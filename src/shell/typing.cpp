@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "morse/sender.h"
+#include "morse/timing.h"
 
 namespace kesmo {
 namespace {
@@ -20,11 +21,15 @@ void send_typed(std::uint8_t ch) {
 
 bool start_next_typed() {
   if (sender_busy()) return false;
+  // A character typed after a pause starts the speed correction afresh, as
+  // a stop does: the pause is no part of the speed it measures.
+  const bool follows_at_once = typed_started;
   typed_started = false;
   while (!waiting.empty()) {
     const std::uint8_t ch = waiting.front();
     waiting.pop_front();
     if (send_character(ch) == 1) {
+      if (!follows_at_once) set_correction_restart(true);
       typed_started = true;
       return true;
     }
