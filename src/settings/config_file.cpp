@@ -229,6 +229,9 @@ ConfigLoad load_configuration() {
       result = ConfigLoad::Loaded;
     } else {
       apply_look_and_feel(false);  // drops what was held
+      // Kept aside too (KESMO.BAD): the save that replaces it keeps it only
+      // as KESMO.BAK, which the save after that overwrites.
+      set_aside_damaged(found_at, true);
       report_bad_file();
       result = ConfigLoad::Bad;
     }

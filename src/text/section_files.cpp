@@ -372,17 +372,24 @@ void note_unreadable(const FileFailure& failure) {
 
 void forget_unreadable_files() { unreadable_files.clear(); }
 
-std::string set_aside_damaged(const std::string& file) {
+std::string set_aside_damaged(const std::string& file, bool leave_in_place) {
   const std::string stem = backup_name(file.c_str());
   const std::string base = stem.substr(0, stem.size() - 4);  // without ".BAK"
+  struct stat damaged {};
+  if (::stat(file.c_str(), &damaged) != 0) return {};
   for (int n = 1; n < 1000; ++n) {
     const std::string bad = base + (n == 1 ? "" : "-" + std::to_string(n)) + ".BAD";
     // A link claims the name only when it is free; no save writes it.
     if (::link(file.c_str(), bad.c_str()) == 0) {
-      ::unlink(file.c_str());
+      if (!leave_in_place) ::unlink(file.c_str());
       return bad;
     }
+    struct stat taken {};
+    if (errno == EEXIST && ::stat(bad.c_str(), &taken) == 0 && taken.st_ino == damaged.st_ino &&
+        taken.st_dev == damaged.st_dev)
+      return bad;  // this very file, kept at an earlier start
     if (errno == EEXIST) continue;
+    if (leave_in_place) return {};  // no copies: only a link keeps it in both places
     if (errno == ENOENT) return {};
     // Where links cannot be made: a rename, to a name seen to be free.
     struct stat info {};

@@ -110,7 +110,9 @@ void forget_unreadable_files();
 // A damaged file is set aside under a name no save overwrites: its own
 // name with ".BAD" for the extension, or "-2.BAD", "-3.BAD" and so on when
 // that is taken. Answers the new name, "" when it could not be moved.
-std::string set_aside_damaged(const std::string& file);
+// With `leave_in_place` the file stays where it is too (a second link), and
+// a file already kept so is not kept again.
+std::string set_aside_damaged(const std::string& file, bool leave_in_place = false);
 
 // "WHAT FILE, kept as NAME" (NAME the base name of `kept`) for a message of
 // at most `width` characters; just "WHAT FILE" when nothing was kept. A long

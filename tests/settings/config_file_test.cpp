@@ -390,6 +390,28 @@ TEST_F(ConfigFile, AFileThatCannotBeReadIsReportedSoNotAsMissing) {
   forget_unreadable_files();
 }
 
+// The damaged file stays where it is (the next save keeps it as KESMO.BAK,
+// as ever) and is kept as KESMO.BAD besides, which the save after that does
+// not overwrite as it does KESMO.BAK; the same file met again at the next
+// start is not kept twice.
+TEST_F(ConfigFile, ADamagedFileIsKeptAsideBeyondTheBackup) {
+  const std::string damaged = saved_bytes().substr(0, 100);
+  write_file(CONFIG_FILE, damaged);
+  for (int start = 0; start < 2; ++start) {
+    PopupWatch popup;
+    EXPECT_EQ(load_configuration(), ConfigLoad::Bad);
+    EXPECT_TRUE(popup.seen);
+  }
+  EXPECT_FALSE(fs::exists("KESMO-2.BAD"));
+  for (int speed : {31, 32}) {
+    set_speed(speed);
+    mark_settings_changed();
+    ASSERT_TRUE(save_configuration(config_file_name().c_str()));
+  }
+  EXPECT_EQ(read_file("KESMO.BAD"), damaged);
+  EXPECT_NE(read_file("KESMO.BAK"), damaged);
+}
+
 // Megabytes of blanks or NULs: refused at once with the file's own
 // message, not read byte by byte only to be refused at the end.
 TEST_F(ConfigFile, AFileFarLargerThanAnyValidOneIsRefusedAtOnce) {
