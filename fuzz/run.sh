@@ -3,14 +3,15 @@
 # ASan and UBSan) and runs each for SECONDS (default 25) from its seed corpus
 # in fuzz/corpus/. What a run finds new is kept in build-fuzz/corpus/, and a
 # failing input in build-fuzz/artifacts/.
-# Usage: fuzz/run.sh [SECONDS] [TARGET...]   (targets: config help_file
-# printer_config practice_text key_decoder; all by default)
+# Usage: fuzz/run.sh [SECONDS] [TARGET...]   (targets: config keying_file
+# learning_files help_file printer_config practice_text key_decoder; all by
+# default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-25}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(config help_file printer_config practice_text key_decoder)
+[ ${#targets[@]} -gt 0 ] || targets=(config keying_file learning_files help_file printer_config practice_text key_decoder)
 
 bash scripts/deps.sh fuzz
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DKESMO_FUZZ=ON -DBUILD_TESTING=OFF \

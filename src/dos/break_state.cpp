@@ -26,4 +26,6 @@ std::uint16_t break_state(int value) {
 
 std::uint16_t read_break_state() { return break_state(-1); }
 
+std::uint16_t peek_break_state() { return BreakState; }
+
 }  // namespace kesmo

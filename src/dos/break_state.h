@@ -18,5 +18,8 @@ inline constexpr int BREAK_CLEAR = 0x4000;           // with bits: clear those b
 std::uint16_t break_state(int value);
 // The bits in force, changing none (breaks reported meanwhile included).
 std::uint16_t read_break_state();
+// The bits as they stand, without asking the console: cheap enough for
+// every byte a reader takes (an abort is only ever set by the program).
+std::uint16_t peek_break_state();
 
 }  // namespace kesmo

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "dos/guarded_open.h"
@@ -39,17 +38,11 @@ std::string joined(const std::string& folder, const char* name) {
   return (std::filesystem::path(folder) / name).string();
 }
 
-void make_folder_for(const std::string& path) {
-  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-  if (parent.empty()) return;
-  std::error_code error;
-  std::filesystem::create_directories(parent, error);
-}
-
+// A damaged file is set aside, so that no save takes the learner's
+// record with it, and the message says where.
 void report_bad(const std::string& name) {
-  std::string message;
-  string_printf(message, "Bad learning file: %s", name);
-  press_esc_popup(-1, message.c_str());
+  const std::string kept = set_aside_damaged(name);
+  press_esc_popup_text(damaged_text("Bad learning file:", name, kept, POPUP_TEXT_LIMIT));
 }
 
 bool save(const std::string& path, void (*write)(std::FILE*)) {
@@ -277,30 +270,44 @@ namespace {
 
 // Opens a file of Kesmo's own; one that is there but cannot be read is
 // reported (one that is missing is no fault: there is nothing yet).
+// It is then never saved over.
+void report_unreadable(const std::string& path, int error) {
+  const FileFailure failure{path, error};
+  note_unreadable(failure);
+  press_esc_popup_text(failure_text("Cannot read", failure, POPUP_TEXT_LIMIT));
+}
+
 std::FILE* open_own_file(const std::string& path) {
   errno = 0;
   std::FILE* in = guarded_open_plain(path.c_str());
-  if (!in && errno != 0 && errno != ENOENT)
-    press_esc_popup_text(failure_text("Cannot read", FileFailure{path, errno}, POPUP_TEXT_LIMIT));
+  // ENOTDIR: a file stands where a folder of the path goes; no file here.
+  if (!in && errno != 0 && errno != ENOENT && errno != ENOTDIR) report_unreadable(path, errno);
   return in;
+}
+
+// Reads one file with `read` when it is there; a file far too large is
+// refused before a byte is read, one that fails while being read is an
+// unreadable one, any other fault a damaged one.
+// True when the file was there to read.
+bool load_own_file(const std::string& path, bool (*read)(std::FILE*), long limit) {
+  std::FILE* in = open_own_file(path);
+  if (!in) return false;
+  const bool ok = !file_too_large(in, limit) && read(in);
+  const bool read_error = std::ferror(in) != 0;
+  const int error = errno;
+  std::fclose(in);
+  if (read_error)
+    report_unreadable(path, error ? error : EIO);
+  else if (!ok)
+    report_bad(path);
+  return true;
 }
 
 }  // namespace
 
 void load_learning_files() {
-  const std::string settings = learning_settings_path();
-  if (std::FILE* in = open_own_file(settings)) {
-    const bool ok = read_learning_settings(in);
-    std::fclose(in);
-    if (!ok) report_bad(settings);
-    settings_changed_ = false;
-  }
-  const std::string counts = counts_path();
-  if (std::FILE* in = open_own_file(counts)) {
-    const bool ok = read_counts(in);
-    std::fclose(in);
-    if (!ok) report_bad(counts);
-  }
+  if (load_own_file(learning_settings_path(), read_learning_settings, SETTINGS_FILE_LIMIT)) settings_changed_ = false;
+  load_own_file(counts_path(), read_counts, COUNTS_FILE_LIMIT);
   set_accuracy_changed(false);
 }
 

@@ -1,5 +1,7 @@
 #include "menus/popups.h"
 
+#include "platform/platform.h"
+
 #include <cstring>
 #include <string>
 
@@ -37,6 +39,9 @@ std::string trimmed(const char* text) {
 
 int press_esc_popup(int code, const char* message) {
   if (code != -1) return code;
+  // Leaving on a signal: nobody would close it, and it would take the keys
+  // that lead the program out. What matters goes to stderr instead.
+  if (platform::leaving_unattended()) return code;
   tweet_down_up();
 
   const int m = message ? static_cast<int>(std::strlen(message)) : 0;

@@ -122,6 +122,13 @@ void run_saving_exit() {
   if (saving_exit_hook) saving_exit_hook();
 }
 
+namespace {
+bool unattended = false;
+}  // namespace
+
+void note_leaving_unattended() { unattended = true; }
+bool leaving_unattended() { return unattended; }
+
 Clock& clock() { return pick(installed.clock, static_cast<Clock&>(null_clock)); }
 Display& display() { return pick(installed.display, static_cast<Display&>(null_display)); }
 Keyboard& keyboard() { return pick(installed.keyboard, static_cast<Keyboard&>(null_keyboard)); }

@@ -229,6 +229,12 @@ void install(const Machine& machine);
 void set_saving_exit(void (*saving_exit)());
 void run_saving_exit();
 
+// A back end asked to leave by a signal (SIGTERM, SIGHUP) or by a display
+// or terminal that went away notes it here: nobody is left to answer a
+// message, so none waits, and the saving exit reports on stderr alone.
+void note_leaving_unattended();
+bool leaving_unattended();
+
 Clock& clock();
 Display& display();
 Keyboard& keyboard();

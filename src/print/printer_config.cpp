@@ -371,7 +371,8 @@ bool printer_config_load(const char* name, bool search_path) {
     return false;
   }
 
-  bool ok = true;
+  // Far larger than any valid file: bad at once, nothing read.
+  bool ok = !file_too_large(in, SETTINGS_FILE_LIMIT);
   Loaded file;
   read_file(ok, in, file);
   if (ok) ok = rebuild_pool(file);

@@ -1,5 +1,6 @@
 #include "settings/config_file.h"
 
+#include <cerrno>
 #include <string_view>
 
 #include "dos/break_state.h"
@@ -208,16 +209,29 @@ ConfigLoad load_configuration() {
   if (std::FILE* in = open_settings_file({CONFIG_FILE}, "rb")) {
     found_at = last_opened_path();
     show_message("Loading configuration: %s", CONFIG_FILE);
-    bool ok = true;
-    const ConfigurationRecord record = read_configuration(ok, in);
+    // Far larger than any valid file: bad at once, nothing read.
+    bool ok = !file_too_large(in, SETTINGS_FILE_LIMIT);
+    const ConfigurationRecord record = ok ? read_configuration(ok, in) : ConfigurationRecord{};
+    const bool read_error = std::ferror(in) != 0;
+    const int error = errno;
     if (std::fclose(in) != 0) ok = false;
     restore_legend();
-    if (ok) {
+    if (read_error) {
+      // Not a damaged file but one that could not be read: never saved over.
+      const FileFailure failure{found_at, error ? error : EIO};
+      note_unreadable(failure);
+      apply_look_and_feel(false);
+      press_esc_popup_text(failure_text("Cannot read", failure, POPUP_TEXT_LIMIT));
+      result = ConfigLoad::Bad;
+    } else if (ok) {
       apply_configuration(record);
       clear_settings_changed();
       result = ConfigLoad::Loaded;
     } else {
       apply_look_and_feel(false);  // drops what was held
+      // Kept aside too (KESMO.BAD): the save that replaces it keeps it only
+      // as KESMO.BAK, which the save after that overwrites.
+      set_aside_damaged(found_at, true);
       report_bad_file();
       result = ConfigLoad::Bad;
     }

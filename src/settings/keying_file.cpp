@@ -1,9 +1,10 @@
 #include "settings/keying_file.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <string_view>
-#include <system_error>
 
+#include "dos/guarded_open.h"
 #include "menus/popups.h"
 #include "platform/platform.h"
 #include "screen/format.h"
@@ -106,15 +107,27 @@ void apply_read_keying_settings(const KeyingSettingsRead& read) {
 
 bool load_keying_settings() {
   const std::string path = keying_file_path();
-  std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (!in) return true;
-  bool ok = true;
-  KeyingSettingsRead read = read_keying_settings(ok, in);
+  errno = 0;
+  std::FILE* in = guarded_open_plain(path.c_str());
+  // There but not readable: said so, and never saved over.
+  const auto unreadable = [&path](int error) {
+    const FileFailure failure{path, error};
+    note_unreadable(failure);
+    press_esc_popup_text(failure_text("Cannot read", failure, POPUP_TEXT_LIMIT));
+    return false;
+  };
+  // ENOTDIR: a file stands where a folder of the path goes; no file here.
+  if (!in) return errno == 0 || errno == ENOENT || errno == ENOTDIR ? true : unreadable(errno);
+  bool ok = !file_too_large(in, SETTINGS_FILE_LIMIT);
+  KeyingSettingsRead read = ok ? read_keying_settings(ok, in) : KeyingSettingsRead{};
+  const bool read_error = std::ferror(in) != 0;
+  const int error = errno;
   if (std::fclose(in) != 0) ok = false;
+  if (read_error) return unreadable(error ? error : EIO);
   if (!ok) {
-    std::string message;
-    string_printf(message, "Bad keying settings file: %s", path.c_str());
-    press_esc_popup(-1, message.c_str());
+    // Set aside, so that no save takes the learner's settings with it.
+    const std::string kept = set_aside_damaged(path);
+    press_esc_popup_text(damaged_text("Bad keying settings file:", path, kept, POPUP_TEXT_LIMIT));
     return false;
   }
   const bool was_changed = SettingsChanged;
@@ -128,11 +141,7 @@ bool load_keying_settings() {
 bool save_keying_settings() {
   if (!paddle_settings_changed() && !keyed_lines_changed()) return true;
   const std::string path = keying_file_path();
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  if (!folder.empty()) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-  }
+  make_folder_for(path);
   std::FILE* out = create_temp_file(path.c_str());
   if (!out) return false;
   show_message("Saving keying settings: %s", path.c_str());

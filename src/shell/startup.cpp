@@ -115,6 +115,9 @@ int save_data_file(const char*) { return 1; }
 // which file and why: on the screen before it goes, and on the terminal
 // once the screen is put back.
 void quit_saving() {
+  // Asked to leave by a signal: every file is still tried, and each failure
+  // is told on stderr, with no message waiting on the screen.
+  if (platform::leaving_unattended()) attended = false;
   print_end();
   bool saved = save_data_file(data_file.c_str()) == 1;
   // Before KESMO.CFG's save, which clears SettingsChanged.

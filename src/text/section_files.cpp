@@ -2,14 +2,18 @@
 
 #include "platform/platform.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 #include "dos/break_state.h"
@@ -52,7 +56,64 @@ std::string directory_prefix(const char* name) {
   return slash ? std::string(name, slash + 1) : std::string();
 }
 
-std::string temp_path_for(const char* target) { return directory_prefix(target) + TEMP_FILE_NAME; }
+// The work file of each save still open, by its stream.
+std::map<std::FILE*, std::string> work_files;
+unsigned work_counter = 0;
+// Files that are there but could not be read, by the file a link leads to.
+std::vector<FileFailure> unreadable_files;
+
+std::string absolute_name(const std::string& file) {
+  std::error_code error;
+  const std::filesystem::path where = std::filesystem::absolute(file, error);
+  return error ? file : where.lexically_normal().string();
+}
+
+const FileFailure* unreadable_at(const std::string& file) {
+  const std::string wanted = absolute_name(followed_links(file.c_str()));
+  for (const FileFailure& failure : unreadable_files)
+    if (failure.file == wanted) return &failure;
+  return nullptr;
+}
+
+// The process that wrote a work file, from its name; 0 for the old single
+// name, -1 for a name that is not a work file's.
+long work_file_pid(const std::string& base) {
+  if (base == TEMP_FILE_NAME) return 0;
+  unsigned long pid = 0, n = 0;
+  char end = 0;
+  int used = 0;
+  if (std::sscanf(base.c_str(), "TEMP-%lu-%lu.$$%c%n", &pid, &n, &end, &used) != 3 || end != '$' ||
+      static_cast<std::size_t>(used) != base.size() || pid == 0)
+    return -1;
+  return static_cast<long>(pid);
+}
+
+// A work file nobody is writing any more: its program is gone (or the
+// old single name, or one left for a day, its number taken by another).
+// Never one of this program's saves still open.
+bool is_stale(const std::string& path, long pid) {
+  for (const auto& open : work_files)
+    if (open.second == path) return false;
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return false;
+  if (std::time(nullptr) - info.st_mtime > 24 * 60 * 60) return true;
+  if (pid <= 0) return true;
+  if (pid == static_cast<long>(::getpid())) return true;  // none of ours is open
+  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+void remove_stale_work_files(const std::string& prefix) {
+  DIR* folder = ::opendir(prefix.empty() ? "." : prefix.c_str());
+  if (!folder) return;
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string base = entry->d_name;
+    const long pid = work_file_pid(base);
+    if (pid >= 0 && is_stale(prefix + base, pid)) stale.push_back(prefix + base);
+  }
+  ::closedir(folder);
+  for (const std::string& path : stale) ::unlink(path.c_str());  // a folder of that name stays
+}
 
 // So that a finished save survives a crash: the renames themselves reach
 // the disk. Best effort; the save has already succeeded.
@@ -71,6 +132,7 @@ bool keep_backup(const char* target, const std::string& backup) {
   ::unlink(backup.c_str());
   if (::link(target, backup.c_str()) == 0) return true;
   if (errno == ENOENT) return true;  // nothing to keep: a first save
+  if (errno == EEXIST) return true;  // another program's save just kept it
   if (std::rename(target, backup.c_str()) == 0) return true;
   return errno == ENOENT;
 }
@@ -79,7 +141,7 @@ bool keep_backup(const char* target, const std::string& backup) {
 
 int read_byte(bool& ok, std::FILE* in) {
   if (!ok) return -1;
-  if (!in || (read_break_state() & BREAK_ABORT)) {
+  if (!in || (peek_break_state() & BREAK_ABORT)) {
     ok = false;
     return -1;
   }
@@ -195,11 +257,43 @@ std::string followed_links(const char* name) {
 
 std::FILE* create_temp_file(const char* target) {
   if (!target) return nullptr;
-  const std::string temp = temp_path_for(followed_links(target).c_str());
-  // A fresh file, never one a stale name points to.
-  ::unlink(temp.c_str());
+  const std::string file = followed_links(target);
+  if (const FileFailure* unreadable = unreadable_at(file)) {
+    save_failed(target, unreadable->error);
+    folder_failure = {};
+    return nullptr;
+  }
+  const std::string prefix = directory_prefix(file.c_str());
+  remove_stale_work_files(prefix);
+  std::FILE* out = nullptr;
   errno = 0;
-  std::FILE* out = guarded_open(temp.c_str(), "wbx");
+  if (read_break_state() == 0) {
+    for (int tries = 0; tries < 100 && !out; ++tries) {
+      const std::string temp = prefix + "TEMP-" + std::to_string(::getpid()) + "-" + std::to_string(++work_counter) +
+                               ".$$$";
+      const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+      if (fd < 0) {
+        if (errno == EEXIST) continue;
+        break;
+      }
+      out = ::fdopen(fd, "wb");
+      if (!out) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        errno = error;
+        break;
+      }
+      work_files[out] = temp;
+    }
+    if (out && read_break_state() != 0) {
+      ::unlink(work_files[out].c_str());
+      work_files.erase(out);
+      std::fclose(out);
+      out = nullptr;
+      errno = 0;
+    }
+  }
   if (!out) {
     const bool no_folder = errno == ENOENT && folder_failure.file == target && folder_failure.error != 0;
     save_failed(target, no_folder ? folder_failure.error : errno);
@@ -208,9 +302,21 @@ std::FILE* create_temp_file(const char* target) {
   return out;
 }
 
+std::string work_file_of(std::FILE* out) {
+  const auto found = work_files.find(out);
+  return found == work_files.end() ? std::string() : found->second;
+}
+
+bool is_work_file_name(const std::string& base) { return work_file_pid(base) >= 0; }
+
 bool commit_temp_file(std::FILE* out, const char* target, bool commit) {
   if (!out) return false;
   if (!target) commit = false;
+  std::string temp;
+  if (const auto found = work_files.find(out); found != work_files.end()) {
+    temp = found->second;
+    work_files.erase(found);
+  }
   std::fputc(SECTION_END_MARKER, out);
   // Most write errors show at the flush; one met while writing has left
   // errno as it was then (EIO stands in when nothing says why).
@@ -227,19 +333,87 @@ bool commit_temp_file(std::FILE* out, const char* target, bool commit) {
   if (read_break_state() & BREAK_ABORT) commit = save_failed(target, 0);
 
   const std::string file = followed_links(target ? target : "");
-  const std::string temp = temp_path_for(file.c_str());
+  // The new file is as private as the one it replaces (a first one is the
+  // user's alone, as made).
+  struct stat old_file {};
+  if (commit && ::stat(file.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode))
+    ::fchmod(fileno(out), old_file.st_mode & 07777);
+  const auto discard = [&temp] {
+    if (!temp.empty()) ::unlink(temp.c_str());
+  };
   if (std::fclose(out) != 0) {
     save_failed(target, errno);
-    ::unlink(temp.c_str());
+    discard();
     return false;
   }
-  if (!commit) return false;
+  if (!commit || temp.empty()) {
+    discard();
+    return false;
+  }
 
-  if (!keep_backup(file.c_str(), backup_name(file.c_str()))) return save_failed(target, errno);
-  const bool placed = std::rename(temp.c_str(), file.c_str()) == 0;
-  if (!placed) return save_failed(target, errno);
+  if (!keep_backup(file.c_str(), backup_name(file.c_str()))) {
+    const int kept = errno;
+    discard();
+    return save_failed(target, kept);
+  }
+  if (std::rename(temp.c_str(), file.c_str()) != 0) {
+    const int placed = errno;
+    discard();
+    return save_failed(target, placed);
+  }
   sync_directory(directory_prefix(file.c_str()));
   return true;
+}
+
+void note_unreadable(const FileFailure& failure) {
+  if (!is_unreadable(failure) || unreadable_at(failure.file)) return;
+  unreadable_files.push_back({absolute_name(followed_links(failure.file.c_str())), failure.error});
+}
+
+void forget_unreadable_files() { unreadable_files.clear(); }
+
+std::string set_aside_damaged(const std::string& file, bool leave_in_place) {
+  const std::string stem = backup_name(file.c_str());
+  const std::string base = stem.substr(0, stem.size() - 4);  // without ".BAK"
+  struct stat damaged {};
+  if (::stat(file.c_str(), &damaged) != 0) return {};
+  for (int n = 1; n < 1000; ++n) {
+    const std::string bad = base + (n == 1 ? "" : "-" + std::to_string(n)) + ".BAD";
+    // A link claims the name only when it is free; no save writes it.
+    if (::link(file.c_str(), bad.c_str()) == 0) {
+      if (!leave_in_place) ::unlink(file.c_str());
+      return bad;
+    }
+    struct stat taken {};
+    if (errno == EEXIST && ::stat(bad.c_str(), &taken) == 0 && taken.st_ino == damaged.st_ino &&
+        taken.st_dev == damaged.st_dev)
+      return bad;  // this very file, kept at an earlier start
+    if (errno == EEXIST) continue;
+    if (leave_in_place) return {};  // no copies: only a link keeps it in both places
+    if (errno == ENOENT) return {};
+    // Where links cannot be made: a rename, to a name seen to be free.
+    struct stat info {};
+    if (::lstat(bad.c_str(), &info) == 0) continue;
+    return std::rename(file.c_str(), bad.c_str()) == 0 ? bad : std::string();
+  }
+  return {};
+}
+
+std::string damaged_text(const char* what, const std::string& file, const std::string& kept, std::size_t width) {
+  const std::string head = std::string(what ? what : "") + " ";
+  const std::size_t slash = kept.rfind('/');
+  const std::string tail = kept.empty() ? "" : ", kept as " + (slash == std::string::npos ? kept : kept.substr(slash + 1));
+  std::string name = file;
+  const std::size_t room = width > head.size() + tail.size() ? width - head.size() - tail.size() : 0;
+  if (name.size() > room) name = room > 3 ? "..." + name.substr(name.size() - (room - 3)) : "";
+  std::string text = head + name + tail;
+  if (text.size() > width) text.resize(width);
+  return text;
+}
+
+bool file_too_large(std::FILE* in, long limit) {
+  struct stat info {};
+  return in && ::fstat(fileno(in), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > limit;
 }
 
 std::string backup_name(const char* target) {
@@ -312,9 +486,10 @@ std::FILE* open_first(const std::vector<std::string>& names, const std::vector<s
   const auto note_failure = [](const std::string& tried) {
     const int error = errno;
     struct stat info {};
-    if (open_failure.error == ENOENT && error != ENOENT && error != ENOTDIR && error != 0 &&
-        ::stat(tried.c_str(), &info) == 0)
-      open_failure = {tried, error};
+    if (error == ENOENT || error == ENOTDIR || error == 0 || ::stat(tried.c_str(), &info) != 0) return;
+    // Nothing may be saved over it either.
+    note_unreadable({tried, error});
+    if (open_failure.error == ENOENT) open_failure = {tried, error};
   };
   for (const std::string& name : names) {
     errno = 0;
@@ -402,15 +577,21 @@ bool make_folder_for(const std::string& file) {
   if (folder.empty()) return true;
   std::error_code error;
   if (fs::is_directory(folder, error)) return true;
-  std::error_code made;
-  if (!fs::create_directories(folder, made) && !fs::is_directory(folder, error)) {
+  // Each folder made for the user's own files is the user's alone, the
+  // parents made on the way too (~/.local/share as well as kesmo in it).
+  fs::path made_so_far;
+  for (const fs::path& part : folder) {
+    made_so_far /= part;
+    if (::mkdir(made_so_far.c_str(), 0700) == 0 || errno == EEXIST) continue;
+    const int why = errno;
+    if (fs::is_directory(made_so_far, error)) continue;
     // The save that follows fails for want of the folder: this is why.
-    folder_failure = {file, made.value()};
+    folder_failure = {file, why};
     return false;
   }
-  // A folder made for the user's own files is the user's alone.
-  fs::permissions(folder, fs::perms::owner_all, error);
-  return true;
+  if (fs::is_directory(folder, error)) return true;
+  folder_failure = {file, ENOTDIR};
+  return false;
 }
 
 const std::string& last_opened_path() { return opened_path; }

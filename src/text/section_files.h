@@ -57,32 +57,6 @@ std::int32_t read_number(bool& ok, std::FILE* in, std::int32_t minimum, std::int
 // A letter stored as its decimal character code: must be one of `letters`.
 int read_letter(bool& ok, std::FILE* in, const char* letters);
 
-// --- safe save ---
-// A save is create_temp_file, writing, commit_temp_file. Until the final
-// rename the old file is untouched; afterwards it is the ".BAK" file.
-
-inline constexpr const char* TEMP_FILE_NAME = "TEMP.$$$";
-
-// Opens "TEMP.$$$" in the target's own directory (the directory of the file
-// a link leads to) for writing raw bytes, so that the final rename never
-// has to cross file systems. Null on failure.
-std::FILE* create_temp_file(const char* target);
-
-// Ends the file with the end marker, flushes it to disk and closes it, and
-// when all went well and `commit` is set puts it in the target's place,
-// the previous version becoming the backup. True when the new file is in
-// place. A failed close deletes the temporary file; otherwise a failed
-// save leaves it as written.
-bool commit_temp_file(std::FILE* out, const char* target, bool commit);
-
-// The file a name stands for once symbolic links are followed (a link to
-// a link too); the name itself when it is no link. A save replaces that
-// file and leaves the link a link.
-std::string followed_links(const char* name);
-
-// The target's name with its extension replaced by ".BAK".
-std::string backup_name(const char* target);
-
 // --- why a file could not be written or read ---
 
 // The file a save or an open failed on, and the system's reason (an errno
@@ -95,6 +69,70 @@ struct FileFailure {
 // A FileFailure's error for a file that opened but is not what was asked
 // for (an executable chosen as practice text).
 inline constexpr int NOT_TEXT_FILE = -1;
+
+// --- safe save ---
+// A save is create_temp_file, writing, commit_temp_file. Until the final
+// rename the old file is untouched; afterwards it is the ".BAK" file.
+
+// The name of the old single work file; a file so named is a stale one.
+inline constexpr const char* TEMP_FILE_NAME = "TEMP.$$$";
+
+// Each save writes a work file of its own, "TEMP-<pid>-<n>.$$$", made
+// afresh (never one a stale name points to), so that two programs saving
+// at once never write into one file: the last whole file wins. The work
+// file goes in the target's own directory (the directory of the file a
+// link leads to), so that the final rename never crosses file systems; it
+// is the user's alone (0600) until it takes the target's place, when it
+// takes the target's permissions. Work files left by a save that was
+// killed are removed here: those of a process no longer running. Null on
+// failure; a target that is there but could not be read (note_unreadable)
+// is never saved over.
+std::FILE* create_temp_file(const char* target);
+
+// The work file the stream writes (for tests), "" for another stream.
+std::string work_file_of(std::FILE* out);
+
+// True for a name a work file of Kesmo's has (the base name only).
+bool is_work_file_name(const std::string& base);
+
+// Ends the file with the end marker, flushes it to disk and closes it, and
+// when all went well and `commit` is set puts it in the target's place,
+// the previous version becoming the backup. True when the new file is in
+// place. A save that fails removes its work file.
+bool commit_temp_file(std::FILE* out, const char* target, bool commit);
+
+// A settings file that is there but could not be read: no save may
+// replace it (the user's settings in it would be lost unseen).
+void note_unreadable(const FileFailure& failure);
+// Forgets every such file (a fresh start).
+void forget_unreadable_files();
+
+// A damaged file is set aside under a name no save overwrites: its own
+// name with ".BAD" for the extension, or "-2.BAD", "-3.BAD" and so on when
+// that is taken. Answers the new name, "" when it could not be moved.
+// With `leave_in_place` the file stays where it is too (a second link), and
+// a file already kept so is not kept again.
+std::string set_aside_damaged(const std::string& file, bool leave_in_place = false);
+
+// "WHAT FILE, kept as NAME" (NAME the base name of `kept`) for a message of
+// at most `width` characters; just "WHAT FILE" when nothing was kept. A long
+// file name loses its start ("..." stands for it).
+std::string damaged_text(const char* what, const std::string& file, const std::string& kept, std::size_t width);
+
+// Larger than any valid file of its kind (one that would take long to read
+// only to be refused): such a file is bad at once. The limits leave room
+// for comments and for every count a file may hold.
+inline constexpr long SETTINGS_FILE_LIMIT = 1L << 20;
+inline constexpr long COUNTS_FILE_LIMIT = 4L << 20;
+bool file_too_large(std::FILE* in, long limit);
+
+// The file a name stands for once symbolic links are followed (a link to
+// a link too); the name itself when it is no link. A save replaces that
+// file and leaves the link a link.
+std::string followed_links(const char* name);
+
+// The target's name with its extension replaced by ".BAK".
+std::string backup_name(const char* target);
 
 // The failure of the last save that failed (create_temp_file and
 // commit_temp_file record it; the file named is the save's target).

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "learn/accuracy.h"
@@ -12,8 +14,12 @@
 #include "learn/tone_frequency.h"
 #include "morse/timing.h"
 #include "morse/code_table.h"
+#include "screen/keyboard.h"
 #include "signal/lines.h"
+#include "support/fresh_start.h"
+#include "support/sim.h"
 #include "text/scratch_dir.h"
+#include "text/section_files.h"
 #include "text/text_sources.h"
 
 namespace kesmo {
@@ -223,6 +229,65 @@ TEST_F(LearningFiles, SavedOnlyWhenChangedAndLoadedAtStart) {
   EXPECT_EQ(session_records().size(), 1u);
   EXPECT_FALSE(learning_settings_changed());
   EXPECT_FALSE(accuracy_changed());
+}
+
+// Loads both files at start, answering Esc to every message; true when
+// `message` stood on the screen meanwhile.
+bool load_and_watch(const std::string& message) {
+  bool seen = false;
+  test::sim().set_wait_hook([&seen, &message] {
+    for (int row = 0; row < 25; ++row)
+      if (test::sim().row_text(row).find(message) != std::string::npos) seen = true;
+    test::sim().queue_key(KEY_ESC);
+  });
+  load_learning_files();
+  test::sim().set_wait_hook(nullptr);
+  return seen;
+}
+
+// One bad number must not cost the whole history: the damaged file goes
+// aside under a name no save writes, the next one damaged under another,
+// and the message says where. A file far too large is refused at once.
+TEST_F(LearningFiles, ADamagedFileIsKeptAsideWhateverIsSavedAfter) {
+  test::fresh_start_screen();
+  test::ScratchDir dir;
+  fill();
+  const std::string good = written(write_counts);
+  to_start();
+  const std::string first = good.substr(0, good.find("72 2 5 2")) + "72 2 6 2" + good.substr(good.find("72 2 5 2") + 8);
+  test::write_file(COUNTS_FILE, first);
+  EXPECT_TRUE(load_and_watch("Bad learning file: COUNTS.DAT, kept as COUNTS.BAD"));
+  EXPECT_TRUE(accuracy_counts().empty());
+  for (int session = 0; session < 2; ++session) {
+    count_judgement('E', 'E');
+    ASSERT_TRUE(save_counts());
+  }
+  EXPECT_EQ(test::read_file("COUNTS.BAD"), first);
+
+  test::write_file(COUNTS_FILE, std::string(10'000'000, '\0'));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(load_and_watch("Bad learning file: COUNTS.DAT, kept as COUNTS-2.BAD"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_EQ(test::read_file("COUNTS.BAD"), first);
+
+  test::write_file(LEARNING_SETTINGS_FILE, "Kesmo learning settings\r\n1\r\n99\r\n");
+  EXPECT_TRUE(load_and_watch("Bad learning file: LEARNING.CFG, kept as LEARNING.BAD"));
+  EXPECT_FALSE(std::filesystem::exists(LEARNING_SETTINGS_FILE));
+}
+
+// A counts file that cannot be read is reported and never saved over: the
+// session's counts are not saved (the save says so) rather than put in
+// its place.
+TEST_F(LearningFiles, AnUnreadableFileIsNeverSavedOver) {
+  test::fresh_start_screen();
+  test::ScratchDir dir;
+  std::filesystem::create_directory(COUNTS_FILE);
+  EXPECT_TRUE(load_and_watch("Cannot read COUNTS.DAT: Is a directory"));
+  count_judgement('E', 'E');
+  EXPECT_FALSE(save_counts());
+  EXPECT_TRUE(std::filesystem::is_directory(COUNTS_FILE));
+  EXPECT_FALSE(std::filesystem::exists("COUNTS.BAK"));
+  forget_unreadable_files();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "dos/break_state.h"
 #include "menus/menu_system.h"
 #include "morse/timing.h"
+#include "print/printer_config.h"
 #include "screen/boxes.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
@@ -380,6 +382,59 @@ TEST_F(ConfigFile, AFileThatCannotBeReadIsReportedSoNotAsMissing) {
   EXPECT_EQ(load_configuration(), ConfigLoad::Bad);
   EXPECT_TRUE(popup.seen);
   EXPECT_EQ(snapshot(), defaults);
+  // Never saved over: what it holds may be the user's settings.
+  set_speed(33);
+  EXPECT_FALSE(save_configuration(CONFIG_FILE));
+  EXPECT_EQ(last_save_failure().error, EISDIR);
+  EXPECT_TRUE(fs::is_directory(CONFIG_FILE));
+  forget_unreadable_files();
+}
+
+// The damaged file stays where it is (the next save keeps it as KESMO.BAK,
+// as ever) and is kept as KESMO.BAD besides, which the save after that does
+// not overwrite as it does KESMO.BAK; the same file met again at the next
+// start is not kept twice.
+TEST_F(ConfigFile, ADamagedFileIsKeptAsideBeyondTheBackup) {
+  const std::string damaged = saved_bytes().substr(0, 100);
+  write_file(CONFIG_FILE, damaged);
+  for (int start = 0; start < 2; ++start) {
+    PopupWatch popup;
+    EXPECT_EQ(load_configuration(), ConfigLoad::Bad);
+    EXPECT_TRUE(popup.seen);
+  }
+  EXPECT_FALSE(fs::exists("KESMO-2.BAD"));
+  for (int speed : {31, 32}) {
+    set_speed(speed);
+    mark_settings_changed();
+    ASSERT_TRUE(save_configuration(config_file_name().c_str()));
+  }
+  EXPECT_EQ(read_file("KESMO.BAD"), damaged);
+  EXPECT_NE(read_file("KESMO.BAK"), damaged);
+}
+
+// Megabytes of blanks or NULs: refused at once with the file's own
+// message, not read byte by byte only to be refused at the end.
+TEST_F(ConfigFile, AFileFarLargerThanAnyValidOneIsRefusedAtOnce) {
+  struct Case {
+    const char* file;
+    char fill;
+    std::function<bool()> load;
+    const char* message;
+  };
+  const Case cases[] = {
+      {CONFIG_FILE, ' ', [] { return load_configuration() == ConfigLoad::Bad; }, "Bad configuration file: KESMO.CFG"},
+      {CONFIG_FILE, '\0', [] { return load_configuration() == ConfigLoad::Bad; }, "Bad configuration file: KESMO.CFG"},
+      {"opprint.pcf", ' ', [] { return !printer_config_load(nullptr, true); }, "Bad printer configuration file!"},
+  };
+  for (const Case& c : cases) {
+    write_file(c.file, std::string(10'000'000, c.fill));
+    PopupWatch popup(c.message);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(c.load()) << c.file;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << c.file;
+    EXPECT_TRUE(popup.seen) << c.file;
+    fs::remove(c.file);
+  }
 }
 
 TEST_F(ConfigFile, FoundAlongPathAndSavedBackThere) {
@@ -476,8 +531,8 @@ TEST_F(ConfigFile, AFailedSaveLeavesTheOldFileAsItWas) {
   rlimit limit{};
   getrlimit(RLIMIT_FSIZE, &limit);
   const Failure failures[] = {
-      // The temporary file cannot be made: a directory has its name.
-      {"no temporary file", [] { fs::create_directory("TEMP.$$$"); }, [] { fs::remove("TEMP.$$$"); }, EEXIST},
+      // The file in place could not be read at start: it is not saved over.
+      {"unreadable at start", [] { note_unreadable({CONFIG_FILE, EIO}); }, [] { forget_unreadable_files(); }, EIO},
       // The disk fills up while the file is written.
       {"write error",
        [limit] {
@@ -503,8 +558,6 @@ TEST_F(ConfigFile, AFailedSaveLeavesTheOldFileAsItWas) {
     EXPECT_TRUE(settings_changed()) << failure.name;
     EXPECT_EQ(last_save_failure().file, CONFIG_FILE) << failure.name;
     EXPECT_EQ(last_save_failure().error, failure.error) << failure.name;
-    std::error_code ignored;
-    fs::remove("TEMP.$$$", ignored);
   }
   EXPECT_FALSE(fs::exists("KESMO.BAK"));
 }

@@ -1,5 +1,10 @@
 #include "settings/keying_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +19,7 @@
 #include "support/fresh_start.h"
 #include "support/sim.h"
 #include "text/scratch_dir.h"
+#include "text/section_files.h"
 #include "text/settings_changed.h"
 
 namespace kesmo {
@@ -42,11 +48,11 @@ class KeyingFile : public ::testing::Test {
 
   // Loads the file, answering Esc to any pop-up; true when the bad-file
   // message stood on the screen.
-  bool load_and_watch(bool& loaded) {
+  bool load_and_watch(bool& loaded, const std::string& message = "Bad keying settings file: keying.cfg") {
     bool seen = false;
-    test::sim().set_wait_hook([&seen] {
+    test::sim().set_wait_hook([&seen, &message] {
       for (int row = 0; row < 25; ++row)
-        if (test::sim().row_text(row).find("Bad keying settings file: keying.cfg") != std::string::npos) seen = true;
+        if (test::sim().row_text(row).find(message) != std::string::npos) seen = true;
       test::sim().queue_key(KEY_ESC);
     });
     loaded = load_keying_settings();
@@ -138,7 +144,61 @@ TEST_F(KeyingFile, ADamagedFileIsRefusedWholeWithAMessage) {
     EXPECT_FALSE(loaded) << bytes;
     EXPECT_EQ(settings_now(), "scy") << bytes;  // nothing of it applied
     EXPECT_FALSE(SettingsChanged) << bytes;
+    std::filesystem::remove("keying.BAD");
   }
+}
+
+// The damaged file is set aside, so that the save at the end of the
+// session (of the defaults) does not take the learner's settings with it;
+// a second damaged file gets a name of its own. A file far larger than
+// any of ours is refused at once.
+TEST_F(KeyingFile, ADamagedFileIsKeptAsideAndNoSaveOverwritesIt) {
+  write_file("keying.cfg", "version=1\nkeyer=a\npaddles=c\nswap=maybe\n");
+  bool loaded = true;
+  EXPECT_TRUE(load_and_watch(loaded, "Bad keying settings file: keying.cfg, kept as keying.BAD"));
+  EXPECT_FALSE(std::filesystem::exists("keying.cfg"));
+  keyer_mode_setting('b');
+  ASSERT_TRUE(save_keying_settings());
+  keyer_mode_setting('a');
+  ASSERT_TRUE(save_keying_settings());
+  EXPECT_EQ(read_file("keying.BAD"), "version=1\nkeyer=a\npaddles=c\nswap=maybe\n");
+
+  write_file("keying.cfg", "version=1\n" + std::string(2'000'000, ' ') + "\n");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(load_and_watch(loaded, "Bad keying settings file: keying.cfg, kept as keying-2.BAD"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_EQ(read_file("keying.BAD"), "version=1\nkeyer=a\npaddles=c\nswap=maybe\n");
+}
+
+// A file that is there but cannot be read (a folder in its place; without
+// the right to read it) is reported, and nothing is saved over it: the
+// learner's keyer settings stay where they are for when it can be read.
+TEST_F(KeyingFile, AnUnreadableFileIsReportedAndNeverSavedOver) {
+  std::filesystem::create_directory("keying.cfg");
+  bool loaded = true;
+  EXPECT_TRUE(load_and_watch(loaded, "Cannot read keying.cfg: Is a directory"));
+  EXPECT_FALSE(loaded);
+  keyer_mode_setting('b');
+  EXPECT_FALSE(save_keying_settings());
+  EXPECT_EQ(last_save_failure().error, EISDIR);
+  EXPECT_TRUE(std::filesystem::is_directory("keying.cfg"));
+  std::filesystem::remove("keying.cfg");
+  forget_unreadable_files();
+
+  write_file("keying.cfg", "version=1\nkeyer=a\npaddles=c\n");
+  ::chmod("keying.cfg", 0);
+  if (::access("keying.cfg", R_OK) == 0) {
+    forget_unreadable_files();
+    GTEST_SKIP() << "running with rights that ignore permissions";
+  }
+  paddles_to_start();
+  EXPECT_TRUE(load_and_watch(loaded, "Cannot read keying.cfg: Permission denied"));
+  keyer_mode_setting('b');
+  EXPECT_FALSE(save_keying_settings());
+  ::chmod("keying.cfg", 0600);
+  EXPECT_EQ(read_file("keying.cfg"), "version=1\nkeyer=a\npaddles=c\n");
+  EXPECT_FALSE(std::filesystem::exists("keying.BAK"));
+  forget_unreadable_files();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "text/section_files.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -275,6 +276,20 @@ class SafeSave : public SectionReaders {
     return commit_temp_file(out, target.c_str(), true);
   }
 
+  // The work files of saves left in a folder.
+  static std::vector<std::string> work_files_in(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (is_work_file_name(entry.path().filename().string())) found.push_back(entry.path().filename().string());
+    return found;
+  }
+
+  static unsigned mode_of(const std::string& name) {
+    struct stat info {};
+    ::stat(name.c_str(), &info);
+    return info.st_mode & 0777;
+  }
+
   test::ScratchDir dir;
 };
 
@@ -286,7 +301,7 @@ TEST_F(SafeSave, GoodSavesKeepThePreviousVersionAsBackup) {
   ASSERT_TRUE(save("KESMO.CFG", "second\r\n"));
   EXPECT_EQ(test::read_file("KESMO.CFG"), "second\r\n\x1A");
   EXPECT_EQ(test::read_file("KESMO.BAK"), "first\r\n\x1A");
-  EXPECT_FALSE(fs::exists(TEMP_FILE_NAME));
+  EXPECT_TRUE(work_files_in(".").empty());
 }
 
 TEST_F(SafeSave, TheTemporaryFileGoesBesideTheTarget) {
@@ -294,8 +309,9 @@ TEST_F(SafeSave, TheTemporaryFileGoesBesideTheTarget) {
   test::write_file(target, "old");
   std::FILE* out = create_temp_file(target.c_str());
   ASSERT_NE(out, nullptr);
-  EXPECT_TRUE(fs::exists(dir / "sub/TEMP.$$$"));
-  EXPECT_FALSE(fs::exists(TEMP_FILE_NAME));
+  EXPECT_EQ(fs::path(work_file_of(out)).parent_path(), fs::path(dir / "sub"));
+  EXPECT_EQ(work_files_in("sub").size(), 1u);
+  EXPECT_TRUE(work_files_in(".").empty());
   std::fputs("new", out);
   ASSERT_TRUE(commit_temp_file(out, target.c_str(), true));
   EXPECT_EQ(test::read_file(target), "new\x1A");
@@ -315,8 +331,8 @@ TEST_F(SafeSave, SavingThroughALinkReplacesTheFileItLeadsTo) {
   EXPECT_EQ(test::read_file("dotfiles/kesmo/KESMO.CFG"), "new\x1A");
   EXPECT_EQ(test::read_file("dotfiles/kesmo/KESMO.BAK"), "old");
   EXPECT_FALSE(fs::exists(fs::symlink_status("KESMO.BAK")));
-  EXPECT_FALSE(fs::exists(fs::symlink_status("dotfiles/kesmo/TEMP.$$$")));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(TEMP_FILE_NAME)));
+  EXPECT_TRUE(work_files_in("dotfiles/kesmo").empty());
+  EXPECT_TRUE(work_files_in(".").empty());
 
   // A link to a file not yet there: the first save makes it.
   fs::create_symlink("dotfiles/kesmo/opprint.pcf", "opprint.pcf");
@@ -334,20 +350,12 @@ TEST_F(SafeSave, FailedSavesLeaveTheOldFileIntact) {
   EXPECT_EQ(last_save_failure().file, "missing/KESMO.CFG");
   EXPECT_EQ(last_save_failure().error, ENOENT);
 
-  // A directory stands where the temporary file must go.
-  fs::create_directory("sub/TEMP.$$$");
-  EXPECT_FALSE(save("sub/KESMO.CFG", "new"));
-  EXPECT_EQ(last_save_failure().file, "sub/KESMO.CFG");
-  EXPECT_EQ(last_save_failure().error, EEXIST);
-  EXPECT_TRUE(fs::is_directory("sub/TEMP.$$$"));
-  fs::remove("sub/TEMP.$$$");
-
-  // The save is not to be committed: the temporary file stays as written.
+  // The save is not to be committed: its work file goes with it.
   std::FILE* out = create_temp_file("sub/KESMO.CFG");
   ASSERT_NE(out, nullptr);
   std::fputs("new", out);
   EXPECT_FALSE(commit_temp_file(out, "sub/KESMO.CFG", false));
-  EXPECT_EQ(test::read_file("sub/TEMP.$$$"), "new\x1A");
+  EXPECT_TRUE(work_files_in("sub").empty());
 
   // An abort chosen while writing.
   out = create_temp_file("sub/KESMO.CFG");
@@ -360,6 +368,7 @@ TEST_F(SafeSave, FailedSavesLeaveTheOldFileIntact) {
 
   EXPECT_EQ(test::read_file("sub/KESMO.CFG"), "old");
   EXPECT_FALSE(fs::exists("sub/KESMO.BAK"));
+  EXPECT_TRUE(work_files_in("sub").empty());
 }
 
 TEST_F(SafeSave, WriteErrorLeavesTheOldFileIntact) {
@@ -379,8 +388,10 @@ TEST_F(SafeSave, ReadOnlyDirectoryLeavesTheOldFileIntact) {
   fs::permissions("ro", fs::perms::owner_read | fs::perms::owner_exec);
   if (::access("ro", W_OK) == 0) GTEST_SKIP() << "running with rights that ignore permissions";
   EXPECT_FALSE(save("ro/KESMO.CFG", "new"));
+  EXPECT_EQ(last_save_failure().error, EACCES);
   fs::permissions("ro", fs::perms::owner_all);
   EXPECT_EQ(test::read_file("ro/KESMO.CFG"), "old");
+  EXPECT_TRUE(work_files_in("ro").empty());
 }
 
 TEST_F(SafeSave, AFolderThatCannotBeMadeGivesItsReason) {
@@ -389,6 +400,131 @@ TEST_F(SafeSave, AFolderThatCannotBeMadeGivesItsReason) {
   EXPECT_EQ(create_temp_file("file/sub/KESMO.CFG"), nullptr);
   EXPECT_EQ(last_save_failure().file, "file/sub/KESMO.CFG");
   EXPECT_EQ(last_save_failure().error, ENOTDIR);
+}
+
+// Settings and counts are the user's alone: every folder made on the way
+// is 0700 and a first file 0600, whatever the umask lets through; a file
+// that is there keeps the permissions its owner gave it.
+TEST_F(SafeSave, FoldersAndFirstFilesArePrivate) {
+  const mode_t umask_was = ::umask(022);
+  ASSERT_TRUE(make_folder_for("home/.local/share/kesmo/COUNTS.DAT"));
+  for (const char* folder : {"home", "home/.local", "home/.local/share", "home/.local/share/kesmo"})
+    EXPECT_EQ(mode_of(folder), 0700u) << folder;
+  ASSERT_TRUE(save("home/.local/share/kesmo/COUNTS.DAT", "counts"));
+  EXPECT_EQ(mode_of("home/.local/share/kesmo/COUNTS.DAT"), 0600u);
+
+  test::write_file("shared/KESMO.CFG", "old");
+  ::chmod("shared/KESMO.CFG", 0640);
+  ASSERT_TRUE(save("shared/KESMO.CFG", "new"));
+  EXPECT_EQ(mode_of("shared/KESMO.CFG"), 0640u);
+  EXPECT_EQ(mode_of("shared"), 0755u);  // made by someone else: left alone
+  ::umask(umask_was);
+}
+
+// Two saves at once (two programs leaving together) each write a work file
+// of their own: neither removes or renames the other's.
+TEST_F(SafeSave, SavesAtOnceNeverShareAWorkFile) {
+  std::FILE* keying = create_temp_file("keying.cfg");
+  std::FILE* learning = create_temp_file("LEARNING.CFG");
+  ASSERT_NE(keying, nullptr);
+  ASSERT_NE(learning, nullptr);
+  EXPECT_NE(work_file_of(keying), work_file_of(learning));
+  EXPECT_EQ(mode_of(work_file_of(keying)), 0600u);
+  std::fputs("keyer=a", keying);
+  std::fputs("lesson 5", learning);
+  ASSERT_TRUE(commit_temp_file(learning, "LEARNING.CFG", true));
+  ASSERT_TRUE(commit_temp_file(keying, "keying.cfg", true));
+  EXPECT_EQ(test::read_file("keying.cfg"), "keyer=a\x1A");
+  EXPECT_EQ(test::read_file("LEARNING.CFG"), "lesson 5\x1A");
+}
+
+// Processes saving one file over and over at the same time: every version
+// in place, and every backup, is one of them whole.
+TEST_F(SafeSave, ProcessesSavingTogetherLeaveOneWholeFile) {
+  const std::string a(5000, 'a'), b(7000, 'b');
+  std::vector<pid_t> children;
+  for (const std::string* contents : {&a, &b}) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      bool all = true;
+      for (int i = 0; i < 200; ++i) all = save("KESMO.CFG", *contents) && all;
+      ::_exit(all ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (const char* file : {"KESMO.CFG", "KESMO.BAK"}) {
+    const std::string got = test::read_file(file);
+    EXPECT_TRUE(got == a + "\x1A" || got == b + "\x1A") << file << " holds " << got.size() << " bytes";
+  }
+  EXPECT_TRUE(work_files_in(".").empty());
+}
+
+// A save killed half way leaves its work file: the next save in that folder
+// removes it, and the old single name, but never a work file of a program
+// still running, nor a file that only looks alike.
+TEST_F(SafeSave, StaleWorkFilesGoAtTheNextSave) {
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string dead = "TEMP-" + std::to_string(gone) + "-1.$$$";
+  const std::string alive = "TEMP-" + std::to_string(::getppid()) + "-3.$$$";
+  for (const std::string& name : {std::string(TEMP_FILE_NAME), dead, alive, std::string("TEMP-1-x.$$$"),
+                                  std::string("TEMP.txt")})
+    test::write_file(name, "");
+  ASSERT_TRUE(save("KESMO.CFG", "new"));
+  EXPECT_FALSE(fs::exists(TEMP_FILE_NAME));
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_TRUE(fs::exists(alive));
+  EXPECT_TRUE(fs::exists("TEMP-1-x.$$$"));
+  EXPECT_TRUE(fs::exists("TEMP.txt"));
+}
+
+// A settings file that is there but could not be read is never saved over:
+// the settings in it would be lost without the user ever seeing them.
+TEST_F(SafeSave, AFileThatCouldNotBeReadIsNeverSavedOver) {
+  fs::create_directories("cfg/KESMO.CFG");  // a folder: cannot be read as a file
+  test::ScopedEnv path("PATH", dir / "cfg");
+  EXPECT_EQ(open_settings_file({"KESMO.CFG"}, "rb"), nullptr);
+  EXPECT_EQ(last_open_failure().error, EISDIR);
+  EXPECT_FALSE(save("cfg/KESMO.CFG", "new"));
+  EXPECT_EQ(last_save_failure().error, EISDIR);
+  EXPECT_TRUE(fs::is_directory("cfg/KESMO.CFG"));
+  EXPECT_FALSE(fs::exists("cfg/KESMO.BAK"));
+
+  // Noted by a reader of its own, and reached through a link.
+  test::write_file("keying.cfg", "keyer=a");
+  fs::create_symlink("keying.cfg", "link.cfg");
+  note_unreadable({dir / "keying.cfg", EIO});
+  EXPECT_FALSE(save("link.cfg", "keyer=s"));
+  EXPECT_EQ(last_save_failure().error, EIO);
+  EXPECT_EQ(test::read_file("keying.cfg"), "keyer=a");
+  forget_unreadable_files();
+  EXPECT_TRUE(save("link.cfg", "keyer=s"));
+}
+
+// A damaged file goes aside under a name of its own that no save writes:
+// a second damaged one gets the next name.
+TEST_F(SafeSave, DamagedFilesAreSetAsideUnderNamesOfTheirOwn) {
+  test::write_file("data/COUNTS.DAT", "first");
+  EXPECT_EQ(set_aside_damaged("data/COUNTS.DAT"), "data/COUNTS.BAD");
+  EXPECT_FALSE(fs::exists("data/COUNTS.DAT"));
+  ASSERT_TRUE(save("data/COUNTS.DAT", "good"));
+  ASSERT_TRUE(save("data/COUNTS.DAT", "better"));
+  test::write_file("data/COUNTS.DAT", "second");
+  EXPECT_EQ(set_aside_damaged("data/COUNTS.DAT"), "data/COUNTS-2.BAD");
+  EXPECT_EQ(test::read_file("data/COUNTS.BAD"), "first");
+  EXPECT_EQ(test::read_file("data/COUNTS-2.BAD"), "second");
+  EXPECT_EQ(set_aside_damaged("data/COUNTS.DAT"), "");  // nothing there
+  EXPECT_EQ(damaged_text("Bad learning file:", "data/COUNTS.DAT", "data/COUNTS-2.BAD", 74),
+            "Bad learning file: data/COUNTS.DAT, kept as COUNTS-2.BAD");
+  EXPECT_EQ(damaged_text("Bad learning file:", "/a/very/long/way/to/COUNTS.DAT", "", 40),
+            "Bad learning file: .../way/to/COUNTS.DAT");
 }
 
 TEST(FailureText, LongNamesLoseTheirStartAndTheTextFits) {

@@ -215,6 +215,7 @@ class WindowMachine final : public platform::Clock, public platform::Display, pu
   void start_leaving() {
     if (leaving_) return;
     leaving_ = true;
+    platform::note_leaving_unattended();
     leave_escapes_ = LEAVE_ESCAPES;
     quit_seen_ = true;
     keys_.push(KEY_ESCAPE_ALL);

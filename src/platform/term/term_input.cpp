@@ -48,6 +48,7 @@ void TermInput::start_leaving() {
   attention_ = true;
   if (leaving_) return;
   leaving_ = true;
+  platform::note_leaving_unattended();
   leave_escapes_ = LEAVE_ESCAPES;
   keys_.clear();
   keys_.push_back(KEY_ESCAPE_ALL);
