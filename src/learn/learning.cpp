@@ -99,7 +99,10 @@ void end_training_session(bool show) {
   if (!end_session(session_speed(), ended)) return;
   const bool saved = save_learning_counts();
   if (!show) return;
-  press_esc_popup(-1, (" " + session_summary(ended) + " ").c_str());
+  {
+    const DialogRoleScope readable(LEARNING_DIALOG_ROLE);
+    press_esc_popup(-1, (" " + session_summary(ended) + " ").c_str());
+  }
   if (!saved) report_counts_not_saved();
 }
 
@@ -148,7 +151,12 @@ int koch_lesson_command() {
   } else {
     std::snprintf(title, sizeof title, " Koch lesson from 1 to %d ", KOCH_LESSONS);
   }
-  if (!number_entry(1, KOCH_LESSONS, title, lesson)) return offer ? CLOSE_ALL : STAY;
+  bool chosen;
+  {
+    const DialogRoleScope readable(LEARNING_DIALOG_ROLE);
+    chosen = number_entry(1, KOCH_LESSONS, title, lesson) != 0;
+  }
+  if (!chosen) return offer ? CLOSE_ALL : STAY;
   set_koch_lesson(lesson);
   mark_learning_settings_changed();
   set_loadable_characters(koch_characters(lesson));
