@@ -1,6 +1,5 @@
 #include "settings/colours.h"
 
-
 #include "screen/keyboard.h"
 #include "settings/colour_editor.h"
 #include "screen/video.h"

@@ -64,6 +64,7 @@ FillState begin_fill(const char* message, const char* argument) {
 }
 
 ScreenHolds holds = ScreenHolds::nothing_loaded;
+std::string holds_file;  // the file that text came from
 
 void end_fill(const FillState& state, ScreenHolds now) {
   holds = now;
@@ -188,6 +189,7 @@ bool text_file_open() { return text_file != nullptr; }
 std::uint16_t random_range() { return range; }
 
 ScreenHolds screen_holds() { return holds; }
+const std::string& screen_holds_file() { return holds_file; }
 
 int load_text(char source) {
   const FillState state = begin_fill("Loading %s", FileToLoad.c_str());
@@ -229,6 +231,7 @@ int load_text(char source) {
     set_rect_chars(area.left + column, row, area.right, row, ' ');
   }
   set_rect_chars(area.left, row, area.right, area.bottom, ' ');
+  holds_file = FileToLoad;
   end_fill(state, ScreenHolds::file_text);
   return 0;
 }

@@ -56,6 +56,8 @@ void wipe_text_area();
 // What the last fill put on the screen, for the top row to name.
 enum class ScreenHolds { nothing_loaded, file_text, code_groups };
 ScreenHolds screen_holds();
+// The file that text on the screen was loaded from (file_text).
+const std::string& screen_holds_file();
 
 // The set of loadable characters (cut to its limit); a change marks the
 // settings changed.
