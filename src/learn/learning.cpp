@@ -104,7 +104,10 @@ void end_training_session(bool show) {
   if (!end_session(session_speed(), ended)) return;
   const bool saved = save_learning_counts();
   if (!show) return;
-  press_esc_popup(-1, (" " + session_summary(ended) + " ").c_str());
+  {
+    const DialogRoleScope readable(LEARNING_DIALOG_ROLE);
+    press_esc_popup(-1, (" " + session_summary(ended) + " ").c_str());
+  }
   if (!saved) report_counts_not_saved();
 }
 
@@ -147,7 +150,12 @@ int koch_lesson_command() {
   } else {
     std::snprintf(title, sizeof title, " Koch lesson from 1 to %d ", koch_lessons());
   }
-  if (!number_entry(1, koch_lessons(), title, lesson)) return offer ? CLOSE_ALL : STAY;
+  bool chosen;
+  {
+    const DialogRoleScope readable(LEARNING_DIALOG_ROLE);
+    chosen = number_entry(1, koch_lessons(), title, lesson) != 0;
+  }
+  if (!chosen) return offer ? CLOSE_ALL : STAY;
   set_koch_lesson(lesson);
   mark_learning_settings_changed();
   set_loadable_characters(koch_characters(lesson));

@@ -19,11 +19,12 @@
 namespace kesmo {
 namespace {
 
-// The colour items of the engine's tables: box, rows, labels and bars.
-constexpr std::uint8_t ITEM_BOX = 6;
-constexpr std::uint8_t ITEM_EVEN_ROW = 7;
-constexpr std::uint8_t ITEM_ODD_ROW = 8;
-constexpr std::uint8_t ITEM_LABEL = 10;
+// Black on light grey, and every other row black on cyan: readable in
+// every set (the engine's table items are not, in COLOR).
+constexpr std::uint8_t ITEM_BOX = LEARNING_PAGE_ITEM;
+constexpr std::uint8_t ITEM_EVEN_ROW = LEARNING_PAGE_ITEM;
+constexpr std::uint8_t ITEM_ODD_ROW = LEARNING_ROW_ITEM;
+constexpr std::uint8_t ITEM_LABEL = LEARNING_PAGE_ITEM;
 constexpr std::uint8_t FULL_BLOCK = 219;
 constexpr std::uint8_t LIGHT_SHADE = 176;
 constexpr int BAR = 20;

@@ -3,10 +3,20 @@
 // the report on the operator's keying.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace kesmo {
+
+// The colours of Kesmo's learning pages, readable in every colour set: the
+// tables in colour items 14 (black on light grey) and 15 (every other row,
+// black on cyan); the session summary and the lesson dialogs framed in
+// menu role 4 (black on white), their field in role 8.
+inline constexpr std::uint8_t LEARNING_PAGE_ITEM = 14;
+inline constexpr std::uint8_t LEARNING_ROW_ITEM = 15;
+inline constexpr int LEARNING_DIALOG_ROLE = 4;
+inline constexpr int LEARNING_FIELD_ROLE = 8;
 
 inline constexpr int TABLE_ACCURACY = 3;
 inline constexpr int TABLE_KEYING_REPORT = 4;

@@ -25,6 +25,9 @@ constexpr ColourAttributes ROLE_COLOURS[MENU_ROLE_COUNT] = {
     {{0x38, 0x58, 0x07, 0xC2}}, {{0xF0, 0xF0, 0x0F, 0xD6}}, {{0xF8, 0xF8, 0x07, 0xD9}},
     {{0x0F, 0x9F, 0x70, 0xE4}}, {{0x0F, 0x9A, 0x09, 0xE5}}, {{0x70, 0x70, 0x0F, 0xB5}},
 };
+// Their readable attributes: dim items blue rather than dark grey, the
+// selection white on blue, the field being edited white on blue.
+constexpr std::uint8_t ROLE_READABLE[MENU_ROLE_COUNT] = {0x70, 0x71, 0x30, 0x31, 0x70, 0x71, 0x1F, 0x1E, 0x1F};
 
 struct PathLevel {
   MenuRecord* menu = nullptr;
@@ -211,6 +214,7 @@ void menu_init(MenuRecord& bar) {
   enabled = true;
   if (role_base < 0) {
     role_base = register_colour_items(MENU_ROLE_COUNT, ROLE_COLOURS);
+    set_readable_attributes(role_base, MENU_ROLE_COUNT, ROLE_READABLE);
     role = 0;
   }
   prepare_menu(bar);
@@ -465,10 +469,11 @@ void draw_menu(MenuRecord& menu, int left, int width, int top, bool active) {
 void draw_menu_item(const char* text, bool active, bool selected, int letter, int width) {
   const int normal = role & ~1;
   const int dim = role | 1;
+  // In a menu under the active one the way taken stays marked, and the
+  // other items read as available: only unavailable items are dim.
   int r = normal;
-  if (active && selected) r = ROLE_SELECTED;
-  else if (selected) r = normal;
-  else if (letter < 0 || !active) r = dim;
+  if (selected) r = ROLE_SELECTED;
+  else if (letter < 0) r = dim;
   const int previous = menu_role(r);
 
   const int n = std::min(width == 0 ? SCREEN_COLUMNS : width, text_length(text));
@@ -487,6 +492,13 @@ void draw_menu_item(const char* text, bool active, bool selected, int letter, in
   for (; k < n; ++k) put_char(static_cast<unsigned char>(text[k]));
   for (; k < width; ++k) put_char(' ');
   menu_role(previous);
+}
+
+int dialog_role(int r) {
+  static int current = ROLE_CHOICES;
+  const int before = current;
+  if (r >= 0 && r < MENU_ROLE_COUNT) current = r;
+  return before;
 }
 
 int menu_role(int r) {

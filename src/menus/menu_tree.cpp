@@ -187,10 +187,14 @@ signed char menus_letters[] = {'t', 's', 'e'};
 MenuRecord* menus_subs[] = {&yes_no, &yes_no, &yes_no};
 MenuRecord menus_menu{.letters = menus_letters, .items = boxes_items, .submenus = menus_subs};
 
+const char* const color_items[] = {" Editor           ( Alt F10 ) ", " Readable colors ", " Classic colors ", nullptr};
+signed char color_letters[] = {'e', 'r', 'c'};
+MenuRecord color_menu{.letters = color_letters, .items = color_items};
+
 const char* const look_items[] = {" Tweet ", " Snow ", " Intensity ", " Color  ( Alt F10 ) ",
                                   " Boxes ", " Menus ", nullptr};
 signed char look_letters[] = {'t', 's', 'i', 'c', 'b', 'm'};
-MenuRecord* look_subs[] = {&yes_no, &snow_menu, &intensity_menu, nullptr, &boxes_menu, &menus_menu};
+MenuRecord* look_subs[] = {&yes_no, &snow_menu, &intensity_menu, &color_menu, &boxes_menu, &menus_menu};
 MenuRecord look_menu{.letters = look_letters, .items = look_items, .submenus = look_subs};
 
 const char* const code_table_items[] = {" ITU M.1677-1 with prosigns ", " Classic Kesmo table ", nullptr};

@@ -57,7 +57,7 @@ int press_esc_popup(int code, const char* message) {
   update_menu_display(2);
   SaveBuffer save = allocate_save_buffer(box_save_size(width, height));
 
-  const int previous = menu_role(ROLE_CHOICES);
+  const int previous = menu_role(dialog_role(-1));
   if (save) {
     open_box_into(save.bytes(), left, top, right, bottom, set_box_flags(-1) | BOX_CLEAR,
                   message ? PRESS_ESC_TEXT : nullptr);

@@ -169,8 +169,8 @@ void draw_box(int L, int T, int R, int B, int flags, const char* title) {
 
   if (boxes_shadowed == 'y' && (flags & BOX_SHADOW)) {
     const BoxRect s = shadow_rect(L, T, R, B);
-    recolour_rect(s.left, s.top, L - 1, s.bottom, SHADOW_ITEM);
-    recolour_rect(s.left, B + 1, s.right, s.bottom, SHADOW_ITEM);
+    shade_rect(s.left, s.top, L - 1, s.bottom, SHADOW_ITEM);
+    shade_rect(s.left, B + 1, s.right, s.bottom, SHADOW_ITEM);
   }
 
   if (BoxStyle >= 5)

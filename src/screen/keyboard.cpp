@@ -16,12 +16,24 @@ int read_index = 0;
 int write_index = 0;
 KeyCode HotKey = 0;
 void (*hot_key_action)() = nullptr;
+void (*leave_action)(KeyCode) = nullptr;
 bool initialised = false;
 
 bool queue_empty() { return read_index == write_index; }
 
 void remove_front() {
   if (!queue_empty()) read_index = (read_index + 1) % QUEUE_SIZE;
+}
+
+// A key taken from the queue: a way out leaves here.
+KeyCode taken(KeyCode code) {
+  if ((code == KEY_ALT_X || code == KEY_CTRL_C) && leave_action) {
+    void (*const action)(KeyCode) = leave_action;
+    leave_action = nullptr;
+    action(code);
+    leave_action = action;  // an action that returned stays in force
+  }
+  return code;
 }
 
 }  // namespace
@@ -63,7 +75,7 @@ KeyCode read_key_raw() {
   while ((code = peek_key()) == 0) idle();
   remove_front();
   if (code == KEY_CTRL_C) break_state(BREAK_CLEAR | BREAK_REQUESTED);
-  return code;
+  return taken(code);
 }
 
 KeyCode read_key() {
@@ -82,7 +94,7 @@ KeyCode read_key() {
 KeyCode read_key_if_ready() {
   const KeyCode code = peek_key();
   if (code != 0) remove_front();
-  return code;
+  return code != 0 ? taken(code) : code;
 }
 
 int append_key(KeyCode code) {
@@ -124,6 +136,7 @@ int set_hot_key(int code) {
 }
 
 void set_hot_key_action(void (*action)()) { hot_key_action = action; }
+void set_leave_action(void (*action)(KeyCode key)) { leave_action = action; }
 
 std::uint16_t shift_state(int) { return platform::keyboard().shift_state(); }
 

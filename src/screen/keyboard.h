@@ -44,6 +44,12 @@ int set_hot_key(int code);
 // What the hot key runs (the colour editor); null for nothing, in which case
 // the hot key is an ordinary key.
 void set_hot_key_action(void (*action)());
+// The two ways out, Alt+X and Ctrl+C: whichever reader takes one of them
+// from the queue (a menu, dialog, help, table or pop-up as much as the main
+// loop) hands it to this action instead, which leaves the program. Null
+// makes them ordinary keys; the action is dropped while it runs, so the
+// messages of a save that fails read their keys as usual.
+void set_leave_action(void (*action)(KeyCode key));
 
 // The shift-state word: bit 0 Right Shift, 1 Left Shift, 2 Ctrl, 3 Alt.
 std::uint16_t shift_state(int query = -1);

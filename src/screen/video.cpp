@@ -267,6 +267,15 @@ void recolour_rect(int left, int top, int right, int bottom, std::uint8_t item) 
   });
 }
 
+void shade_rect(int left, int top, int right, int bottom, std::uint8_t item) {
+  for_each_cell(left, top, right, bottom, [&](int i) {
+    const std::uint8_t attribute = static_cast<std::uint8_t>(video.ScreenBuffer[i] >> 8);
+    if ((attribute & 0x0F) == (attribute >> 4)) return;  // hidden on purpose: it stays hidden
+    video.ScreenBuffer[i] = make_cell(static_cast<std::uint8_t>(video.ScreenBuffer[i]), video.ColourMap[item]);
+    video.ItemPlane[i] = item;
+  });
+}
+
 void set_rect_chars(int left, int top, int right, int bottom, std::uint8_t ch) {
   for_each_cell(left, top, right, bottom,
                 [&](int i) { video.ScreenBuffer[i] = static_cast<std::uint16_t>((video.ScreenBuffer[i] & 0xFF00) | ch); });

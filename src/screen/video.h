@@ -76,6 +76,9 @@ void set_cell_attribute(std::uint8_t attribute);
 void clear_screen();
 void fill_rect(int left, int top, int right, int bottom, std::uint16_t item_char);
 void recolour_rect(int left, int top, int right, int bottom, std::uint8_t item);
+// recolour_rect for a shadow: a cell whose character colour is its
+// background colour shows nothing, and keeps its colours and item.
+void shade_rect(int left, int top, int right, int bottom, std::uint8_t item);
 void set_rect_chars(int left, int top, int right, int bottom, std::uint8_t ch);
 
 // --- reading at the WritePosition ---

@@ -503,7 +503,14 @@ int act_on_key(Window& w, KeyCode key, const Snapshot& entry) {
 
 void open_colour_editor() { run_colour_editor(); }
 
+// The colours as they were when the editor opened, while it is open.
+const Snapshot* editing_entry = nullptr;
+
 }  // namespace
+
+void abandon_colour_editing() {
+  if (editing_entry) put_back(*editing_entry);
+}
 
 int run_colour_editor() {
   if (running) return 0;
@@ -526,6 +533,7 @@ int run_colour_editor() {
   const bool attribute_from_item = attribute == colour_map_entry(item);
   const int border_item = set_border_item(-1);
   const Snapshot entry = take_snapshot();
+  editing_entry = &entry;
 
   Window window;
   int outcome = 0;
@@ -534,6 +542,7 @@ int run_colour_editor() {
     outcome = act_on_key(window, wait_at_pointer(), entry);
   }
   close_window(window);
+  editing_entry = nullptr;
   if (outcome > 0) {
     mark_settings_changed();
   } else {

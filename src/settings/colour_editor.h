@@ -12,6 +12,9 @@ namespace kesmo {
 // 1 the changes were kept (SettingsChanged is set), -1 they were thrown
 // away, 0 the editor was already running.
 int run_colour_editor();
+// While the editor is open, puts the colours back as they were when it
+// opened (the program is leaving from inside it); otherwise nothing.
+void abandon_colour_editing();
 
 // Makes the hot key run the editor wherever the program waits for a key.
 // Start-up calls it once, with the colours started.

@@ -3,6 +3,7 @@
 #include "screen/keyboard.h"
 #include "settings/colour_editor.h"
 #include "screen/video.h"
+#include "text/settings_changed.h"
 
 namespace kesmo {
 namespace {
@@ -19,10 +20,21 @@ constexpr ColourAttributes BASE_ITEMS[BASE_COLOUR_ITEMS] = {
     {{0x30, 0x30, 0x0F, 0x4E}}, {{0xF0, 0xF0, 0x0F, 0xF0}},
 };
 
+// The base items' readable attributes: the COLOR set's look where it reads
+// well; the legend and the tables on light grey, the shadow grey on black.
+constexpr std::uint8_t BASE_READABLE[BASE_COLOUR_ITEMS] = {
+    0x1F, 0x1E, 0x17, 0x1B, 0x70, 0x71, 0x70, 0x70, 0x71,
+    0x30, 0x70, 0x07, 0x4E, 0x0E, 0x70, 0x30, 0x70,
+};
+
 constexpr int TABLE_ENTRIES = 256;
 constexpr int DEFAULT_HOT_KEY = KEY_ALT_F10;
 
 ColourAttributes table[TABLE_ENTRIES];
+// Kept apart from the table: loading a colour record registers the items
+// afresh, and their readable attributes stay.
+std::uint8_t readable[TABLE_ENTRIES];
+bool readable_given[TABLE_ENTRIES];
 int item_count = 0;
 int current_set = SET_BLACK_WHITE;
 int pointer_column = SCREEN_COLUMNS / 2;
@@ -41,6 +53,7 @@ void start_colours(int set, int hot_key) {
   else
     select_colour_set(mono_like_display() ? SET_MONOCHROME : SET_BLACK_WHITE);
   register_colour_items(BASE_COLOUR_ITEMS, BASE_ITEMS);
+  set_readable_attributes(0, BASE_COLOUR_ITEMS, BASE_READABLE);
   set_colour_item(0);
   set_border_item(0);
   pointer_column = SCREEN_COLUMNS / 2;
@@ -81,6 +94,40 @@ std::uint8_t colour_attribute(int item, int set) {
 void set_colour_attribute(int item, int set, std::uint8_t attribute) {
   if (item < 0 || item >= TABLE_ENTRIES || !valid_set(set)) return;
   table[item].in_set[set] = attribute;
+}
+
+void set_readable_attributes(int first, int n, const std::uint8_t* attributes) {
+  for (int i = 0; i < n; ++i)
+    if (first + i >= 0 && first + i < TABLE_ENTRIES) {
+      readable[first + i] = attributes[i];
+      readable_given[first + i] = true;
+    }
+}
+
+std::uint8_t readable_attribute(int item) {
+  if (item < 0 || item >= TABLE_ENTRIES) return 0;
+  return readable_given[item] ? readable[item] : table[item].in_set[SET_COLOR];
+}
+
+void select_readable_colours() {
+  for (int item = 0; item < item_count; ++item) table[item].in_set[SET_PSYCHEDELIC] = readable_attribute(item);
+  select_colour_set(SET_PSYCHEDELIC);
+  apply_colour_map();
+  mark_settings_changed();
+}
+
+bool readable_colours_in_force() {
+  if (current_set != SET_PSYCHEDELIC) return false;
+  for (int item = 0; item < item_count; ++item)
+    if (table[item].in_set[SET_PSYCHEDELIC] != readable_attribute(item)) return false;
+  return true;
+}
+
+void select_classic_colours() {
+  const int set = mono_like_display() ? SET_MONOCHROME : SET_COLOR;
+  if (set != current_set) mark_settings_changed();
+  select_colour_set(set);
+  apply_colour_map();
 }
 
 int colour_pointer_column() { return pointer_column; }

@@ -42,6 +42,23 @@ int colour_item_count();
 std::uint8_t colour_attribute(int item, int set);
 void set_colour_attribute(int item, int set, std::uint8_t attribute);
 
+// --- the readable colours ---
+// Every item also has a readable attribute: its character colour against
+// its background at least 4.5:1 (WCAG contrast on the CGA palette), with
+// bit 7 clear so blinking or bright backgrounds do not matter. An item
+// registered without one takes its COLOR attribute.
+void set_readable_attributes(int first, int n, const std::uint8_t* attributes);
+std::uint8_t readable_attribute(int item);
+// Writes the readable attributes into the PSYCHEDELIC slot, selects it and
+// repaints the screen (the configuration file holds four sets; this one
+// is saved like any edit of PSYCHEDELIC). SettingsChanged is set.
+void select_readable_colours();
+// The readable attributes are in the PSYCHEDELIC slot and in force.
+bool readable_colours_in_force();
+// The set the program starts with: MONOCHROME on a mono-like display,
+// COLOR elsewhere; selected and the screen repainted.
+void select_classic_colours();
+
 // The editor's pointer: a column and a row on the whole screen.
 int colour_pointer_column();
 int colour_pointer_row();

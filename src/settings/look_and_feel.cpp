@@ -8,6 +8,7 @@
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "settings/colour_editor.h"
+#include "settings/colours.h"
 #include "shell/option_commands.h"
 #include "signal/tone.h"
 #include "text/section_files.h"
@@ -112,7 +113,18 @@ int look_and_feel_command(const char* command) {
     case 's': return set_and_trim(LF_SNOW, second);
     case 'i': return set_and_trim(LF_INTENSITY, second);
     case 'c':
-      // The keyboard layer runs the editor when it meets its hot key.
+      if (second == 'r') {
+        select_readable_colours();
+        trim_again_buffer();
+        return 1;
+      }
+      if (second == 'c') {
+        select_classic_colours();
+        trim_again_buffer();
+        return 1;
+      }
+      // The editor (`ce`, or `c` alone): the keyboard layer runs it when
+      // it meets its hot key.
       push_back_key(static_cast<KeyCode>(set_hot_key(-1)));
       return 0;
     case 'b':
@@ -172,6 +184,7 @@ int look_and_feel_query(const char* path) {
     case 't': return look_and_feel_setting(LF_TWEET);
     case 's': return look_and_feel_setting(LF_SNOW);
     case 'i': return look_and_feel_setting(LF_INTENSITY);
+    case 'c': return readable_colours_in_force() ? 'r' : 0;
     case 'b':
       if (second == 't') return look_and_feel_setting(LF_BOXES_TWEETING);
       if (second == 's') return look_and_feel_setting(LF_BOXES_SHADOWED);

@@ -56,6 +56,7 @@ void connect_text_sources() {
   hooks.hide_menus = [] { update_menu_display(-1); };
   hooks.show_message = show_message;
   hooks.restore_legend = restore_legend;
+  hooks.redraw_top_row = draw_top_row;
   hooks.select_practice_colour = select_practice_colour;
   hooks.pick_code_group_character = code_group_character;
   set_text_source_hooks(hooks);
@@ -71,6 +72,14 @@ bool report_failed_save(bool on_screen) {
   if (on_screen && attended) press_esc_popup_text(failure_text("Could not save", failure, POPUP_TEXT_LIMIT));
   platform::process().exit_message("kesmo: " + failure_text("Could not save", failure, SIZE_MAX) + "\n");
   return false;
+}
+
+// Alt+X and Ctrl+C, wherever a key was read: colours being edited are not
+// kept, as ESC would leave them.
+void leave_by_key(KeyCode key) {
+  abandon_colour_editing();
+  if (key == KEY_ALT_X) quit_saving();
+  quit_forgetting();
 }
 
 [[noreturn]] void leave(int code) {
@@ -115,6 +124,7 @@ int save_data_file(const char*) { return 1; }
 // which file and why: on the screen before it goes, and on the terminal
 // once the screen is put back.
 void quit_saving() {
+  set_leave_action(nullptr);
   // Asked to leave by a signal: every file is still tried, and each failure
   // is told on stderr, with no message waiting on the screen.
   if (platform::leaving_unattended()) attended = false;
@@ -138,6 +148,7 @@ void quit_saving() {
 }
 
 void quit_forgetting() {
+  set_leave_action(nullptr);
   print_end();
   leave(0);
 }
@@ -176,6 +187,7 @@ int kesmo_main(int argc, char** argv) {
   // Over the file the settings name, as F5 would choose it.
   if (!start_text_file.empty()) use_text_file(start_text_file);
   refresh_screen();
+  set_leave_action(leave_by_key);
   run_main_loop();
 }
 

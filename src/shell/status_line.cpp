@@ -136,7 +136,13 @@ void draw_top_row() {
   set_colour_item(ITEM_LEGEND_WORDS);
   put_string(title.c_str());
   set_colour_item(ITEM_LEGEND_LABELS);
-  screen_printf(" %-*.*s", width, width, FileToLoad);
+  // Code groups come from no file; until text is loaded, the file named is
+  // the one the next load reads.
+  const ScreenHolds now = screen_holds();
+  const char* holds = now == ScreenHolds::code_groups ? "code groups"
+                      : now == ScreenHolds::file_text ? screen_holds_file().c_str()
+                                                      : FileToLoad.c_str();
+  screen_printf(" %-*.*s", width, width, holds);
   // The Koch lesson in force stands at the right end, over the name's padding.
   const std::string lesson = lesson_label();
   if (lesson.empty()) return;

@@ -74,8 +74,13 @@ FillState begin_fill(const char* message, const char* argument) {
   return state;
 }
 
-void end_fill(const FillState& state) {
+ScreenHolds holds = ScreenHolds::nothing_loaded;
+std::string holds_file;  // the file that text came from
+
+void end_fill(const FillState& state, ScreenHolds now) {
+  holds = now;
   if (hooks.restore_legend) hooks.restore_legend();
+  if (hooks.redraw_top_row) hooks.redraw_top_row();
   capture_screen();
   set_text_colour(current_colour_item());
   const TextArea& area = text_area();
@@ -218,10 +223,13 @@ bool text_file_open() { return text_file != nullptr; }
 
 std::uint64_t random_range() { return range; }
 
+ScreenHolds screen_holds() { return holds; }
+const std::string& screen_holds_file() { return holds_file; }
+
 int load_text(char source) {
   const FillState state = begin_fill("Loading %s", FileToLoad.c_str());
   if (range == 0 || !open_text_file(FileToLoad.c_str())) {
-    end_fill(state);
+    end_fill(state, holds);
     return 1;
   }
   if (source == 'r') {
@@ -232,7 +240,7 @@ int load_text(char source) {
     const int next = std::getc(text_file);
     if (next == EOF) {
       std::fseek(text_file, 0, SEEK_SET);
-      end_fill(state);
+      end_fill(state, holds);
       return 1;
     }
     std::ungetc(next, text_file);
@@ -258,7 +266,8 @@ int load_text(char source) {
     set_rect_chars(area.left + column, row, area.right, row, ' ');
   }
   set_rect_chars(area.left, row, area.right, area.bottom, ' ');
-  end_fill(state);
+  holds_file = FileToLoad;
+  end_fill(state, ScreenHolds::file_text);
   return 0;
 }
 
@@ -279,7 +288,7 @@ void load_code_groups() {
     }
     for (int column = groups * (GROUP_LENGTH + 1); column < area.width; ++column) put_char(' ');
   }
-  end_fill(state);
+  end_fill(state, ScreenHolds::code_groups);
 }
 
 void wipe_text_area() {
@@ -288,7 +297,7 @@ void wipe_text_area() {
   const TextArea& area = text_area();
   fill_rect(area.left, area.top, area.right, area.bottom,
             static_cast<std::uint16_t>(current_colour_item() << 8 | ' '));
-  end_fill(state);
+  end_fill(state, ScreenHolds::nothing_loaded);
 }
 
 void set_loadable_characters(std::string_view characters) {

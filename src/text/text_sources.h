@@ -61,6 +61,11 @@ int load_text(char source);
 void load_code_groups();
 // Wipe screen: the source letter into upper case and the area blanked.
 void wipe_text_area();
+// What the last fill put on the screen, for the top row to name.
+enum class ScreenHolds { nothing_loaded, file_text, code_groups };
+ScreenHolds screen_holds();
+// The file that text on the screen was loaded from (file_text).
+const std::string& screen_holds_file();
 
 // The set of loadable characters (cut to its limit); a change marks the
 // settings changed.
@@ -89,6 +94,8 @@ struct TextSourceHooks {
   void (*hide_menus)() = nullptr;                                        // update_menu_display(-1)
   void (*show_message)(const char* format, const char* argument) = nullptr;
   void (*restore_legend)() = nullptr;
+  // draw_top_row: it names what the screen now holds.
+  void (*redraw_top_row)() = nullptr;
   // select_text_colour, invisible when the current mode hides the text.
   void (*select_practice_colour)() = nullptr;
   // One character of a code group, drawn from the set (never empty); when

@@ -127,9 +127,10 @@ TEST_F(MenuSystem, TheHelpPullDownIsMovedLeftToEndAtItsBarItem) {
           EXPECT_EQ(test::sim().attr_at(60, 5), colour_map_entry(base + ROLE_CHOICES));
           // The selected item of the active menu.
           EXPECT_EQ(test::sim().attr_at(60, 2), colour_map_entry(base + ROLE_SELECTED));
-          // The bar is drawn inactive under it: its selected item normal, the rest dim.
-          EXPECT_EQ(test::sim().attr_at(73, 0), colour_map_entry(base + ROLE_COMMANDS));
-          EXPECT_EQ(test::sim().attr_at(38, 0), colour_map_entry(base + ROLE_COMMANDS_DIM));
+          // The bar is drawn inactive under it: the way taken stays marked,
+          // and the other items are plain, not dim as if unavailable.
+          EXPECT_EQ(test::sim().attr_at(73, 0), colour_map_entry(base + ROLE_SELECTED));
+          EXPECT_EQ(test::sim().attr_at(38, 0), colour_map_entry(base + ROLE_COMMANDS));
         },
         {KEY_ESC}}});
 }

@@ -81,8 +81,8 @@ std::map<std::string, std::pair<std::string, char>> expected_leaves() {
   add("ccr", "ccr");
   add("cca", "cca");
   add("cce", "cce");
-  for (const char* p : {"clty", "cltn", "clsy", "clsn", "clsa", "clih", "clib", "clc", "clbty", "clbtn",
-                        "clbsy", "clbsn", "clben", "clbehn", "clbehc", "clbehl", "clbehr", "clbevn",
+  for (const char* p : {"clty", "cltn", "clsy", "clsn", "clsa", "clih", "clib", "clce", "clcr", "clcc",
+                        "clbty", "clbtn", "clbsy", "clbsn", "clben", "clbehn", "clbehc", "clbehl", "clbehr", "clbevn",
                         "clbevc", "clbevt", "clbevb", "clmty", "clmtn", "clmsy", "clmsn", "clmey", "clmen"})
     add(p, "cl");
   for (const char* p : {"upp", "updp", "updf", "upcc#", "upccs", "upccbb", "upccbe", "upcccb", "upccce",
@@ -130,7 +130,8 @@ TEST(MenuTree, TextsOfSomeLeaves) {
   EXPECT_EQ(leaves["chtl"].text, " Long  ( dah - ) ");
   EXPECT_EQ(leaves["cmfel"].text, " Load next file or code data");
   EXPECT_EQ(leaves["hs"].text, " Kesmo general help ");
-  EXPECT_EQ(leaves["clc"].text, " Color  ( Alt F10 ) ");
+  EXPECT_EQ(leaves["clce"].text, " Editor           ( Alt F10 ) ");
+  EXPECT_EQ(leaves["clcr"].text, " Readable colors ");
   EXPECT_EQ(leaves["upcc#"].text, " given character # ");
 }
 

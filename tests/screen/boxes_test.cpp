@@ -131,6 +131,33 @@ TEST_F(Boxes, TitlesAreCutBeforeTheCorner) {
   }
 }
 
+// Practice text hidden on purpose (character colour = background colour)
+// must not turn readable under a shadow: those cells keep colour and item.
+TEST_F(Boxes, ShadowLeavesHiddenCellsHidden) {
+  set_colour_map_entry(21, 0x00);  // hidden: black on black
+  set_colour_map_entry(22, 0x44);  // hidden in another colour
+  fill_rect(0, 0, 79, 24, 0x0700 | '.');
+  fill_rect(0, 4, 3, 6, static_cast<std::uint16_t>(21 << 8 | 'H'));
+  set_position(5, 7);
+  put_item_cell(static_cast<std::uint16_t>(22 << 8 | 'K'));
+  set_colour_item(20);
+  draw_box(4, 3, 9, 6, BOX_SHADOW | BOX_RECOLOUR, nullptr);
+  for (int row = 4; row <= 6; ++row) {
+    for (int column = 2; column <= 3; ++column) {
+      set_position(column, row);
+      EXPECT_EQ(read_cell_item(), 21) << column << "," << row;
+      EXPECT_EQ(read_cell_attribute(), 0x00) << column << "," << row;
+    }
+  }
+  set_position(5, 7);
+  EXPECT_EQ(read_cell_item(), 22);
+  EXPECT_EQ(read_cell_attribute(), 0x44);
+  // The visible cells of the same strips still take the shadow.
+  EXPECT_EQ(item_row(7, 2, 7), "sss?ss");
+  set_position(2, 7);
+  EXPECT_EQ(read_cell_attribute(), 0x08);
+}
+
 TEST_F(Boxes, ShadowsAreClippedToTheScreen) {
   set_box_style(1);
   draw_box(1, 20, 6, 24, BOX_SHADOW | BOX_RECOLOUR, nullptr);  // no row below for the bottom strip

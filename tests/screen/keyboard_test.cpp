@@ -186,6 +186,36 @@ TEST_F(Keyboard, BreakBecomesAKeyAndCtrlCClearsIt) {
   EXPECT_EQ(peek_key(), 0);
 }
 
+std::vector<KeyCode> left_with;
+void note_leave(KeyCode key) {
+  left_with.push_back(key);
+  // A message of the way out reads its keys as usual, a way out among them.
+  push_back_key(KEY_ALT_X);
+  EXPECT_EQ(read_key(), KEY_ALT_X);
+}
+
+TEST_F(Keyboard, TheWaysOutGoToTheLeaveActionWhoeverReadsThem) {
+  left_with.clear();
+  set_leave_action(note_leave);
+  append_key('a');
+  append_key(KEY_ALT_X);
+  append_key(KEY_CTRL_C);
+  append_key(KEY_ESC);
+  EXPECT_EQ(peek_key(), 'a');  // peeking leaves nothing
+  EXPECT_EQ(read_key(), 'a');
+  EXPECT_EQ(peek_key(), KEY_ALT_X);
+  EXPECT_TRUE(left_with.empty());
+  read_key();
+  read_key_if_ready();
+  EXPECT_EQ(left_with, (std::vector<KeyCode>{KEY_ALT_X, KEY_CTRL_C}));
+  EXPECT_EQ(read_key_raw(), KEY_ESC);
+
+  set_leave_action(nullptr);
+  append_key(KEY_CTRL_C);
+  EXPECT_EQ(read_key(), KEY_CTRL_C);
+  EXPECT_EQ(left_with.size(), 2u);
+}
+
 TEST_F(Keyboard, InitRunsOnlyOnce) {
   append_key('a');
   break_state(BREAK_SEEN);

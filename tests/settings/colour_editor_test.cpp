@@ -250,6 +250,25 @@ TEST_F(ColourEditor, CtrlCAndBreakAlsoThrowTheChangesAway) {
   }
 }
 
+// Leaving the program from inside the editor (Alt+X, Ctrl+C) must not save
+// colours that were never kept: the colours go back first.
+Colours colours_when_leaving;
+void note_colours_when_leaving(KeyCode) {
+  abandon_colour_editing();
+  colours_when_leaving = colours_now();
+}
+
+TEST_F(ColourEditor, LeavingTheProgramFromInsideThrowsTheChangesAwayFirst) {
+  const Colours before = colours_now();
+  abandon_colour_editing();  // not open: nothing
+  EXPECT_EQ(colours_now(), before);
+  set_leave_action(note_colours_when_leaving);
+  // The action here returns, so the editor reads on to its Esc.
+  EXPECT_EQ(run({F8, 'p', F9, KEY_ALT_X, KEY_ESC}), -1);
+  set_leave_action(nullptr);
+  EXPECT_EQ(colours_when_leaving, before);
+}
+
 TEST_F(ColourEditor, CtrlRUndoesAndGoesOn) {
   const Colours before = colours_now();
   EXPECT_EQ(run({F8, 'm', F3, KEY_CTRL_R, KEY_ENTER}), 1);

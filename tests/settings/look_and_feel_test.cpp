@@ -155,6 +155,32 @@ TEST_F(LookAndFeel, ColorQueuesTheHotKeyInFrontAndClosesNothing) {
   EXPECT_FALSE(settings_changed());
 }
 
+// Color is a menu: Editor (`ce`) queues the hot key as `c` alone does;
+// Readable and Classic colors choose a set and close the Color menu.
+TEST_F(LookAndFeel, ColorMenuOpensTheEditorOrChoosesReadableOrClassicColours) {
+  set_again("clce");
+  EXPECT_EQ(look_and_feel_command("ce"), 0);
+  EXPECT_EQ(read_key_if_ready(), KEY_ALT_F10);
+  EXPECT_EQ(again(), "^clce");
+
+  const int classic = select_colour_set(-1);
+  EXPECT_EQ(look_and_feel_query("c"), 0);
+  set_again("clcr");
+  EXPECT_EQ(look_and_feel_command("cr"), 1);
+  EXPECT_EQ(again(), "^clc");
+  EXPECT_EQ(select_colour_set(-1), SET_PSYCHEDELIC);
+  EXPECT_TRUE(settings_changed());
+  EXPECT_EQ(look_and_feel_query("c"), 'r');
+  EXPECT_EQ(colour_map_entry(5), readable_attribute(5));
+
+  clear_settings_changed();
+  EXPECT_EQ(look_and_feel_command("cc"), 1);
+  EXPECT_EQ(select_colour_set(-1), classic);
+  EXPECT_TRUE(settings_changed());
+  EXPECT_EQ(look_and_feel_query("c"), 0);
+  EXPECT_EQ(colour_map_entry(5), colour_attribute(5, classic));
+}
+
 TEST_F(LookAndFeel, QueryAnswersTheCurrentLetterOfTheNamedSetting) {
   sound_switch('n');
   set_snow_setting('y');
