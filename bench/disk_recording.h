@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/audio/audio_speaker.h"
-#include "shell/idle.h"
-#include "signal/fine_time.h"
+#include "base/fine_time.h"
+#include "base/idle.h"
 
 namespace kesmo::bench {
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/idle.h"
+#include "base/settings_changed.h"
 #include "learn/accuracy.h"
 #include "learn/farnsworth.h"
 #include "learn/koch.h"
@@ -19,14 +21,12 @@
 #include "screen/keyboard.h"
 #include "screen/strings.h"
 #include "screen/video.h"
+#include "settings/modes.h"
 #include "shell/help.h"
-#include "shell/idle.h"
-#include "shell/modes.h"
 #include "shell/option_commands.h"
 #include "shell/status_line.h"
 #include "signal/lines.h"
 #include "signal/tone.h"
-#include "text/settings_changed.h"
 #include "text/section_files.h"
 #include "text/text_sources.h"
 

@@ -5,16 +5,16 @@
 #include <cstring>
 #include <vector>
 
+#include "base/idle.h"
 #include "menus/popups.h"
-#include "screen/boxes.h"
 #include "screen/strings.h"
 #include "screen/video.h"
 #include "settings/colours.h"
 #include "shell/help.h"
-#include "shell/idle.h"
 #include "shell/main_loop.h"
 #include "shell/option_commands.h"
 #include "signal/tone.h"
+#include "ui/boxes.h"
 
 namespace kesmo {
 namespace {

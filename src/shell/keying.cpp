@@ -1,9 +1,9 @@
 #include "shell/keying.h"
 
+#include "base/fine_time.h"
 #include "morse/decoder.h"
 #include "morse/sender.h"
 #include "shell/paddle_keying.h"
-#include "signal/fine_time.h"
 #include "signal/lines.h"
 #include "signal/tone.h"
 

@@ -4,10 +4,10 @@
 
 #include "morse/decoder.h"
 #include "morse/keyer.h"
+#include "morse/paddles.h"
 #include "morse/sender.h"
 #include "morse/timing.h"
 #include "signal/lines.h"
-#include "signal/paddles.h"
 #include "signal/tone.h"
 
 namespace kesmo {
