@@ -17,6 +17,12 @@ constexpr std::int16_t UP = 1;
 constexpr std::uint32_t PLACEHOLDER = 100'000'000;  // a ring entry not yet keyed
 constexpr int QUEUE_SIZE = 140;
 constexpr int MAX_SYMBOLS = 7;
+constexpr int OUTBOX_SIZE = 64;
+// Queued for a held key: no pattern has it.
+constexpr char HELD_SYMBOL = '=';
+// Inside a run too long for one character, gaps this much longer (/256)
+// than the rest are where the letters were meant to part.
+constexpr std::uint32_t RUN_GAPS_APART = 346;  // 1.35
 
 // How much of the operator's recent keying the thresholds follow: few
 // enough marks and spaces that a change of speed is followed within about a
@@ -26,7 +32,7 @@ constexpr int SPACE_WINDOW = 12;
 constexpr int GAP_HISTORY = 24;
 // Groups closer than this (/256) are one group: dits alone, or dahs alone.
 constexpr std::uint32_t MARK_GROUPS_APART = 410;   // 1.6
-constexpr std::uint32_t SPACE_GROUPS_APART = 461;  // 1.8
+constexpr std::uint32_t SPACE_GROUPS_APART = 384;  // 1.5
 // Gaps after characters and after words can be as close as 3 and 5 dits.
 constexpr std::uint32_t GAP_GROUPS_APART = 352;    // 1.375
 constexpr std::uint32_t GAP_WIDTH = 282;          // 1.1
@@ -59,12 +65,18 @@ constexpr DurationRing placeholders() {
   return r;
 }
 
+// A mark longer than this many dahs is a key held down, not keying.
+constexpr std::uint32_t HELD_DAHS = 6;
+
 // Everything the decoder keeps; `state = {}` is the program's start.
 struct State {
   std::int16_t key_state = UNSET;
   FineTime last_edge = 0;
   DurationRing marks = placeholders();
   DurationRing spaces = placeholders();
+  RingEntries mark_kinds{};  // all RING_UNKEYED
+  RingEntries space_kinds{};
+  std::int16_t characters_read = 0;  // characters decoded, up to a few hundred
   std::int16_t mark_index = 0;
   std::int16_t space_index = 0;
   std::int16_t mark_count = 0;   // entries keyed so far, at most 30
@@ -87,6 +99,9 @@ struct State {
   // Until the gaps are even or have shown two kinds, C stays at least
   // this (from the sending speed's counts), whatever the element gap.
   std::uint32_t first_c = 0;
+  // The start's C and dit: until words are seen C follows the operator's
+  // dit, whatever the sending speed.
+  std::uint32_t start_c = 0, start_dit = 1;
   std::array<std::uint32_t, GAP_HISTORY> gaps{};  // gaps that ended a character, /256 element gaps
   std::int16_t gap_index = 0;
   std::int16_t gap_count = 0;
@@ -109,6 +124,12 @@ struct State {
   bool word_held = false;  // the last character had such marks only
 
   std::array<char, QUEUE_SIZE> queue{};
+  // For each element queued, the gap that followed it inside its run.
+  std::array<std::uint32_t, QUEUE_SIZE> gap_after{};
+  // Decoded characters not yet handed out: a run of letters keyed close
+  // together gives several at once.
+  std::array<int, OUTBOX_SIZE> outbox{};
+  std::int16_t outbox_count = 0;
   std::int16_t write_index = 0;
   std::int16_t read_index = 0;
   bool character_in_progress = false;
@@ -168,33 +189,42 @@ void start_from_speed() {
   // C starts well above the character gap: a learner's first gaps after
   // letters spread widely; short word gaps bring it down (below).
   state.first_c = after + (word > after ? (word - after) * 3 / 5 : 0);
+  state.start_c = state.first_c;
+  state.start_dit = dit;
   state.word_ratio = 0;
   state.threshold_b = geometric_mean(inside, after);
   update_c();
 }
 
-// The latest `window` keyed entries of a ring, sorted.
-std::span<std::uint32_t> latest(const DurationRing& ring, std::int16_t index, std::int16_t count, int window,
-                                std::array<std::uint32_t, DECODER_RING_SIZE>& out) {
-  const int n = std::min<int>(count, window);
-  for (int i = 0; i < n; ++i)
-    out[static_cast<std::size_t>(i)] = std::max<std::uint32_t>(
-        ring[static_cast<std::size_t>((index - 1 - i + 2 * DECODER_RING_SIZE) % DECODER_RING_SIZE)], 1);
+// The latest `window` entries to learn from among the last `count` of a
+// ring, sorted.
+std::span<std::uint32_t> latest(const DurationRing& ring, const RingEntries& kinds, std::int16_t index,
+                                std::int16_t count, int window, std::array<std::uint32_t, DECODER_RING_SIZE>& out) {
+  int n = 0;
+  for (int i = 0; i < count && n < window; ++i) {
+    const auto at = static_cast<std::size_t>((index - 1 - i + 2 * DECODER_RING_SIZE) % DECODER_RING_SIZE);
+    if (kinds[at] == RING_KEYED) out[static_cast<std::size_t>(n++)] = std::max<std::uint32_t>(ring[at], 1);
+  }
   std::sort(out.begin(), out.begin() + n);
   return {out.data(), static_cast<std::size_t>(n)};
 }
 
-void store(DurationRing& ring, std::int16_t& index, std::int16_t& count, std::uint32_t value) {
+void store(DurationRing& ring, RingEntries& kinds, std::int16_t& index, std::int16_t& count, std::uint32_t value,
+           std::uint8_t kind) {
   ring[static_cast<std::size_t>(index)] = value;
+  kinds[static_cast<std::size_t>(index)] = kind;
   index = static_cast<std::int16_t>(index + 1 == DECODER_RING_SIZE ? 0 : index + 1);
   if (count < DECODER_RING_SIZE) ++count;
 }
 
-void record_mark(std::uint32_t length) {
-  store(state.marks, state.mark_index, state.mark_count, length);
-  std::array<std::uint32_t, DECODER_RING_SIZE> buffer;
+void record_mark(std::uint32_t length, bool held) {
+  store(state.marks, state.mark_kinds, state.mark_index, state.mark_count, length, held ? RING_HELD : RING_KEYED);
   if (state.marks_since < DECODER_RING_SIZE) ++state.marks_since;
-  const auto marks = latest(state.marks, state.mark_index, std::min(state.mark_count, state.marks_since), MARK_WINDOW, buffer);
+  if (held) return;  // far outside the operator's range: nothing to learn from
+  std::array<std::uint32_t, DECODER_RING_SIZE> buffer;
+  const auto marks = latest(state.marks, state.mark_kinds, state.mark_index, std::min(state.mark_count, state.marks_since),
+                            MARK_WINDOW, buffer);
+  if (marks.empty()) return;
   const TwoClusters groups = two_clusters(marks, MARK_GROUPS_APART);
   if (groups.found) {
     state.dit = groups.short_median;
@@ -211,18 +241,73 @@ void record_mark(std::uint32_t length) {
     state.threshold_a = geometric_mean(state.dit, times_q8(state.dit, dah_ratio));
   }
   state.threshold_s = 2 * state.dit;
+  if (state.first_c != 0 && !state.words_seen) {
+    state.first_c = static_cast<std::uint32_t>(static_cast<std::uint64_t>(state.start_c) * state.dit / state.start_dit);
+    update_c();
+  }
+}
+
+// A gap that ended a character, as a multiple of the gap inside one: the
+// word threshold goes between the operator's own character and word gaps.
+// A pause far beyond any word gap says nothing of them.
+void learn_character_gap(std::uint32_t length) {
+  if (length / PAUSE_GAPS >= state.element_gap) return;
+  // A pause counts as no longer than twice the word threshold: one long
+  // pause must not lift C over the word gaps that follow.
+  length = std::min(length, 2 * state.threshold_c);
+  // What already read as a word space is no gap after a character.
+  const std::uint64_t word_ratio_now = static_cast<std::uint64_t>(state.threshold_c) * 256 / state.element_gap;
+  state.gaps[static_cast<std::size_t>(state.gap_index)] =
+      static_cast<std::uint32_t>(static_cast<std::uint64_t>(length) * 256 / state.element_gap);
+  state.gap_index = static_cast<std::int16_t>((state.gap_index + 1) % GAP_HISTORY);
+  if (state.gap_count < GAP_HISTORY) ++state.gap_count;
+  std::array<std::uint32_t, GAP_HISTORY> sorted{};
+  const auto n = static_cast<std::size_t>(state.gap_count);
+  std::copy_n(state.gaps.begin(), n, sorted.begin());
+  std::sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(n));
+  const std::span<const std::uint32_t> gaps(sorted.data(), n);
+  // Word gaps are fewer than character gaps; a few gaps alone must be far
+  // apart to be two kinds, not the spread of one.
+  const TwoClusters kinds = widest_gap(gaps, GAP_GROUPS_APART, GAP_WIDTH);
+  const bool clear = n >= FEW_GAPS || static_cast<std::uint64_t>(kinds.long_median) * 256 >=
+                                          static_cast<std::uint64_t>(kinds.short_median) * FEW_GAPS_APART;
+  if (kinds.found && clear) {
+    state.character_ratio = kinds.short_median;
+    state.word_ratio = kinds.boundary;
+    state.first_c = 0;
+    state.words_seen = true;
+  } else if (!state.words_seen) {
+    // Character gaps only so far (those below the word threshold): the
+    // word threshold stays above them.
+    const std::size_t m = static_cast<std::size_t>(
+        std::lower_bound(gaps.begin(), gaps.end(), word_ratio_now) - gaps.begin());
+    if (m == 0) return;
+    const std::span<const std::uint32_t> characters = gaps.first(m);
+    state.character_ratio = characters[(m - 1) / 2];
+    // Gaps this even are a steady hand's: its word gaps may be short, so
+    // C may come down from its start towards them.
+    const bool even = m >= EVEN_GAPS && static_cast<std::uint64_t>(characters[m - 1]) * 256 <=
+                                            static_cast<std::uint64_t>(characters[0]) * EVEN_GAPS_APART;
+    const std::uint32_t above_all = characters[m - 1] + characters[m - 1] / 4;
+    state.word_ratio = even ? std::max(above_all, times_q8(characters[(m - 1) / 2], ABOVE_EVEN_GAPS))
+                            : std::max(state.word_ratio, above_all);
+    if (even) state.first_c = 0;
+  }
 }
 
 void record_space(std::uint32_t length) {
   const std::uint32_t b_before = character_b();
-  store(state.spaces, state.space_index, state.space_count, length);
+  store(state.spaces, state.space_kinds, state.space_index, state.space_count, length, RING_KEYED);
   // The gaps inside and after characters part the latest spaces; pauses
   // have no say in that.
   std::array<std::uint32_t, DECODER_RING_SIZE> buffer;
   if (state.spaces_since < DECODER_RING_SIZE) ++state.spaces_since;
-  auto spaces = latest(state.spaces, state.space_index, std::min(state.space_count, state.spaces_since), SPACE_WINDOW, buffer);
+  auto spaces = latest(state.spaces, state.space_kinds, state.space_index, std::min(state.space_count, state.spaces_since), SPACE_WINDOW, buffer);
+  // Word gaps and pauses are no gap inside or after a character: left in,
+  // they would be the long group, and letters run close together would
+  // read as one.
   spaces = spaces.first(static_cast<std::size_t>(
-      std::lower_bound(spaces.begin(), spaces.end(), 2 * state.threshold_c) - spaces.begin()));
+      std::lower_bound(spaces.begin(), spaces.end(), state.threshold_c) - spaces.begin()));
   const TwoClusters groups = two_clusters(spaces, SPACE_GROUPS_APART);
   if (groups.found) {
     state.element_gap = groups.short_median;
@@ -234,41 +319,7 @@ void record_space(std::uint32_t length) {
   }
   state.element_gap = std::max<std::uint32_t>(state.element_gap, 1);
 
-  // The gaps that end characters, as multiples of the gap inside one: the
-  // word threshold goes between the operator's own character and word gaps.
-  if (length >= b_before && length / PAUSE_GAPS < state.element_gap) {
-    state.gaps[static_cast<std::size_t>(state.gap_index)] =
-        static_cast<std::uint32_t>(static_cast<std::uint64_t>(length) * 256 / state.element_gap);
-    state.gap_index = static_cast<std::int16_t>((state.gap_index + 1) % GAP_HISTORY);
-    if (state.gap_count < GAP_HISTORY) ++state.gap_count;
-    std::array<std::uint32_t, GAP_HISTORY> sorted{};
-    const auto n = static_cast<std::size_t>(state.gap_count);
-    std::copy_n(state.gaps.begin(), n, sorted.begin());
-    std::sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(n));
-    const std::span<const std::uint32_t> gaps(sorted.data(), n);
-    // Word gaps are fewer than character gaps; a few gaps alone must be far
-    // apart to be two kinds, not the spread of one.
-    const TwoClusters kinds = widest_gap(gaps, GAP_GROUPS_APART, GAP_WIDTH);
-    const bool clear = n >= FEW_GAPS || static_cast<std::uint64_t>(kinds.long_median) * 256 >=
-                                            static_cast<std::uint64_t>(kinds.short_median) * FEW_GAPS_APART;
-    if (kinds.found && clear) {
-      state.character_ratio = kinds.short_median;
-      state.word_ratio = kinds.boundary;
-      state.first_c = 0;
-      state.words_seen = true;
-    } else if (!state.words_seen) {
-      // Character gaps only so far: the word threshold stays above them.
-      state.character_ratio = gaps[(n - 1) / 2];
-      // Gaps this even are a steady hand's: its word gaps may be short, so
-      // C may come down from its start towards them.
-      const bool even = n >= EVEN_GAPS && static_cast<std::uint64_t>(gaps[n - 1]) * 256 <=
-                                      static_cast<std::uint64_t>(gaps[0]) * EVEN_GAPS_APART;
-      const std::uint32_t above_all = gaps[n - 1] + gaps[n - 1] / 4;
-      state.word_ratio = even ? std::max(above_all, times_q8(gaps[(n - 1) / 2], ABOVE_EVEN_GAPS))
-                              : std::max(state.word_ratio, above_all);
-      if (even) state.first_c = 0;
-    }
-  }
+  if (length >= b_before) learn_character_gap(length);
   update_c();
 }
 
@@ -318,11 +369,58 @@ void end_character_after_pause(FineTime t) {
 // Whether the queue holds something a poll would act on at once: a blank,
 // or a run too long to be a character.
 bool queue_has_work() {
-  int run = 0;
+  if (state.outbox_count > 0) return true;
   for (std::int16_t i = state.read_index; i != state.write_index; i = next_in_queue(i)) {
-    if (state.queue[static_cast<std::size_t>(i)] == ' ' || ++run == MAX_SYMBOLS) return true;
+    if (state.queue[static_cast<std::size_t>(i)] == ' ') return true;
   }
   return false;
+}
+
+void to_outbox(int c) {
+  if (state.outbox_count < OUTBOX_SIZE) state.outbox[static_cast<std::size_t>(state.outbox_count++)] = c;
+}
+
+int from_outbox() {
+  const int c = state.outbox[0];
+  std::copy(state.outbox.begin() + 1, state.outbox.begin() + state.outbox_count, state.outbox.begin());
+  --state.outbox_count;
+  return c;
+}
+
+// One character's elements: its character, or 0 when no character has
+// the pattern or it is longer than any.
+int decode_elements(const char* symbols, int n) {
+  if (n < 1 || n > MAX_SYMBOLS - 1) return 0;
+  char text[MAX_SYMBOLS + 1];
+  std::copy_n(symbols, n, text);
+  text[n] = ' ';
+  return decode_pattern(std::string_view(text, static_cast<std::size_t>(n + 1)));
+}
+
+// A run of elements too long for one character, or one that no character
+// has: letters keyed closer together than the gaps so far had it. Where some of its gaps stand out
+// from the rest, the letters part there (and the gaps after characters are
+// learnt to be that short); a run of even gaps is no character at all,
+// never a letter made of its last elements.
+void decode_run_apart(const char* symbols, const std::uint32_t* gaps, int n) {
+  std::array<std::uint32_t, QUEUE_SIZE> sorted{};
+  std::copy_n(gaps, n - 1, sorted.begin());
+  std::sort(sorted.begin(), sorted.begin() + (n - 1));
+  const TwoClusters kinds = two_clusters(std::span<const std::uint32_t>(sorted.data(), static_cast<std::size_t>(n - 1)), RUN_GAPS_APART);
+  if (!kinds.found) {
+    to_outbox(0);
+    return;
+  }
+  int start = 0;
+  for (int i = 0; i < n; ++i) {
+    if (i + 1 < n && gaps[i] < kinds.boundary) continue;
+    to_outbox(decode_elements(symbols + start, i + 1 - start));
+    start = i + 1;
+  }
+  state.threshold_b = std::min(state.threshold_b, kinds.boundary);
+  for (int i = 0; i + 1 < n; ++i)
+    if (gaps[i] >= kinds.boundary) learn_character_gap(gaps[i]);
+  update_c();
 }
 
 }  // namespace
@@ -358,15 +456,18 @@ void key_up_as(FineTime t, char element) {
       state.held_b = std::max(state.held_b, new_dit + new_dit / 2);
       slowed_down(new_dit);
     }
+    // A key held far beyond any dah is no character and nothing to learn
+    // from (a slowing down shows in several marks, not one).
+    const bool held = !known && length / HELD_DAHS > times_q8(state.dit, std::max<std::uint32_t>(state.dah_ratio, 512));
     // Learnt from first: a mark between two groups is judged with itself
     // among them.
-    record_mark(length);
+    record_mark(length, held);
     if (state.elements < MAX_SYMBOLS) {
       state.element_at[static_cast<std::size_t>(state.elements)] = state.write_index;
-      state.element_length[static_cast<std::size_t>(state.elements)] = known ? 0 : std::max<std::uint32_t>(length, 1);
+      state.element_length[static_cast<std::size_t>(state.elements)] = known || held ? 0 : std::max<std::uint32_t>(length, 1);
       ++state.elements;
     }
-    queue_symbol(known ? element : length < state.threshold_a ? '.' : '-');
+    queue_symbol(held ? HELD_SYMBOL : known ? element : length < state.threshold_a ? '.' : '-');
     state.character_in_progress = true;
   }
   state.last_edge = t;
@@ -379,7 +480,12 @@ void key_down(FineTime t) {
   if (state.key_state == UP) {
     const std::uint32_t length = t - state.last_edge;
     record_space(length);
-    if (state.character_in_progress && length >= character_b()) end_character();
+    if (state.character_in_progress && length >= character_b()) {
+      end_character();
+    } else if (state.character_in_progress) {
+      const std::int16_t last = static_cast<std::int16_t>(state.write_index == 0 ? QUEUE_SIZE - 1 : state.write_index - 1);
+      state.gap_after[static_cast<std::size_t>(last)] = std::max<std::uint32_t>(length, 1);
+    }
   }
   state.word_held = false;
   state.last_edge = t;
@@ -392,38 +498,51 @@ int decoder_poll(FineTime t) {
   start_from_speed();
   end_character_after_pause(t);
 
-  char collected[MAX_SYMBOLS];
-  int n = 0;
-  std::int16_t scan = state.read_index;
-  std::int16_t consumed = state.read_index;  // past thrown-away blanks
-  while (scan != state.write_index && n < MAX_SYMBOLS) {
-    const char c = state.queue[static_cast<std::size_t>(scan)];
-    scan = next_in_queue(scan);
-    collected[n++] = c;
-    if (c == ' ') {
-      if (n > 1) break;
-      n = 0;  // a blank without elements: thrown away
-      consumed = scan;
+  for (;;) {
+    if (state.outbox_count > 0) {
+      const int c = from_outbox();
+      if (c != 0) {
+        state.word_pending = true;
+        if (state.characters_read < 1000) ++state.characters_read;
+      }
+      return c;
     }
-  }
-
-  if (n == MAX_SYMBOLS && collected[n - 1] != ' ') {
+    // The next run of elements, up to its character end.
+    static std::array<char, QUEUE_SIZE> collected;
+    static std::array<std::uint32_t, QUEUE_SIZE> gaps;
+    int n = 0;
+    std::int16_t scan = state.read_index;
+    bool ended = false;
+    while (scan != state.write_index) {
+      const char c = state.queue[static_cast<std::size_t>(scan)];
+      const std::size_t at = static_cast<std::size_t>(scan);
+      scan = next_in_queue(scan);
+      if (c == ' ') {
+        if (n > 0) {
+          ended = true;
+          break;
+        }
+        state.read_index = scan;  // a blank without elements: thrown away
+        continue;
+      }
+      gaps[static_cast<std::size_t>(n)] = state.gap_after[at];
+      collected[static_cast<std::size_t>(n++)] = c;
+    }
+    if (n == 0) {
+      if (state.word_pending && state.key_state == UP && t - state.last_edge >= word_c()) {
+        state.word_pending = false;
+        return ' ';
+      }
+      return -1;
+    }
+    if (!ended) return -1;  // still being keyed
     state.read_index = scan;
-    return 0;  // more than six elements without a gap
+    const int c = n < MAX_SYMBOLS ? decode_elements(collected.data(), n) : 0;
+    if (c != 0 || n == 1)
+      to_outbox(c);
+    else
+      decode_run_apart(collected.data(), gaps.data(), n);
   }
-  if (n == 0) {
-    state.read_index = consumed;
-    if (state.word_pending && state.key_state == UP && t - state.last_edge >= word_c()) {
-      state.word_pending = false;
-      return ' ';
-    }
-    return -1;
-  }
-  if (collected[n - 1] != ' ') return -1;  // still being keyed
-  state.read_index = scan;
-  const std::uint8_t c = decode_pattern(std::string_view(collected, static_cast<std::size_t>(n)));
-  if (c != 0) state.word_pending = true;
-  return c;
 }
 
 bool decoder_next_deadline(FineTime now, FineTime& at) {
@@ -450,6 +569,9 @@ std::uint32_t short_mark_sum() {
 }
 const DurationRing& mark_ring() { return state.marks; }
 const DurationRing& space_ring() { return state.spaces; }
+const RingEntries& mark_ring_entries() { return state.mark_kinds; }
+const RingEntries& space_ring_entries() { return state.space_kinds; }
+int characters_read() { return state.characters_read; }
 std::uint32_t dah_threshold() {
   start_from_speed();
   return state.threshold_a;

@@ -24,6 +24,10 @@ namespace kesmo {
 
 inline constexpr int DECODER_RING_SIZE = 30;
 using DurationRing = std::array<std::uint32_t, DECODER_RING_SIZE>;
+// What each ring entry is: never keyed (the start's placeholder), keyed, or
+// a key held far beyond the operator's dahs (kept for the histogram only).
+inline constexpr std::uint8_t RING_UNKEYED = 0, RING_KEYED = 1, RING_HELD = 2;
+using RingEntries = std::array<std::uint8_t, DECODER_RING_SIZE>;
 
 // The keying line went active (down) or inactive (up) at `at`; the same
 // state again changes nothing. Times come from the caller, in order: the
@@ -55,6 +59,11 @@ std::uint32_t short_mark_sum();
 // For the histograms: the last 30 marks and spaces and the thresholds.
 const DurationRing& mark_ring();
 const DurationRing& space_ring();
+// Which entries of the rings are the operator's own.
+const RingEntries& mark_ring_entries();
+const RingEntries& space_ring_entries();
+// Characters decoded since the start (counting stops at 1000).
+int characters_read();
 std::uint32_t dah_threshold();            // A
 std::uint32_t character_gap_threshold();  // B
 std::uint32_t word_gap_threshold();       // C

@@ -133,7 +133,7 @@ std::size_t edits_after_any_prefix(const std::string& got, const std::string& wa
 
 // Plays the transitions as the main loop meets them: it wakes at each line
 // change (a little late) or at the decoder's deadline, hands on a change of
-// the line and polls.
+// the line and polls until nothing more comes.
 std::string decode(const std::vector<Transition>& keying, std::mt19937& rng) {
   std::uniform_int_distribution<std::uint32_t> late(0, 100);
   std::string out;
@@ -146,8 +146,7 @@ std::string decode(const std::vector<Transition>& keying, std::mt19937& rng) {
       if (down) key_down(t); else key_up(t);
       was_down = down;
     }
-    const int r = decoder_poll(test::sim().now());
-    if (r >= 0) out += r == 0 ? '#' : static_cast<char>(r);
+    for (int r; (r = decoder_poll(test::sim().now())) != -1;) out += r == 0 ? '#' : static_cast<char>(r);
 
     FineTime deadline;
     const bool has_deadline = decoder_next_deadline(test::sim().now(), deadline);
@@ -313,6 +312,8 @@ TEST_F(Decoder, APauseOfExactlyBEndsTheCharacterAndOfExactlyCGivesTheWordSpace) 
   EXPECT_EQ(decoder_poll(now()), -1);  // once only
 }
 
+// Seven dits with even gaps: no character when the run ends, and the
+// character end after it brings no word space (nothing was decoded).
 TEST_F(Decoder, SevenElementsGiveZero) {
   train();
   for (int i = 0; i < 6; ++i) {
@@ -324,14 +325,12 @@ TEST_F(Decoder, SevenElementsGiveZero) {
   }
   test::sim().advance(71'590);
   key_up(test::sim().now());
+  EXPECT_EQ(decoder_poll(test::sim().now()), -1);  // the run may go on
+  test::sim().advance(character_gap_threshold());
   EXPECT_EQ(decoder_poll(test::sim().now()), 0);
   EXPECT_EQ(decoder_pending_symbols(), "");
-  // The character end that follows has no elements before it: thrown away.
-  test::sim().advance(character_gap_threshold());
-  EXPECT_EQ(decoder_poll(test::sim().now()), -1);
-  EXPECT_EQ(decoder_pending_symbols(), "");
   test::sim().advance(word_gap_threshold());
-  EXPECT_EQ(decoder_poll(test::sim().now()), -1);  // and no word space: nothing was decoded
+  EXPECT_EQ(decoder_poll(test::sim().now()), -1);
 }
 
 TEST_F(Decoder, SixElementsAreACharacter) {
@@ -489,6 +488,141 @@ TEST_F(Decoder, ReadsWhatTheSenderSends) {
   std::mt19937 rng(7);
   const std::string got = decode(keying, rng);
   EXPECT_EQ(edits_after_any_prefix(got, "DE KESMO = PSE K "), 0u) << got;
+}
+
+
+// --- hands a learner has: a table-driven keyer ---
+
+// A stretch of keying: its text, how it is keyed, and the pause after it
+// (in that stretch's dits; 0 for none).
+struct Stretch {
+  const char* text;
+  Style style;
+  int pause_tenths = 0;
+};
+
+Style hand(int wpm, int letter_gap_tenths, int word_gap_tenths = 70, int jitter_percent = 0) {
+  Style s;
+  s.wpm = wpm;
+  s.character_gap_tenths = s.character_gap_max_tenths = letter_gap_tenths;
+  s.word_gap_tenths = s.word_gap_max_tenths = word_gap_tenths;
+  s.jitter_percent = jitter_percent;
+  return s;
+}
+
+// The stretches keyed one after another to a decoder fresh from the start,
+// its sending speed `sending_wpm`; what it wrote.
+std::string read_keyed(const std::vector<Stretch>& stretches, int sending_wpm, unsigned seed) {
+  test::sim().reset();
+  timing_to_start();
+  set_speed(static_cast<std::int16_t>(sending_wpm));
+  decoder_to_start();
+  std::mt19937 rng(seed);
+  std::vector<Transition> keying;
+  FineTime t = test::sim().now() + 100'000;
+  for (const Stretch& s : stretches) {
+    const auto part = key_text(s.text, t, s.style, rng);
+    keying.insert(keying.end(), part.begin(), part.end());
+    t = keying.back().at + static_cast<FineTime>(1'431'816 / s.style.wpm * s.pause_tenths / 10);
+  }
+  return decode(keying, rng);
+}
+
+std::size_t words_in(const std::string& text) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) n += text[i] != ' ' && (i + 1 == text.size() || text[i + 1] == ' ');
+  return n;
+}
+
+// Letters run together (gaps of 2 dits or less) are the commonest flaw of
+// a learner's hand: every word is kept, and letters part wherever the gaps
+// allow; with exact marks every letter is right down to 1.8 dits.
+TEST_F(Decoder, ReadsLettersRunTogether) {
+  const char* const texts[] = {"PARIS PARIS PARIS PARIS", "KMRSU ATPLO WIJEF YVGQZ", "THE QUICK BROWN FOX JUMPS"};
+  for (const char* text : texts)
+    for (int wpm : {5, 15, 25, 40})
+      for (int gap : {16, 18, 20, 22})
+        for (int jitter : {0, 10}) {
+          SCOPED_TRACE(testing::Message() << text << ", " << wpm << " wpm, letter gaps " << gap / 10.0
+                                          << " dits, jitter " << jitter << "%");
+          const std::string want = std::string(text) + " ";
+          const std::string got = read_keyed({{text, hand(wpm, gap, 70, jitter)}}, wpm, 11);
+          if (jitter == 0 && gap >= 18) {
+            EXPECT_EQ(got, want);
+          } else {
+            EXPECT_EQ(words_in(got), words_in(want)) << got;
+            EXPECT_LE(edits_after_any_prefix(got, want), 3u) << got;
+          }
+        }
+}
+
+// A pause after a short first word is a pause: what follows reads as it
+// would after a long word.
+TEST_F(Decoder, APauseAfterAShortFirstWordCostsNothing) {
+  for (const char* first : {"N", "K", "EE", "T", "E", "A", "M"})
+    for (int pause : {90, 110, 150, 200, 300, 600})
+      for (int wpm : {10, 15, 25}) {
+        SCOPED_TRACE(testing::Message() << first << ", then " << pause / 10 << " dits, " << wpm << " wpm");
+        EXPECT_EQ(read_keyed({{first, hand(wpm, 30), pause}, {"ABCDE PARIS", hand(wpm, 30)}}, wpm, 3),
+                  std::string(first) + " ABCDE PARIS ");
+      }
+}
+
+// Keyed faster or slower than the sending speed the decoder starts from:
+// the first word gap is one already.
+TEST_F(Decoder, TheFirstWordGapFollowsTheOperatorsSpeed) {
+  for (int wpm : {10, 20, 25})
+    for (int jitter : {0, 10}) {
+      SCOPED_TRACE(testing::Message() << wpm << " wpm, sending speed 15, jitter " << jitter << "%");
+      EXPECT_EQ(read_keyed({{"CQ CQ DE TEST", hand(wpm, 30, 70, jitter)}}, 15, 5), "CQ CQ DE TEST ");
+    }
+}
+
+// A pattern longer than any character is no character, and never a
+// letter made of its last elements; the next character reads right.
+TEST_F(Decoder, OverLongPatternsAreNoCharacter) {
+  for (const char* pattern : {"........", ".........", "..........", "-.-.-.-.-", "..-..-..-", "--.--.--.--"})
+    for (int jitter : {0, 10}) {
+      SCOPED_TRACE(testing::Message() << pattern << ", jitter " << jitter << "%");
+      test::sim().reset();
+      decoder_to_start();
+      std::mt19937 rng(9);
+      Style style = hand(20, 30, 70, jitter);
+      auto keying = key_text("PARIS ", now() + 100'000, style, rng);
+      // The pattern, its gaps all those inside a character.
+      FineTime t = keying.back().at + 7 * 71'590;
+      std::uniform_int_distribution<int> spread(-jitter, jitter);
+      auto jittered = [&](int dits) { return static_cast<FineTime>(71'590 * dits * (100 + spread(rng)) / 100); };
+      for (const char* e = pattern; *e; ++e) {
+        keying.push_back({t, true});
+        t += jittered(*e == '.' ? 1 : 3);
+        keying.push_back({t, false});
+        t += jittered(1);
+      }
+      const auto after = key_text("E", t + 3 * 71'590, style, rng);
+      keying.insert(keying.end(), after.begin(), after.end());
+      EXPECT_EQ(decode(keying, rng), "PARIS #E ");
+    }
+}
+
+// A key held for a minute is no dah to learn from: what follows reads as
+// it would without it.
+TEST_F(Decoder, ALongHoldTeachesNothing) {
+  for (std::uint32_t hold_ms : {3'000u, 60'000u})
+    for (int wpm : {12, 20}) {
+      SCOPED_TRACE(testing::Message() << hold_ms << " ms held, " << wpm << " wpm");
+      test::sim().reset();
+      set_speed(static_cast<std::int16_t>(wpm));
+      decoder_to_start();
+      std::mt19937 rng(4);
+      const FineTime start = now() + 100'000;
+      const FineTime released = start + static_cast<FineTime>(std::uint64_t{hold_ms} * 1'193'182 / 1000);
+      std::vector<Transition> keying = {{start, true}, {released, false}};
+      const auto words = key_text("PARIS PARIS PARIS", released + 1'431'816 / wpm * 7, hand(wpm, 30, 70, 10), rng);
+      keying.insert(keying.end(), words.begin(), words.end());
+      EXPECT_EQ(decode(keying, rng), "#PARIS PARIS PARIS ");
+      EXPECT_NEAR(static_cast<int>(matching_speed(short_mark_sum())), wpm, 1);
+    }
 }
 
 }  // namespace
