@@ -94,8 +94,11 @@ std::string read_with_kesmo(const Keying& k, int wpm, int effective_wpm) {
       else
         key_up(now);
     }
-    const int c = decoder_poll(now);
-    if (c >= 0) out += c == 0 ? '#' : static_cast<char>(c);
+    for (int c; (c = decoder_poll(now)) != -1;) {
+      // A correction takes back what the screen shows ('#' shows nothing).
+      for (int n = taken_back(c); n > 0 && !out.empty(); out.pop_back()) n -= out.back() != '#';
+      if (c >= 0) out += c == 0 ? '#' : static_cast<char>(c);
+    }
   });
   return out;
 }

@@ -18,6 +18,26 @@ constexpr std::uint32_t PLACEHOLDER = 100'000'000;  // a ring entry not yet keye
 constexpr int QUEUE_SIZE = 140;
 constexpr int MAX_SYMBOLS = 7;
 constexpr int OUTBOX_SIZE = 64;
+constexpr int MARK_LOG = 64;
+constexpr int DELIVERED_LOG = 32;
+// Read again after a slowing down: at most this many characters back,
+// those whose marks and gaps inside are long enough for the new speed
+// (/256 of its dit and gap inside a character).
+constexpr int MOST_TAKEN_BACK = 24;
+constexpr std::uint32_t SLOW_MARK = 154;  // 0.6
+constexpr std::uint32_t SLOW_GAP = 128;   // 0.5
+
+struct LoggedMark {
+  std::uint32_t length = 0;
+  std::uint32_t gap = 0;
+  char kind = 0;  // a keyer's '.' or '-', HELD_SYMBOL, or 0 for a timed mark
+};
+
+// Something a poll hands out, and how many marks it was made of.
+struct Output {
+  int code = 0;
+  std::int16_t marks = 0;
+};
 // Queued for a held key: no pattern has it.
 constexpr char HELD_SYMBOL = '=';
 // Inside a run too long for one character, gaps this much longer (/256)
@@ -128,8 +148,16 @@ struct State {
   std::array<std::uint32_t, QUEUE_SIZE> gap_after{};
   // Decoded characters not yet handed out: a run of letters keyed close
   // together gives several at once.
-  std::array<int, OUTBOX_SIZE> outbox{};
+  std::array<Output, OUTBOX_SIZE> outbox{};
   std::int16_t outbox_count = 0;
+
+  // The latest marks, each with the gap after it (0 while none has
+  // ended), and what was handed out of them: to read them again.
+  std::array<LoggedMark, MARK_LOG> mark_log{};
+  std::int16_t logged = 0;  // entries in use, the newest last
+  std::array<Output, DELIVERED_LOG> delivered{};
+  std::int16_t delivered_count = 0;
+  bool corrections = true;
   std::int16_t write_index = 0;
   std::int16_t read_index = 0;
   bool character_in_progress = false;
@@ -376,15 +404,31 @@ bool queue_has_work() {
   return false;
 }
 
-void to_outbox(int c) {
-  if (state.outbox_count < OUTBOX_SIZE) state.outbox[static_cast<std::size_t>(state.outbox_count++)] = c;
+void to_outbox(int c, int marks) {
+  if (state.outbox_count < OUTBOX_SIZE)
+    state.outbox[static_cast<std::size_t>(state.outbox_count++)] = {c, static_cast<std::int16_t>(marks)};
 }
 
-int from_outbox() {
-  const int c = state.outbox[0];
+Output from_outbox() {
+  const Output o = state.outbox[0];
   std::copy(state.outbox.begin() + 1, state.outbox.begin() + state.outbox_count, state.outbox.begin());
   --state.outbox_count;
-  return c;
+  if (o.code > DECODER_TAKE_BACK) {
+    if (state.delivered_count == DELIVERED_LOG) {
+      std::copy(state.delivered.begin() + 1, state.delivered.end(), state.delivered.begin());
+      --state.delivered_count;
+    }
+    state.delivered[static_cast<std::size_t>(state.delivered_count++)] = o;
+  }
+  return o;
+}
+
+void log_mark(std::uint32_t length, char kind) {
+  if (state.logged == MARK_LOG) {
+    std::copy(state.mark_log.begin() + 1, state.mark_log.end(), state.mark_log.begin());
+    --state.logged;
+  }
+  state.mark_log[static_cast<std::size_t>(state.logged++)] = {std::max<std::uint32_t>(length, 1), 0, kind};
 }
 
 // One character's elements: its character, or 0 when no character has
@@ -408,19 +452,111 @@ void decode_run_apart(const char* symbols, const std::uint32_t* gaps, int n) {
   std::sort(sorted.begin(), sorted.begin() + (n - 1));
   const TwoClusters kinds = two_clusters(std::span<const std::uint32_t>(sorted.data(), static_cast<std::size_t>(n - 1)), RUN_GAPS_APART);
   if (!kinds.found) {
-    to_outbox(0);
+    to_outbox(0, n);
     return;
   }
   int start = 0;
   for (int i = 0; i < n; ++i) {
     if (i + 1 < n && gaps[i] < kinds.boundary) continue;
-    to_outbox(decode_elements(symbols + start, i + 1 - start));
+    to_outbox(decode_elements(symbols + start, i + 1 - start), i + 1 - start);
     start = i + 1;
   }
   state.threshold_b = std::min(state.threshold_b, kinds.boundary);
   for (int i = 0; i + 1 < n; ++i)
     if (gaps[i] >= kinds.boundary) learn_character_gap(gaps[i]);
   update_c();
+}
+
+
+// Whether a character's marks (the `n` logged from `first` on) fit the new
+// speed: none shorter than most of its dit, no gap inside it far shorter
+// than its gap inside a character, and none keyed by a keyer.
+bool fits_new_speed(int first, int n) {
+  for (int i = first; i < first + n; ++i) {
+    const LoggedMark& m = state.mark_log[static_cast<std::size_t>(i)];
+    if (m.kind == '.' || m.kind == '-') return false;
+    if (m.kind != HELD_SYMBOL && static_cast<std::uint64_t>(m.length) * 256 < static_cast<std::uint64_t>(state.dit) * SLOW_MARK)
+      return false;
+    if (i + 1 < first + n && static_cast<std::uint64_t>(m.gap) * 256 < static_cast<std::uint64_t>(state.element_gap) * SLOW_GAP)
+      return false;
+  }
+  return true;
+}
+
+// The operator has just been found to have slowed down: the characters
+// of the word keyed at the new speed were read at the old one. They are
+// read again with the new thresholds, and when that differs from what was
+// handed out, the poll takes those back and hands out the new reading.
+// The character being keyed goes on from its elements read again.
+void read_again_after_slowing() {
+  if (!state.corrections) return;
+  int pending = 0;  // marks not yet handed out
+  for (std::int16_t i = state.read_index; i != state.write_index; i = next_in_queue(i))
+    pending += state.queue[static_cast<std::size_t>(i)] != ' ';
+  for (int i = 0; i < state.outbox_count; ++i) {
+    if (state.outbox[static_cast<std::size_t>(i)].code <= DECODER_TAKE_BACK) return;  // a correction still going out
+    pending += state.outbox[static_cast<std::size_t>(i)].marks;
+  }
+  if (pending > state.logged) return;
+  // Back over what was handed out, as far as it fits the new speed; the
+  // word spaces before the first such character stay.
+  int region = 0, region_marks = 0;  // handed-out entries and their marks
+  int entries = 0, marks = 0, taken = 0;
+  for (int k = state.delivered_count - 1; k >= 0 && taken < MOST_TAKEN_BACK; --k) {
+    const Output& o = state.delivered[static_cast<std::size_t>(k)];
+    const int first = state.logged - pending - marks - o.marks;
+    if (first < 0) break;
+    if (o.code != ' ' && !fits_new_speed(first, o.marks)) break;
+    ++entries;
+    marks += o.marks;
+    taken += o.code > 0;
+    if (o.code != ' ') region = entries, region_marks = marks;
+  }
+  const int first = state.logged - pending - region_marks;
+  // The marks read again: complete characters (and word spaces between
+  // them) for the poll, the last group still being keyed.
+  std::array<Output, OUTBOX_SIZE> reading{};
+  int readings = 0;
+  char symbols[MAX_SYMBOLS];
+  int group_start = first;
+  auto symbol_of = [](const LoggedMark& m) { return m.kind != 0 ? m.kind : m.length < state.threshold_a ? '.' : '-'; };
+  for (int i = first; i < state.logged && readings < OUTBOX_SIZE - 2; ++i) {
+    const LoggedMark& m = state.mark_log[static_cast<std::size_t>(i)];
+    if (i + 1 == state.logged || m.gap < character_b()) continue;
+    const int n = i + 1 - group_start;
+    for (int j = 0; j < n && j < MAX_SYMBOLS; ++j) symbols[j] = symbol_of(state.mark_log[static_cast<std::size_t>(group_start + j)]);
+    reading[static_cast<std::size_t>(readings++)] = {n < MAX_SYMBOLS ? decode_elements(symbols, n) : 0, static_cast<std::int16_t>(n)};
+    if (m.gap >= state.threshold_c) reading[static_cast<std::size_t>(readings++)] = {' ', 0};
+    group_start = i + 1;
+  }
+  // Unchanged: nothing to take back.
+  bool same = state.outbox_count == 0 && readings == region;
+  for (int k = 0; same && k < region; ++k)
+    same = reading[static_cast<std::size_t>(k)].code ==
+           state.delivered[static_cast<std::size_t>(state.delivered_count - region + k)].code;
+  // The queue holds the character being keyed, read again.
+  state.read_index = state.write_index;
+  state.outbox_count = 0;
+  state.elements = 0;
+  for (int i = group_start; i < state.logged; ++i) {
+    const LoggedMark& m = state.mark_log[static_cast<std::size_t>(i)];
+    if (state.elements < MAX_SYMBOLS) {
+      state.element_at[static_cast<std::size_t>(state.elements)] = state.write_index;
+      state.element_length[static_cast<std::size_t>(state.elements)] = m.kind != 0 ? 0 : m.length;
+      ++state.elements;
+    }
+    state.gap_after[static_cast<std::size_t>(state.write_index)] = m.gap;
+    queue_symbol(symbol_of(m));
+  }
+  if (same) {
+    for (int k = region; k < readings; ++k) state.outbox[static_cast<std::size_t>(state.outbox_count++)] = reading[static_cast<std::size_t>(k)];
+    return;
+  }
+  state.delivered_count = static_cast<std::int16_t>(state.delivered_count - region);
+  int shown = 0;  // of the region, what reached the screen
+  for (int k = 0; k < region; ++k) shown += state.delivered[static_cast<std::size_t>(state.delivered_count + k)].code > 0;
+  if (shown > 0) to_outbox(DECODER_TAKE_BACK - shown, 0);
+  for (int k = 0; k < readings; ++k) to_outbox(reading[static_cast<std::size_t>(k)].code, reading[static_cast<std::size_t>(k)].marks);
 }
 
 }  // namespace
@@ -444,17 +580,30 @@ void key_up_as(FineTime t, char element) {
     if (state.between_run == 0) state.run_dit = state.dit, state.run_dah = times_q8(state.dit, state.dah_ratio);
     const std::uint64_t dit = state.run_dit, dah = state.run_dah;
     const bool beyond = !known && static_cast<std::uint64_t>(length) * 256 >= dah * BEYOND_DAHS;
+    bool slowed = false;
     const bool between = !known && !beyond && static_cast<std::uint64_t>(length) * 256 >= dit * BETWEEN_DITS &&
                          static_cast<std::uint64_t>(length) * 25 <= dah * 18;
     state.between_run = between || beyond ? static_cast<std::int16_t>(std::min(state.between_run + 1, 100)) : 0;
     if (between || beyond) ++state.character_between;
-    if (state.between_run >= (beyond ? BEYOND_RUN : BETWEEN_RUN)) {
+    // A mark far beyond the dahs right after one a third as long, both
+    // apart by far more than a gap inside a character: a new, slower
+    // speed's dit and dah, though its dit looks like an old dah.
+    bool dit_then_dah = false;
+    if (beyond && state.logged > 0) {
+      const LoggedMark& before = state.mark_log[static_cast<std::size_t>(state.logged - 1)];
+      const std::uint64_t b = before.length;
+      dit_then_dah = before.kind == 0 && before.gap != 0 && b * 100 >= std::uint64_t{length} * 22 &&
+                     b * 100 <= std::uint64_t{length} * 45 && b * 256 >= dit * BETWEEN_DITS &&
+                     static_cast<std::uint64_t>(before.gap) * 256 >= static_cast<std::uint64_t>(state.element_gap) * BETWEEN_DITS;
+    }
+    if (state.between_run >= (beyond ? BEYOND_RUN : BETWEEN_RUN) || dit_then_dah) {
       // The new dit: this mark, or this dah's share of it.
       const std::uint32_t new_dit =
           beyond ? static_cast<std::uint32_t>(static_cast<std::uint64_t>(length) * 256 / std::max<std::uint32_t>(state.dah_ratio, 256))
                  : length;
       state.held_b = std::max(state.held_b, new_dit + new_dit / 2);
       slowed_down(new_dit);
+      slowed = true;
     }
     // A key held far beyond any dah is no character and nothing to learn
     // from (a slowing down shows in several marks, not one).
@@ -468,7 +617,9 @@ void key_up_as(FineTime t, char element) {
       ++state.elements;
     }
     queue_symbol(held ? HELD_SYMBOL : known ? element : length < state.threshold_a ? '.' : '-');
+    log_mark(length, held ? HELD_SYMBOL : known ? element : 0);
     state.character_in_progress = true;
+    if (slowed) read_again_after_slowing();
   }
   state.last_edge = t;
   state.key_state = UP;
@@ -480,6 +631,8 @@ void key_down(FineTime t) {
   if (state.key_state == UP) {
     const std::uint32_t length = t - state.last_edge;
     record_space(length);
+    if (state.logged > 0 && state.mark_log[static_cast<std::size_t>(state.logged - 1)].gap == 0)
+      state.mark_log[static_cast<std::size_t>(state.logged - 1)].gap = std::max<std::uint32_t>(length, 1);
     if (state.character_in_progress && length >= character_b()) {
       end_character();
     } else if (state.character_in_progress) {
@@ -492,7 +645,14 @@ void key_down(FineTime t) {
   state.key_state = DOWN;
 }
 
-void decoder_reset() { state.key_state = UNSET; }
+void decoder_reset() {
+  state.key_state = UNSET;
+  // What follows is no continuation of what was read before.
+  state.logged = 0;
+  state.delivered_count = 0;
+}
+
+void decoder_set_corrections(bool on) { state.corrections = on; }
 
 int decoder_poll(FineTime t) {
   start_from_speed();
@@ -500,8 +660,9 @@ int decoder_poll(FineTime t) {
 
   for (;;) {
     if (state.outbox_count > 0) {
-      const int c = from_outbox();
-      if (c != 0) {
+      const int c = from_outbox().code;
+      if (c == ' ') state.word_pending = false;
+      if (c > 0 && c != ' ') {
         state.word_pending = true;
         if (state.characters_read < 1000) ++state.characters_read;
       }
@@ -530,8 +691,8 @@ int decoder_poll(FineTime t) {
     }
     if (n == 0) {
       if (state.word_pending && state.key_state == UP && t - state.last_edge >= word_c()) {
-        state.word_pending = false;
-        return ' ';
+        to_outbox(' ', 0);
+        continue;
       }
       return -1;
     }
@@ -539,7 +700,7 @@ int decoder_poll(FineTime t) {
     state.read_index = scan;
     const int c = n < MAX_SYMBOLS ? decode_elements(collected.data(), n) : 0;
     if (c != 0 || n == 1)
-      to_outbox(c);
+      to_outbox(c, n);
     else
       decode_run_apart(collected.data(), gaps.data(), n);
   }

@@ -45,8 +45,18 @@ void key_up_as(FineTime at, char element);
 void decoder_reset();
 
 // At `now` (not before the last edge): -1 nothing yet, 0 an unreadable
-// character, 32 a word space, or the decoded character.
+// character, 32 a word space, or the decoded character; or, after a
+// slowing down found inside a word, DECODER_TAKE_BACK - n: the last n
+// characters it gave (blanks too) are to be taken back, and what follows
+// replaces them.
 int decoder_poll(FineTime now);
+inline constexpr int DECODER_TAKE_BACK = -1000;
+// n for such an answer, 0 for any other.
+inline int taken_back(int polled) { return polled <= DECODER_TAKE_BACK ? DECODER_TAKE_BACK - polled : 0; }
+
+// Whether the decoder may take back what it gave (on at the start): off
+// where what it gave has been judged and cannot be taken back.
+void decoder_set_corrections(bool on);
 
 // When a poll would next give something with the key left as it is (the end
 // of a character at B, a word space at C); false when nothing is pending.

@@ -146,7 +146,11 @@ std::string decode(const std::vector<Transition>& keying, std::mt19937& rng) {
       if (down) key_down(t); else key_up(t);
       was_down = down;
     }
-    for (int r; (r = decoder_poll(test::sim().now())) != -1;) out += r == 0 ? '#' : static_cast<char>(r);
+    for (int r; (r = decoder_poll(test::sim().now())) != -1;) {
+      // A correction takes back what the screen shows ('#' shows nothing).
+      for (int n = taken_back(r); n > 0 && !out.empty(); out.pop_back()) n -= out.back() != '#';
+      if (r >= 0) out += r == 0 ? '#' : static_cast<char>(r);
+    }
 
     FineTime deadline;
     const bool has_deadline = decoder_next_deadline(test::sim().now(), deadline);
@@ -623,6 +627,45 @@ TEST_F(Decoder, ALongHoldTeachesNothing) {
       EXPECT_EQ(decode(keying, rng), "#PARIS PARIS PARIS ");
       EXPECT_NEAR(static_cast<int>(matching_speed(short_mark_sum())), wpm, 1);
     }
+}
+
+// Slowing down at once, by 2 to 3 times, after a word or two: once the
+// change shows, the word keyed at the new speed is read again and what was
+// handed out of it is taken back and written anew. The words before stay.
+TEST_F(Decoder, ASlowingDownReadsTheSlowerWordAgain) {
+  struct Case {
+    int from, to;
+  };
+  for (const Case c : {Case{25, 10}, Case{20, 10}, Case{20, 8}, Case{40, 15}, Case{15, 5}})
+    for (const char* word : {"HELLO", "TEST", "PARIS", "CQ CQ"})
+      for (int jitter : {0, 10}) {
+        SCOPED_TRACE(testing::Message() << c.from << " then " << c.to << " wpm, " << word << ", jitter " << jitter << "%");
+        const std::string got =
+            read_keyed({{"PARIS CQ", hand(c.from, 30, 70, jitter), 70}, {word, hand(c.to, 30, 70, jitter)}}, c.from, 2);
+        EXPECT_EQ(got, "PARIS CQ " + std::string(word) + " ");
+      }
+}
+
+// Without corrections (where what was handed out has been judged) nothing
+// is taken back.
+TEST_F(Decoder, NoCorrectionsWhereTheyAreOff) {
+  test::sim().reset();
+  set_speed(25);
+  decoder_to_start();
+  decoder_set_corrections(false);
+  std::mt19937 rng(2);
+  std::vector<Transition> keying = key_text("PARIS CQ", now() + 100'000, hand(25, 30), rng);
+  const auto slow = key_text("HELLO", keying.back().at + 7 * 57'273, hand(10, 30), rng);
+  keying.insert(keying.end(), slow.begin(), slow.end());
+  std::string out;
+  bool took_back = false;
+  for (const Transition& e : keying) {
+    at(e.at);
+    if (e.down) key_down(e.at); else key_up(e.at);
+    for (int r; (r = decoder_poll(e.at)) != -1;) took_back = took_back || taken_back(r) != 0;
+  }
+  decoder_set_corrections(true);
+  EXPECT_FALSE(took_back);
 }
 
 }  // namespace
