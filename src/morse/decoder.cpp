@@ -25,7 +25,7 @@ constexpr int DELIVERED_LOG = 32;
 // (/256 of its dit and gap inside a character).
 constexpr int MOST_TAKEN_BACK = 24;
 constexpr std::uint32_t SLOW_MARK = 154;  // 0.6
-constexpr std::uint32_t SLOW_GAP = 128;   // 0.5
+constexpr std::uint32_t SLOW_GAP = 192;   // 0.75
 
 struct LoggedMark {
   std::uint32_t length = 0;
@@ -498,19 +498,29 @@ void read_again_after_slowing() {
     pending += state.outbox[static_cast<std::size_t>(i)].marks;
   }
   if (pending > state.logged) return;
-  // Back over what was handed out, as far as it fits the new speed; the
-  // word spaces before the first such character stay.
+  // Back over what was handed out, word by word as it was handed out, as
+  // far as it fits the new speed: a word with a character that does not
+  // fit was keyed at the old speed, and it stays with the space after it.
   int region = 0, region_marks = 0;  // handed-out entries and their marks
   int entries = 0, marks = 0, taken = 0;
-  for (int k = state.delivered_count - 1; k >= 0 && taken < MOST_TAKEN_BACK; --k) {
+  bool all_fit = true;
+  for (int k = state.delivered_count - 1; k >= 0; --k) {
     const Output& o = state.delivered[static_cast<std::size_t>(k)];
     const int first = state.logged - pending - marks - o.marks;
-    if (first < 0) break;
-    if (o.code != ' ' && !fits_new_speed(first, o.marks)) break;
+    if (o.code == ' ') {
+      region = entries, region_marks = marks;
+    } else if (first < 0 || taken == MOST_TAKEN_BACK || !fits_new_speed(first, o.marks)) {
+      all_fit = false;
+      break;
+    }
     ++entries;
     marks += o.marks;
     taken += o.code > 0;
-    if (o.code != ' ') region = entries, region_marks = marks;
+  }
+  if (all_fit) {
+    // Everything handed out fits: all but the word spaces before it.
+    region = entries, region_marks = marks;
+    while (region > 0 && state.delivered[static_cast<std::size_t>(state.delivered_count - region)].code == ' ') --region;
   }
   const int first = state.logged - pending - region_marks;
   // The marks read again: complete characters (and word spaces between
