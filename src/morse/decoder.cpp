@@ -62,6 +62,9 @@ constexpr std::size_t FEW_GAPS = 6;
 constexpr std::uint32_t BETWEEN_DITS = 461;  // 1.8
 // This many marks in a row between the groups are a change of speed.
 constexpr std::int16_t BETWEEN_RUN = 3;
+// A dit and the gap after it this much longer than before, then a dah far
+// beyond the old ones: a slowing down at once.
+constexpr std::uint32_t SLOWER_DIT = 346;  // 1.35
 // Marks this much longer than a dah show a slowing down sooner: jitter
 // never makes them (one alone may be a slip of the hand).
 constexpr std::uint32_t BEYOND_DAHS = 410;  // 1.6
@@ -121,7 +124,7 @@ struct State {
   std::uint32_t first_c = 0;
   // The start's C and dit: until words are seen C follows the operator's
   // dit, whatever the sending speed.
-  std::uint32_t start_c = 0, start_dit = 1;
+  std::uint32_t start_c = 0, start_dit = 1, start_b = 0, start_gap = 0;
   std::array<std::uint32_t, GAP_HISTORY> gaps{};  // gaps that ended a character, /256 element gaps
   std::int16_t gap_index = 0;
   std::int16_t gap_count = 0;
@@ -221,6 +224,8 @@ void start_from_speed() {
   state.start_dit = dit;
   state.word_ratio = 0;
   state.threshold_b = geometric_mean(inside, after);
+  state.start_b = state.threshold_b;
+  state.start_gap = inside;
   update_c();
 }
 
@@ -269,8 +274,14 @@ void record_mark(std::uint32_t length, bool held) {
     state.threshold_a = geometric_mean(state.dit, times_q8(state.dit, dah_ratio));
   }
   state.threshold_s = 2 * state.dit;
+  auto as_keyed = [](std::uint32_t v) { return static_cast<std::uint32_t>(static_cast<std::uint64_t>(v) * state.dit / state.start_dit); };
+  if (state.space_count == 0) {
+    // No gap keyed yet: the first one is judged at the operator's speed.
+    state.element_gap = std::max<std::uint32_t>(as_keyed(state.start_gap), 1);
+    state.threshold_b = as_keyed(state.start_b);
+  }
   if (state.first_c != 0 && !state.words_seen) {
-    state.first_c = static_cast<std::uint32_t>(static_cast<std::uint64_t>(state.start_c) * state.dit / state.start_dit);
+    state.first_c = as_keyed(state.start_c);
     update_c();
   }
 }
@@ -340,14 +351,16 @@ void record_space(std::uint32_t length) {
   if (groups.found) {
     state.element_gap = groups.short_median;
     state.threshold_b = groups.boundary;
-  } else if (!spaces.empty() && spaces[(spaces.size() - 1) / 2] < b_before) {
-    // Gaps inside characters only so far.
+  } else if (!spaces.empty() && (spaces[(spaces.size() - 1) / 2] < b_before ||
+                                  static_cast<std::uint64_t>(spaces[(spaces.size() - 1) / 2]) * 2 < std::uint64_t{state.dit} * 3)) {
+    // Gaps inside characters only so far: shorter than B, or (keyed
+    // slower than the sending speed) no longer than the operator's dits.
     state.element_gap = spaces[(spaces.size() - 1) / 2];
     state.threshold_b = geometric_mean(state.element_gap, times_q8(state.element_gap, state.character_ratio));
   }
   state.element_gap = std::max<std::uint32_t>(state.element_gap, 1);
 
-  if (length >= b_before) learn_character_gap(length);
+  if (length >= character_b()) learn_character_gap(length);
   update_c();
 }
 
@@ -603,14 +616,22 @@ void key_up_as(FineTime t, char element) {
       const LoggedMark& before = state.mark_log[static_cast<std::size_t>(state.logged - 1)];
       const std::uint64_t b = before.length;
       dit_then_dah = before.kind == 0 && before.gap != 0 && b * 100 >= std::uint64_t{length} * 22 &&
-                     b * 100 <= std::uint64_t{length} * 45 && b * 256 >= dit * BETWEEN_DITS &&
-                     static_cast<std::uint64_t>(before.gap) * 256 >= static_cast<std::uint64_t>(state.element_gap) * BETWEEN_DITS;
+                     b * 100 <= std::uint64_t{length} * 45 && b * 256 >= dit * SLOWER_DIT &&
+                     static_cast<std::uint64_t>(before.gap) * 256 >= static_cast<std::uint64_t>(state.element_gap) * SLOWER_DIT;
     }
     if (state.between_run >= (beyond ? BEYOND_RUN : BETWEEN_RUN) || dit_then_dah) {
-      // The new dit: this mark, or this dah's share of it.
-      const std::uint32_t new_dit =
+      // The new dit: this mark, or this dah's share of it, or the shortest
+      // mark of the run when the run holds dits and dahs of the new speed.
+      std::uint32_t new_dit =
           beyond ? static_cast<std::uint32_t>(static_cast<std::uint64_t>(length) * 256 / std::max<std::uint32_t>(state.dah_ratio, 256))
                  : length;
+      if (beyond) {
+        std::uint32_t shortest = length;
+        const int run = std::min<int>(std::max<int>(state.between_run, 2), state.logged + 1);
+        for (int i = state.logged - run + 1; i < state.logged; ++i)
+          shortest = std::min(shortest, state.mark_log[static_cast<std::size_t>(i)].length);
+        if (static_cast<std::uint64_t>(shortest) * 2 <= length) new_dit = shortest;
+      }
       state.held_b = std::max(state.held_b, new_dit + new_dit / 2);
       slowed_down(new_dit);
       slowed = true;

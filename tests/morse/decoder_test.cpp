@@ -575,7 +575,7 @@ TEST_F(Decoder, APauseAfterAShortFirstWordCostsNothing) {
 // Keyed faster or slower than the sending speed the decoder starts from:
 // the first word gap is one already.
 TEST_F(Decoder, TheFirstWordGapFollowsTheOperatorsSpeed) {
-  for (int wpm : {10, 20, 25})
+  for (int wpm : {5, 10, 20, 25, 40})
     for (int jitter : {0, 10}) {
       SCOPED_TRACE(testing::Message() << wpm << " wpm, sending speed 15, jitter " << jitter << "%");
       EXPECT_EQ(read_keyed({{"CQ CQ DE TEST", hand(wpm, 30, 70, jitter)}}, 15, 5), "CQ CQ DE TEST ");
