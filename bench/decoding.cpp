@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -95,8 +96,8 @@ std::string read_with_kesmo(const Keying& k, int wpm, int effective_wpm) {
         key_up(now);
     }
     for (int c; (c = decoder_poll(now)) != -1;) {
-      // A correction takes back what the screen shows ('#' shows nothing).
-      for (int n = taken_back(c); n > 0 && !out.empty(); out.pop_back()) n -= out.back() != '#';
+      // A correction takes back the answers it names.
+      if (const int n = taken_back(c)) out.erase(out.size() - std::min<std::size_t>(static_cast<std::size_t>(n), out.size()));
       if (c >= 0) out += c == 0 ? '#' : static_cast<char>(c);
     }
   });

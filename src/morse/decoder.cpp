@@ -67,7 +67,7 @@ constexpr std::int16_t BETWEEN_RUN = 3;
 constexpr std::uint32_t SLOWER_DIT = 346;  // 1.35
 // Marks this much longer than a dah show a slowing down sooner: jitter
 // never makes them (one alone may be a slip of the hand).
-constexpr std::uint32_t BEYOND_DAHS = 410;  // 1.6
+constexpr std::uint32_t BEYOND_DAHS = 371;  // 1.45
 constexpr std::int16_t BEYOND_RUN = 2;
 // The pause after a character made of such marks is a word space only at
 // 1.25 C: at the old speed it may look like one.
@@ -89,7 +89,7 @@ constexpr DurationRing placeholders() {
 }
 
 // A mark longer than this many dahs is a key held down, not keying.
-constexpr std::uint32_t HELD_DAHS = 6;
+constexpr std::uint32_t HELD_DAHS = 4;
 
 // Everything the decoder keeps; `state = {}` is the program's start.
 struct State {
@@ -528,7 +528,7 @@ void read_again_after_slowing() {
     }
     ++entries;
     marks += o.marks;
-    taken += o.code > 0;
+    ++taken;
   }
   if (all_fit) {
     // Everything handed out fits: all but the word spaces before it.
@@ -542,7 +542,12 @@ void read_again_after_slowing() {
   int readings = 0;
   char symbols[MAX_SYMBOLS];
   int group_start = first;
-  auto symbol_of = [](const LoggedMark& m) { return m.kind != 0 ? m.kind : m.length < state.threshold_a ? '.' : '-'; };
+  // A mark held too long for the old speed may be a dah of the new one.
+  auto symbol_of = [](const LoggedMark& m) {
+    return m.kind == '.' || m.kind == '-' ? m.kind
+           : m.length / HELD_DAHS > times_q8(state.dit, std::max<std::uint32_t>(state.dah_ratio, 512)) ? HELD_SYMBOL
+           : m.length < state.threshold_a ? '.' : '-';
+  };
   for (int i = first; i < state.logged && readings < OUTBOX_SIZE - 2; ++i) {
     const LoggedMark& m = state.mark_log[static_cast<std::size_t>(i)];
     if (i + 1 == state.logged || m.gap < character_b()) continue;
@@ -576,9 +581,7 @@ void read_again_after_slowing() {
     return;
   }
   state.delivered_count = static_cast<std::int16_t>(state.delivered_count - region);
-  int shown = 0;  // of the region, what reached the screen
-  for (int k = 0; k < region; ++k) shown += state.delivered[static_cast<std::size_t>(state.delivered_count + k)].code > 0;
-  if (shown > 0) to_outbox(DECODER_TAKE_BACK - shown, 0);
+  if (region > 0) to_outbox(DECODER_TAKE_BACK - region, 0);
   for (int k = 0; k < readings; ++k) to_outbox(reading[static_cast<std::size_t>(k)].code, reading[static_cast<std::size_t>(k)].marks);
 }
 

@@ -47,8 +47,8 @@ void decoder_reset();
 // At `now` (not before the last edge): -1 nothing yet, 0 an unreadable
 // character, 32 a word space, or the decoded character; or, after a
 // slowing down found inside a word, DECODER_TAKE_BACK - n: the last n
-// characters it gave (blanks too) are to be taken back, and what follows
-// replaces them.
+// answers it gave (characters, blanks and unreadables) are to be taken
+// back, and what follows replaces them.
 int decoder_poll(FineTime now);
 inline constexpr int DECODER_TAKE_BACK = -1000;
 // n for such an answer, 0 for any other.

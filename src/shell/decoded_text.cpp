@@ -1,5 +1,6 @@
 #include "shell/decoded_text.h"
 
+#include <algorithm>
 #include <array>
 
 #include "morse/decoder.h"
@@ -9,7 +10,10 @@
 namespace kesmo {
 namespace {
 
-struct Cell {
+// One answer the decoder gave: the cell it wrote, or none (an unreadable
+// character writes nothing).
+struct Answer {
+  bool wrote = false;
   int column = 0, row = 0;
   std::uint8_t ch = 0;
 };
@@ -17,7 +21,7 @@ struct Cell {
 constexpr int REMEMBERED = 32;
 
 struct State {
-  std::array<Cell, REMEMBERED> written{};
+  std::array<Answer, REMEMBERED> answers{};
   int count = 0;
 };
 
@@ -30,32 +34,55 @@ int index_of(int column, int row) {
   return (row - a.top) * a.width + (column - a.left);
 }
 
-bool still_shown(const Cell& c) {
-  const int i = index_of(c.column, c.row);
-  return i >= 0 && static_cast<std::size_t>(i) < screen_text().size() && screen_text()[static_cast<std::size_t>(i)] == c.ch;
+int cells() { return static_cast<int>(screen_text().size()); }
+
+bool still_shown(const Answer& a) {
+  const int i = index_of(a.column, a.row);
+  return i >= 0 && i < cells() && screen_text()[static_cast<std::size_t>(i)] == a.ch;
 }
 
-bool cursor_right_after(const Cell& c) {
-  const int i = index_of(c.column, c.row), cursor = index_of(text_cursor_column(), text_cursor_row());
-  const int cells = static_cast<int>(screen_text().size());
-  return i >= 0 && cells > 0 && cursor == (i + 1) % cells;
+// The last answer that wrote a cell, among the first n remembered; -1 for none.
+int last_written(int n) {
+  for (int k = n - 1; k >= 0; --k)
+    if (state.answers[static_cast<std::size_t>(k)].wrote) return k;
+  return -1;
 }
 
-// Blanks the last n cells the decoder wrote and puts the cursor on the
-// first of them; false (nothing done) unless all are as it left them.
+bool cursor_right_after(const Answer& a) {
+  const int i = index_of(a.column, a.row);
+  return i >= 0 && index_of(text_cursor_column(), text_cursor_row()) == (i + 1) % cells();
+}
+
+// Blanks the cells the last n answers wrote and puts the cursor on the
+// first of them; false (nothing done) unless all are as they were left,
+// with the cursor right after them.
 bool take_back(int n) {
-  if (n > state.count || !cursor_right_after(state.written[static_cast<std::size_t>(state.count - 1)])) return false;
-  for (int k = state.count - n; k < state.count; ++k)
-    if (!still_shown(state.written[static_cast<std::size_t>(k)])) return false;
-  for (int k = state.count - 1; k >= state.count - n; --k) {
-    const Cell& c = state.written[static_cast<std::size_t>(k)];
-    set_text_cursor(c.column, c.row);
-    type_char(' ');
+  if (n > state.count) return false;
+  const int last = last_written(state.count);
+  if (last >= 0 && !cursor_right_after(state.answers[static_cast<std::size_t>(last)])) return false;
+  for (int k = state.count - n; k < state.count; ++k) {
+    const Answer& a = state.answers[static_cast<std::size_t>(k)];
+    if (a.wrote && !still_shown(a)) return false;
   }
+  int first = -1;
+  for (int k = state.count - 1; k >= state.count - n; --k) {
+    const Answer& a = state.answers[static_cast<std::size_t>(k)];
+    if (!a.wrote) continue;
+    set_text_cursor(a.column, a.row);
+    type_char(' ');
+    first = k;
+  }
+  if (first >= 0) set_text_cursor(state.answers[static_cast<std::size_t>(first)].column, state.answers[static_cast<std::size_t>(first)].row);
   state.count -= n;
-  const Cell& first = state.written[static_cast<std::size_t>(state.count)];
-  set_text_cursor(first.column, first.row);
   return true;
+}
+
+void remember(const Answer& a) {
+  if (state.count == REMEMBERED) {
+    std::copy(state.answers.begin() + 1, state.answers.end(), state.answers.begin());
+    --state.count;
+  }
+  state.answers[static_cast<std::size_t>(state.count++)] = a;
 }
 
 }  // namespace
@@ -68,24 +95,25 @@ void hand_on_decoded(int polled, void (*decoded)(int)) {
     if (!take_back(n)) state.count = 0;
     return;
   }
-  const Cell before{text_cursor_column(), text_cursor_row(), static_cast<std::uint8_t>(polled & 0xFF)};
+  Answer before{false, text_cursor_column(), text_cursor_row(), static_cast<std::uint8_t>(polled & 0xFF)};
   decoded(polled);
-  if (polled <= 0) return;
+  if (polled < 0) return;
+  if (polled == 0) {
+    remember(Answer{});
+    return;
+  }
+  before.wrote = true;
   if (!still_shown(before) || !cursor_right_after(before)) {
     state.count = 0;
     return;
   }
   // Only an unbroken run of its own cells: whatever came between ends it.
-  if (state.count > 0) {
-    const Cell& last = state.written[static_cast<std::size_t>(state.count - 1)];
-    const int cells = static_cast<int>(screen_text().size());
-    if (index_of(before.column, before.row) != (index_of(last.column, last.row) + 1) % cells) state.count = 0;
+  const int last = last_written(state.count);
+  if (last >= 0) {
+    const Answer& a = state.answers[static_cast<std::size_t>(last)];
+    if (index_of(before.column, before.row) != (index_of(a.column, a.row) + 1) % cells()) state.count = 0;
   }
-  if (state.count == REMEMBERED) {
-    std::copy(state.written.begin() + 1, state.written.end(), state.written.begin());
-    --state.count;
-  }
-  state.written[static_cast<std::size_t>(state.count++)] = before;
+  remember(before);
 }
 
 void drain_decoded(FineTime now, void (*decoded)(int)) {

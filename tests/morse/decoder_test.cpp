@@ -147,8 +147,7 @@ std::string decode(const std::vector<Transition>& keying, std::mt19937& rng) {
       was_down = down;
     }
     for (int r; (r = decoder_poll(test::sim().now())) != -1;) {
-      // A correction takes back what the screen shows ('#' shows nothing).
-      for (int n = taken_back(r); n > 0 && !out.empty(); out.pop_back()) n -= out.back() != '#';
+      if (const int n = taken_back(r)) out.erase(out.size() - std::min<std::size_t>(static_cast<std::size_t>(n), out.size()));
       if (r >= 0) out += r == 0 ? '#' : static_cast<char>(r);
     }
 
@@ -609,35 +608,39 @@ TEST_F(Decoder, OverLongPatternsAreNoCharacter) {
     }
 }
 
-// A key held for a minute is no dah to learn from: what follows reads as
-// it would without it.
+// A key held for seconds is no dah to learn from and no character: what
+// follows reads as it would without it, at the start or after words.
 TEST_F(Decoder, ALongHoldTeachesNothing) {
   for (std::uint32_t hold_ms : {3'000u, 60'000u})
-    for (int wpm : {12, 20}) {
-      SCOPED_TRACE(testing::Message() << hold_ms << " ms held, " << wpm << " wpm");
-      test::sim().reset();
-      set_speed(static_cast<std::int16_t>(wpm));
-      decoder_to_start();
-      std::mt19937 rng(4);
-      const FineTime start = now() + 100'000;
-      const FineTime released = start + static_cast<FineTime>(std::uint64_t{hold_ms} * 1'193'182 / 1000);
-      std::vector<Transition> keying = {{start, true}, {released, false}};
-      const auto words = key_text("PARIS PARIS PARIS", released + 1'431'816 / wpm * 7, hand(wpm, 30, 70, 10), rng);
-      keying.insert(keying.end(), words.begin(), words.end());
-      EXPECT_EQ(decode(keying, rng), "#PARIS PARIS PARIS ");
-      EXPECT_NEAR(static_cast<int>(matching_speed(short_mark_sum())), wpm, 1);
-    }
+    for (int wpm : {12, 20, 40})
+      for (const char* before : {"", "CQ ", "CQ CQ DE KESMO "}) {
+        SCOPED_TRACE(testing::Message() << hold_ms << " ms held, " << wpm << " wpm, after [" << before << "]");
+        test::sim().reset();
+        set_speed(static_cast<std::int16_t>(wpm));
+        decoder_to_start();
+        std::mt19937 rng(4);
+        const std::uint32_t dit = 1'431'816 / static_cast<std::uint32_t>(wpm);
+        std::vector<Transition> keying = key_text(before, now() + 100'000, hand(wpm, 30, 70, 10), rng);
+        const FineTime start = keying.empty() ? now() + 100'000 : keying.back().at + 7 * dit;
+        const FineTime released = start + static_cast<FineTime>(std::uint64_t{hold_ms} * 1'193'182 / 1000);
+        keying.push_back({start, true});
+        keying.push_back({released, false});
+        const auto words = key_text("PARIS PARIS PARIS", released + 7 * dit, hand(wpm, 30, 70, 10), rng);
+        keying.insert(keying.end(), words.begin(), words.end());
+        EXPECT_EQ(decode(keying, rng), std::string(before) + "#PARIS PARIS PARIS ");
+        EXPECT_NEAR(static_cast<int>(matching_speed(short_mark_sum())), wpm, 1);
+      }
 }
 
-// Slowing down at once, by 2 to 3 times, after a word or two: once the
+// Slowing down at once, by 1.5 to 5 times, after a word or two: once the
 // change shows, the word keyed at the new speed is read again and what was
 // handed out of it is taken back and written anew. The words before stay.
 TEST_F(Decoder, ASlowingDownReadsTheSlowerWordAgain) {
   struct Case {
     int from, to;
   };
-  for (const Case c : {Case{25, 10}, Case{20, 10}, Case{20, 8}, Case{40, 15}, Case{15, 5}})
-    for (const char* word : {"HELLO", "TEST", "PARIS", "CQ CQ"})
+  for (const Case c : {Case{25, 10}, Case{20, 10}, Case{20, 8}, Case{40, 15}, Case{15, 5}, Case{30, 20}, Case{25, 5}})
+    for (const char* word : {"HELLO", "TEST", "PARIS", "CQ CQ", "BCUTC", "NIGCJ", "EE3 73"})
       for (int jitter : {0, 10}) {
         SCOPED_TRACE(testing::Message() << c.from << " then " << c.to << " wpm, " << word << ", jitter " << jitter << "%");
         const std::string got =

@@ -37,8 +37,10 @@ class DecodedText : public ::testing::Test {
 };
 
 TEST_F(DecodedText, ATakeBackBlanksTheDecodersOwnCellsAndWritesAnew) {
-  give("CQ TTTT T ");
-  take_back(7);
+  give("CQ TTTT");
+  hand_on_decoded(0, write);  // an unreadable character: an answer that wrote nothing
+  give(" T ");
+  take_back(8);
   EXPECT_EQ(text_cursor_column(), 3);
   give("HE");
   EXPECT_EQ(first_row(), "CQ HE");
