@@ -410,7 +410,6 @@ void end_character_after_pause(FineTime t) {
 // Whether the queue holds something a poll would act on at once: a blank,
 // or a run too long to be a character.
 bool queue_has_work() {
-  if (state.outbox_count > 0) return true;
   for (std::int16_t i = state.read_index; i != state.write_index; i = next_in_queue(i)) {
     if (state.queue[static_cast<std::size_t>(i)] == ' ') return true;
   }
@@ -742,6 +741,13 @@ int decoder_poll(FineTime t) {
 
 bool decoder_next_deadline(FineTime now, FineTime& at) {
   start_from_speed();
+  // Answers already made go out one a poll: the next is due a unit on, so
+  // that a caller polling once a wake-up moves on (a caller that polls
+  // until -1 has them all at once).
+  if (state.outbox_count > 0) {
+    at = now + 1;
+    return true;
+  }
   if (queue_has_work()) {
     at = now;
     return true;
