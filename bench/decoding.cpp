@@ -228,6 +228,12 @@ std::vector<Row> rows() {
   styled("speeding up 2:1, 15 then 30 wpm", [](KeyingStyle& s) { s.wpm = 15, s.later_wpm = 30; });
   styled("slowing down 2:1, 30 then 15 wpm", [](KeyingStyle& s) { s.wpm = 30, s.later_wpm = 15; });
   styled("uneven gaps: character gaps 3-5, 20 wpm", [](KeyingStyle& s) { s.character_gap_max = 5; });
+  // A learner's commonest flaw: letters run together.
+  styled("letters run together: character gaps 1.8, 15 wpm", [](KeyingStyle& s) { s.wpm = 15, s.character_gap = 1.8; });
+  styled("letters run together: character gaps 1.6-2.2, 15 wpm", [](KeyingStyle& s) {
+    s.wpm = 15, s.character_gap = 1.6, s.character_gap_max = 2.2;
+  });
+  styled("slowing down 2.5:1, 25 then 10 wpm", [](KeyingStyle& s) { s.wpm = 25, s.later_wpm = 10; });
   styled("3 wpm", [](KeyingStyle& s) { s.wpm = 3; });
   return out;
 }

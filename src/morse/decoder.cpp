@@ -453,6 +453,25 @@ int decode_elements(const char* symbols, int n) {
   return decode_pattern(std::string_view(text, static_cast<std::size_t>(n + 1)));
 }
 
+// A character that reads as one, though one gap inside it stands out: at
+// least half as long again as a gap inside a character, 1.4 times every
+// other gap in it, with characters on both sides. Letters keyed close together
+// before the gaps were learnt (or where B is high). Where it parts, or -1.
+int two_letters_run_together(const char* symbols, const std::uint32_t* gaps, int n) {
+  if (n < 3) return -1;
+  int longest = 0;
+  std::uint32_t others = 0;
+  for (int i = 1; i + 1 < n; ++i)
+    if (gaps[i] > gaps[longest]) longest = i;
+  for (int i = 0; i + 1 < n; ++i)
+    if (i != longest) others = std::max(others, gaps[i]);
+  const std::uint64_t g = gaps[longest];
+  const bool apart = g * 2 >= std::uint64_t{state.element_gap} * 3 && g * 5 >= std::uint64_t{others} * 7 &&
+                     decode_elements(symbols, longest + 1) != 0 &&
+                     decode_elements(symbols + longest + 1, n - longest - 1) != 0;
+  return apart ? longest : -1;
+}
+
 // A run of elements too long for one character, or one that no character
 // has: letters keyed closer together than the gaps so far had it. Where some of its gaps stand out
 // from the rest, the letters part there (and the gaps after characters are
@@ -732,10 +751,21 @@ int decoder_poll(FineTime t) {
     if (!ended) return -1;  // still being keyed
     state.read_index = scan;
     const int c = n < MAX_SYMBOLS ? decode_elements(collected.data(), n) : 0;
-    if (c != 0 || n == 1)
+    const int parts = c != 0 ? two_letters_run_together(collected.data(), gaps.data(), n) : -1;
+    if (parts >= 0) {
+      to_outbox(decode_elements(collected.data(), parts + 1), parts + 1);
+      to_outbox(decode_elements(collected.data() + parts + 1, n - parts - 1), n - parts - 1);
+      learn_character_gap(gaps[static_cast<std::size_t>(parts)]);
+      std::uint32_t inside = state.element_gap;
+      for (int i = 0; i + 1 < n; ++i)
+        if (i != parts) inside = std::max(inside, gaps[static_cast<std::size_t>(i)]);
+      state.threshold_b = std::min(state.threshold_b, geometric_mean(inside, gaps[static_cast<std::size_t>(parts)]));
+      update_c();
+    } else if (c != 0 || n == 1) {
       to_outbox(c, n);
-    else
+    } else {
       decode_run_apart(collected.data(), gaps.data(), n);
+    }
   }
 }
 
