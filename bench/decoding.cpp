@@ -97,7 +97,8 @@ std::string read_with_kesmo(const Keying& k, int wpm, int effective_wpm) {
     }
     for (int c; (c = decoder_poll(now)) != -1;) {
       // A correction takes back the answers it names.
-      if (const int n = taken_back(c)) out.erase(out.size() - std::min<std::size_t>(static_cast<std::size_t>(n), out.size()));
+      if (const int n = taken_back(c))
+        out.erase(out.size() - std::min<std::size_t>(static_cast<std::size_t>(n), out.size()));
       if (c >= 0) out += c == 0 ? '#' : static_cast<char>(c);
     }
   });
@@ -112,7 +113,8 @@ std::string read_with_libcw(const Keying& k, int wpm, int extra_gap) {
   cw_set_receive_speed(wpm);
   // The gap is set through the generator (a silent one here), which
   // passes it to the receiver.
-  if (extra_gap != 0 && (cw_generator_new(CW_AUDIO_NULL, nullptr) != CW_SUCCESS || cw_set_gap(extra_gap) != CW_SUCCESS)) {
+  if (extra_gap != 0 &&
+      (cw_generator_new(CW_AUDIO_NULL, nullptr) != CW_SUCCESS || cw_set_gap(extra_gap) != CW_SUCCESS)) {
     std::fprintf(stderr, "bench_decoding: libcw takes no gap of %d\n", extra_gap);
     std::exit(1);
   }
@@ -167,11 +169,12 @@ struct Row {
 
 std::string read(const std::vector<Element>& elements, const Row& row, bool kesmo) {
   const Keying k = make_keying(elements);
-  return kesmo ? read_with_kesmo(k, row.style.wpm, row.effective_wpm) : read_with_libcw(k, row.style.wpm, row.extra_gap);
+  return kesmo ? read_with_kesmo(k, row.style.wpm, row.effective_wpm)
+               : read_with_libcw(k, row.style.wpm, row.extra_gap);
 }
 
 struct Result {
-  double rate = -1;          // percent, after the first word
+  double rate = -1;           // percent, after the first word
   int first_words_right = 0;  // of FIRST_WORD_TRIALS
 };
 
@@ -203,9 +206,8 @@ std::vector<Row> rows() {
       KeyingStyle s;
       s.wpm = wpm;
       s.jitter = jitter;
-      out.push_back({"standard " + std::to_string(wpm) + " wpm, " + std::to_string(std::lround(jitter * 100)) +
-                         "% jitter",
-                     s});
+      out.push_back(
+          {"standard " + std::to_string(wpm) + " wpm, " + std::to_string(std::lround(jitter * 100)) + "% jitter", s});
     }
   auto styled = [&](const char* name, auto&& shape) {
     KeyingStyle s;
@@ -219,9 +221,8 @@ std::vector<Row> rows() {
   styled("word gaps of 6 dits, 20 wpm", [](KeyingStyle& s) { s.word_gap = 6; });
   // 13 wpm effective with letters at 20 gives gaps of 7.5 and 16 dits
   // (counts 15 and 32): the learner keys the gaps around those.
-  styled("Farnsworth: 20 wpm letters, gaps 6-8 and 15-20", [](KeyingStyle& s) {
-    s.character_gap = 6, s.character_gap_max = 8, s.word_gap = 15, s.word_gap_max = 20;
-  });
+  styled("Farnsworth: 20 wpm letters, gaps 6-8 and 15-20",
+         [](KeyingStyle& s) { s.character_gap = 6, s.character_gap_max = 8, s.word_gap = 15, s.word_gap_max = 20; });
   out.back().name += ", settings 13 wpm effective";
   out.back().effective_wpm = 13;
   out.back().extra_gap = 4;
@@ -230,9 +231,8 @@ std::vector<Row> rows() {
   styled("uneven gaps: character gaps 3-5, 20 wpm", [](KeyingStyle& s) { s.character_gap_max = 5; });
   // A learner's commonest flaw: letters run together.
   styled("letters run together: character gaps 1.8, 15 wpm", [](KeyingStyle& s) { s.wpm = 15, s.character_gap = 1.8; });
-  styled("letters run together: character gaps 1.6-2.2, 15 wpm", [](KeyingStyle& s) {
-    s.wpm = 15, s.character_gap = 1.6, s.character_gap_max = 2.2;
-  });
+  styled("letters run together: character gaps 1.6-2.2, 15 wpm",
+         [](KeyingStyle& s) { s.wpm = 15, s.character_gap = 1.6, s.character_gap_max = 2.2; });
   styled("slowing down 2.5:1, 25 then 10 wpm", [](KeyingStyle& s) { s.wpm = 25, s.later_wpm = 10; });
   styled("3 wpm", [](KeyingStyle& s) { s.wpm = 3; });
   return out;

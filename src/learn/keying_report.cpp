@@ -58,7 +58,8 @@ std::string line(const char* format, ...) {
 
 std::string advice_for(const KeyingReport& r) {
   if (r.characters_needed > 0)
-    return "Key " + std::to_string(r.characters_needed) + (r.characters_needed == 1 ? " more character" : " more characters") +
+    return "Key " + std::to_string(r.characters_needed) +
+           (r.characters_needed == 1 ? " more character" : " more characters") +
            " first: the report needs dits, dahs and gaps.";
   if (!r.enough) return "Key a few words first: the report needs dits, dahs and gaps.";
   const Standard standards[] = {
@@ -114,8 +115,9 @@ std::string tenths(int hundredths) {
 }
 
 KeyingReport make_keying_report(std::span<const std::uint32_t> marks, std::span<const std::uint32_t> spaces,
-                                std::uint32_t a, std::uint32_t b, std::uint32_t c, std::span<const std::uint8_t> mark_kinds,
-                                std::span<const std::uint8_t> space_kinds, int characters_read) {
+                                std::uint32_t a, std::uint32_t b, std::uint32_t c,
+                                std::span<const std::uint8_t> mark_kinds, std::span<const std::uint8_t> space_kinds,
+                                int characters_read) {
   KeyingReport r;
   // Only the operator's own entries: never the rings' start values.
   auto keyed = [](std::span<const std::uint8_t> kinds, std::size_t i) {
@@ -136,7 +138,8 @@ KeyingReport make_keying_report(std::span<const std::uint32_t> marks, std::span<
     if (!keyed(space_kinds, i) || s == 0 || s >= PLACEHOLDER || s > longest_space) continue;
     (s < b ? element : s < c ? letter : word).add(s);
   }
-  if (characters_read >= 0 && characters_read < REPORT_CHARACTERS) r.characters_needed = REPORT_CHARACTERS - characters_read;
+  if (characters_read >= 0 && characters_read < REPORT_CHARACTERS)
+    r.characters_needed = REPORT_CHARACTERS - characters_read;
   if (dits.count == 0 || r.characters_needed > 0) {
     r.advice = advice_for(r);
     return r;
@@ -155,8 +158,8 @@ KeyingReport make_keying_report(std::span<const std::uint32_t> marks, std::span<
 }
 
 KeyingReport keying_report_now() {
-  return make_keying_report(mark_ring(), space_ring(), dah_threshold(), character_gap_threshold(),
-                            word_gap_threshold(), mark_ring_entries(), space_ring_entries(), characters_read());
+  return make_keying_report(mark_ring(), space_ring(), dah_threshold(), character_gap_threshold(), word_gap_threshold(),
+                            mark_ring_entries(), space_ring_entries(), characters_read());
 }
 
 std::vector<std::string> keying_report_lines(const KeyingReport& r) {

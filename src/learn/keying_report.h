@@ -17,9 +17,9 @@ struct KeyedLengths {
 };
 
 struct KeyingReport {
-  bool enough = false;  // enough dits, dahs and gaps inside letters to go by
+  bool enough = false;        // enough dits, dahs and gaps inside letters to go by
   int characters_needed = 0;  // more characters to key before there is a report
-  int wpm = 0;          // the speed of the dits
+  int wpm = 0;                // the speed of the dits
   KeyedLengths dit, dah, element_gap, letter_gap, word_gap;
   std::string advice;
 };

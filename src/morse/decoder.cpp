@@ -54,8 +54,8 @@ constexpr int GAP_HISTORY = 24;
 constexpr std::uint32_t MARK_GROUPS_APART = 410;   // 1.6
 constexpr std::uint32_t SPACE_GROUPS_APART = 384;  // 1.5
 // Gaps after characters and after words can be as close as 3 and 5 dits.
-constexpr std::uint32_t GAP_GROUPS_APART = 352;    // 1.375
-constexpr std::uint32_t GAP_WIDTH = 282;          // 1.1
+constexpr std::uint32_t GAP_GROUPS_APART = 352;  // 1.375
+constexpr std::uint32_t GAP_WIDTH = 282;         // 1.1
 constexpr std::size_t FEW_GAPS = 6;
 // A mark at least this far above the dits (and at most 0.72 of a dah)
 // lies between the groups.
@@ -77,7 +77,7 @@ constexpr std::uint32_t HELD_WORD_GAP = 320;
 constexpr std::uint32_t EVEN_GAPS_APART = 320;
 constexpr std::size_t EVEN_GAPS = 3;  // that many at least
 constexpr std::uint32_t ABOVE_EVEN_GAPS = 371;
-constexpr std::uint32_t FEW_GAPS_APART = 512;      // 2
+constexpr std::uint32_t FEW_GAPS_APART = 512;  // 2
 // A space this many element gaps long is a pause, not a gap the operator
 // means: it does not move the word threshold.
 constexpr std::uint32_t PAUSE_GAPS = 40;
@@ -102,7 +102,7 @@ struct State {
   std::int16_t characters_read = 0;  // characters decoded, up to a few hundred
   std::int16_t mark_index = 0;
   std::int16_t space_index = 0;
-  std::int16_t mark_count = 0;   // entries keyed so far, at most 30
+  std::int16_t mark_count = 0;  // entries keyed so far, at most 30
   std::int16_t space_count = 0;
 
   // Until the first mark and space, the thresholds follow the sending speed.
@@ -144,7 +144,7 @@ struct State {
   std::int16_t marks_since = DECODER_RING_SIZE;
   std::int16_t spaces_since = DECODER_RING_SIZE;
   std::int16_t character_between = 0;  // marks of the character being keyed between the groups
-  bool word_held = false;  // the last character had such marks only
+  bool word_held = false;              // the last character had such marks only
 
   std::array<char, QUEUE_SIZE> queue{};
   // For each element queued, the gap that followed it inside its run.
@@ -181,7 +181,9 @@ std::uint32_t times_q8(std::uint32_t v, std::uint32_t q8) {
 // was keyed before has no say in the groups any more.
 void slowed_down(std::uint32_t dit) {
   const std::uint64_t old_dit = std::max<std::uint32_t>(state.run_dit, 1);
-  auto scaled = [&](std::uint32_t v) { return static_cast<std::uint32_t>(static_cast<std::uint64_t>(v) * dit / old_dit); };
+  auto scaled = [&](std::uint32_t v) {
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(v) * dit / old_dit);
+  };
   state.dit = dit;
   state.threshold_a = geometric_mean(dit, times_q8(dit, state.dah_ratio));
   state.threshold_s = 2 * dit;
@@ -209,8 +211,11 @@ void update_c() {
 void start_from_speed() {
   if (state.mark_count > 0 || state.space_count > 0) return;
   const std::uint32_t count = std::max<std::uint32_t>(count_length(), 1);
-  auto counts = [&](char letter) { return count * static_cast<std::uint32_t>(std::max<std::int16_t>(timing_count(letter), 1)); };
-  const std::uint32_t dit = counts('s'), dah = counts('l'), inside = counts('q'), after = counts('c'), word = counts('w');
+  auto counts = [&](char letter) {
+    return count * static_cast<std::uint32_t>(std::max<std::int16_t>(timing_count(letter), 1));
+  };
+  const std::uint32_t dit = counts('s'), dah = counts('l'), inside = counts('q'), after = counts('c'),
+                      word = counts('w');
   state.dit = dit;
   state.dah_ratio = static_cast<std::uint32_t>(static_cast<std::uint64_t>(dah) * 256 / dit);
   state.threshold_a = geometric_mean(dit, dah);
@@ -250,13 +255,13 @@ void store(DurationRing& ring, RingEntries& kinds, std::int16_t& index, std::int
   if (count < DECODER_RING_SIZE) ++count;
 }
 
-void record_mark(std::uint32_t length, bool held) {
+void record_mark(std::uint32_t length, bool held, bool known) {
   store(state.marks, state.mark_kinds, state.mark_index, state.mark_count, length, held ? RING_HELD : RING_KEYED);
   if (state.marks_since < DECODER_RING_SIZE) ++state.marks_since;
   if (held) return;  // far outside the operator's range: nothing to learn from
   std::array<std::uint32_t, DECODER_RING_SIZE> buffer;
-  const auto marks = latest(state.marks, state.mark_kinds, state.mark_index, std::min(state.mark_count, state.marks_since),
-                            MARK_WINDOW, buffer);
+  const auto marks = latest(state.marks, state.mark_kinds, state.mark_index,
+                            std::min(state.mark_count, state.marks_since), MARK_WINDOW, buffer);
   if (marks.empty()) return;
   const TwoClusters groups = two_clusters(marks, MARK_GROUPS_APART);
   if (groups.found) {
@@ -274,7 +279,11 @@ void record_mark(std::uint32_t length, bool held) {
     state.threshold_a = geometric_mean(state.dit, times_q8(state.dit, dah_ratio));
   }
   state.threshold_s = 2 * state.dit;
-  auto as_keyed = [](std::uint32_t v) { return static_cast<std::uint32_t>(static_cast<std::uint64_t>(v) * state.dit / state.start_dit); };
+  auto as_keyed = [](std::uint32_t v) {
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(v) * state.dit / state.start_dit);
+  };
+  // A keyer's marks are timed from the sending speed: nothing to follow.
+  if (known) return;
   if (state.space_count == 0) {
     // No gap keyed yet: the first one is judged at the operator's speed.
     state.element_gap = std::max<std::uint32_t>(as_keyed(state.start_gap), 1);
@@ -318,8 +327,8 @@ void learn_character_gap(std::uint32_t length) {
   } else if (!state.words_seen) {
     // Character gaps only so far (those below the word threshold): the
     // word threshold stays above them.
-    const std::size_t m = static_cast<std::size_t>(
-        std::lower_bound(gaps.begin(), gaps.end(), word_ratio_now) - gaps.begin());
+    const std::size_t m =
+        static_cast<std::size_t>(std::lower_bound(gaps.begin(), gaps.end(), word_ratio_now) - gaps.begin());
     if (m == 0) return;
     const std::span<const std::uint32_t> characters = gaps.first(m);
     state.character_ratio = characters[(m - 1) / 2];
@@ -341,18 +350,20 @@ void record_space(std::uint32_t length) {
   // have no say in that.
   std::array<std::uint32_t, DECODER_RING_SIZE> buffer;
   if (state.spaces_since < DECODER_RING_SIZE) ++state.spaces_since;
-  auto spaces = latest(state.spaces, state.space_kinds, state.space_index, std::min(state.space_count, state.spaces_since), SPACE_WINDOW, buffer);
+  auto spaces = latest(state.spaces, state.space_kinds, state.space_index,
+                       std::min(state.space_count, state.spaces_since), SPACE_WINDOW, buffer);
   // Word gaps and pauses are no gap inside or after a character: left in,
   // they would be the long group, and letters run close together would
   // read as one.
-  spaces = spaces.first(static_cast<std::size_t>(
-      std::lower_bound(spaces.begin(), spaces.end(), state.threshold_c) - spaces.begin()));
+  spaces = spaces.first(
+      static_cast<std::size_t>(std::lower_bound(spaces.begin(), spaces.end(), state.threshold_c) - spaces.begin()));
   const TwoClusters groups = two_clusters(spaces, SPACE_GROUPS_APART);
   if (groups.found) {
     state.element_gap = groups.short_median;
     state.threshold_b = groups.boundary;
-  } else if (!spaces.empty() && (spaces[(spaces.size() - 1) / 2] < b_before ||
-                                  static_cast<std::uint64_t>(spaces[(spaces.size() - 1) / 2]) * 2 < std::uint64_t{state.dit} * 3)) {
+  } else if (!spaces.empty() &&
+             (spaces[(spaces.size() - 1) / 2] < b_before ||
+              static_cast<std::uint64_t>(spaces[(spaces.size() - 1) / 2]) * 2 < std::uint64_t{state.dit} * 3)) {
     // Gaps inside characters only so far: shorter than B, or (keyed
     // slower than the sending speed) no longer than the operator's dits.
     state.element_gap = spaces[(spaces.size() - 1) / 2];
@@ -366,8 +377,10 @@ void record_space(std::uint32_t length) {
 
 void queue_symbol(char symbol) {
   state.queue[static_cast<std::size_t>(state.write_index)] = symbol;
+  state.gap_after[static_cast<std::size_t>(state.write_index)] = 0;  // until the next mark begins
   state.write_index = next_in_queue(state.write_index);
-  if (state.write_index == state.read_index) state.read_index = next_in_queue(state.read_index);  // full: drop the oldest
+  if (state.write_index == state.read_index)
+    state.read_index = next_in_queue(state.read_index);  // full: drop the oldest
 }
 
 // A character's own marks, when they fall in two groups, say which are
@@ -455,8 +468,9 @@ int decode_elements(const char* symbols, int n) {
 
 // A character that reads as one, though one gap inside it stands out: at
 // least half as long again as a gap inside a character, 1.4 times every
-// other gap in it, with characters on both sides. Letters keyed close together
-// before the gaps were learnt (or where B is high). Where it parts, or -1.
+// other gap in it, with characters on both sides: letters keyed close
+// together before the gaps were learnt (or where B is high). Where it
+// parts, or -1.
 int two_letters_run_together(const char* symbols, const std::uint32_t* gaps, int n) {
   if (n < 3) return -1;
   int longest = 0;
@@ -473,15 +487,16 @@ int two_letters_run_together(const char* symbols, const std::uint32_t* gaps, int
 }
 
 // A run of elements too long for one character, or one that no character
-// has: letters keyed closer together than the gaps so far had it. Where some of its gaps stand out
-// from the rest, the letters part there (and the gaps after characters are
-// learnt to be that short); a run of even gaps is no character at all,
-// never a letter made of its last elements.
+// has: letters keyed closer together than the gaps so far had it. Where
+// some of its gaps stand out from the rest, the letters part there (and
+// the gaps after characters are learnt to be that short); a run of even
+// gaps is no character at all, never a letter made of its last elements.
 void decode_run_apart(const char* symbols, const std::uint32_t* gaps, int n) {
   std::array<std::uint32_t, QUEUE_SIZE> sorted{};
   std::copy_n(gaps, n - 1, sorted.begin());
   std::sort(sorted.begin(), sorted.begin() + (n - 1));
-  const TwoClusters kinds = two_clusters(std::span<const std::uint32_t>(sorted.data(), static_cast<std::size_t>(n - 1)), RUN_GAPS_APART);
+  const TwoClusters kinds =
+      two_clusters(std::span<const std::uint32_t>(sorted.data(), static_cast<std::size_t>(n - 1)), RUN_GAPS_APART);
   if (!kinds.found) {
     to_outbox(0, n);
     return;
@@ -498,7 +513,6 @@ void decode_run_apart(const char* symbols, const std::uint32_t* gaps, int n) {
   update_c();
 }
 
-
 // Whether a character's marks (the `n` logged from `first` on) fit the new
 // speed: none shorter than most of its dit, no gap inside it far shorter
 // than its gap inside a character, and none keyed by a keyer.
@@ -506,9 +520,11 @@ bool fits_new_speed(int first, int n) {
   for (int i = first; i < first + n; ++i) {
     const LoggedMark& m = state.mark_log[static_cast<std::size_t>(i)];
     if (m.kind == '.' || m.kind == '-') return false;
-    if (m.kind != HELD_SYMBOL && static_cast<std::uint64_t>(m.length) * 256 < static_cast<std::uint64_t>(state.dit) * SLOW_MARK)
+    if (m.kind != HELD_SYMBOL &&
+        static_cast<std::uint64_t>(m.length) * 256 < static_cast<std::uint64_t>(state.dit) * SLOW_MARK)
       return false;
-    if (i + 1 < first + n && static_cast<std::uint64_t>(m.gap) * 256 < static_cast<std::uint64_t>(state.element_gap) * SLOW_GAP)
+    if (i + 1 < first + n &&
+        static_cast<std::uint64_t>(m.gap) * 256 < static_cast<std::uint64_t>(state.element_gap) * SLOW_GAP)
       return false;
   }
   return true;
@@ -551,7 +567,8 @@ void read_again_after_slowing() {
   if (all_fit) {
     // Everything handed out fits: all but the word spaces before it.
     region = entries, region_marks = marks;
-    while (region > 0 && state.delivered[static_cast<std::size_t>(state.delivered_count - region)].code == ' ') --region;
+    while (region > 0 && state.delivered[static_cast<std::size_t>(state.delivered_count - region)].code == ' ')
+      --region;
   }
   const int first = state.logged - pending - region_marks;
   // The marks read again: complete characters (and word spaces between
@@ -562,16 +579,19 @@ void read_again_after_slowing() {
   int group_start = first;
   // A mark held too long for the old speed may be a dah of the new one.
   auto symbol_of = [](const LoggedMark& m) {
-    return m.kind == '.' || m.kind == '-' ? m.kind
+    return m.kind == '.' || m.kind == '-'                                                              ? m.kind
            : m.length / HELD_DAHS > times_q8(state.dit, std::max<std::uint32_t>(state.dah_ratio, 512)) ? HELD_SYMBOL
-           : m.length < state.threshold_a ? '.' : '-';
+           : m.length < state.threshold_a                                                              ? '.'
+                                                                                                       : '-';
   };
   for (int i = first; i < state.logged && readings < OUTBOX_SIZE - 2; ++i) {
     const LoggedMark& m = state.mark_log[static_cast<std::size_t>(i)];
     if (i + 1 == state.logged || m.gap < character_b()) continue;
     const int n = i + 1 - group_start;
-    for (int j = 0; j < n && j < MAX_SYMBOLS; ++j) symbols[j] = symbol_of(state.mark_log[static_cast<std::size_t>(group_start + j)]);
-    reading[static_cast<std::size_t>(readings++)] = {n < MAX_SYMBOLS ? decode_elements(symbols, n) : 0, static_cast<std::int16_t>(n)};
+    for (int j = 0; j < n && j < MAX_SYMBOLS; ++j)
+      symbols[j] = symbol_of(state.mark_log[static_cast<std::size_t>(group_start + j)]);
+    reading[static_cast<std::size_t>(readings++)] = {n < MAX_SYMBOLS ? decode_elements(symbols, n) : 0,
+                                                     static_cast<std::int16_t>(n)};
     if (m.gap >= state.threshold_c) reading[static_cast<std::size_t>(readings++)] = {' ', 0};
     group_start = i + 1;
   }
@@ -591,16 +611,19 @@ void read_again_after_slowing() {
       state.element_length[static_cast<std::size_t>(state.elements)] = m.kind != 0 ? 0 : m.length;
       ++state.elements;
     }
-    state.gap_after[static_cast<std::size_t>(state.write_index)] = m.gap;
+    const auto at = static_cast<std::size_t>(state.write_index);
     queue_symbol(symbol_of(m));
+    state.gap_after[at] = m.gap;
   }
   if (same) {
-    for (int k = region; k < readings; ++k) state.outbox[static_cast<std::size_t>(state.outbox_count++)] = reading[static_cast<std::size_t>(k)];
+    for (int k = region; k < readings; ++k)
+      state.outbox[static_cast<std::size_t>(state.outbox_count++)] = reading[static_cast<std::size_t>(k)];
     return;
   }
   state.delivered_count = static_cast<std::int16_t>(state.delivered_count - region);
   if (region > 0) to_outbox(DECODER_TAKE_BACK - region, 0);
-  for (int k = 0; k < readings; ++k) to_outbox(reading[static_cast<std::size_t>(k)].code, reading[static_cast<std::size_t>(k)].marks);
+  for (int k = 0; k < readings; ++k)
+    to_outbox(reading[static_cast<std::size_t>(k)].code, reading[static_cast<std::size_t>(k)].marks);
 }
 
 }  // namespace
@@ -636,16 +659,17 @@ void key_up_as(FineTime t, char element) {
     if (beyond && state.logged > 0) {
       const LoggedMark& before = state.mark_log[static_cast<std::size_t>(state.logged - 1)];
       const std::uint64_t b = before.length;
-      dit_then_dah = before.kind == 0 && before.gap != 0 && b * 100 >= std::uint64_t{length} * 22 &&
-                     b * 100 <= std::uint64_t{length} * 45 && b * 256 >= dit * SLOWER_DIT &&
-                     static_cast<std::uint64_t>(before.gap) * 256 >= static_cast<std::uint64_t>(state.element_gap) * SLOWER_DIT;
+      dit_then_dah =
+          before.kind == 0 && before.gap != 0 && b * 100 >= std::uint64_t{length} * 22 &&
+          b * 100 <= std::uint64_t{length} * 45 && b * 256 >= dit * SLOWER_DIT &&
+          static_cast<std::uint64_t>(before.gap) * 256 >= static_cast<std::uint64_t>(state.element_gap) * SLOWER_DIT;
     }
     if (state.between_run >= (beyond ? BEYOND_RUN : BETWEEN_RUN) || dit_then_dah) {
       // The new dit: this mark, or this dah's share of it, or the shortest
       // mark of the run when the run holds dits and dahs of the new speed.
-      std::uint32_t new_dit =
-          beyond ? static_cast<std::uint32_t>(static_cast<std::uint64_t>(length) * 256 / std::max<std::uint32_t>(state.dah_ratio, 256))
-                 : length;
+      std::uint32_t new_dit = beyond ? static_cast<std::uint32_t>(static_cast<std::uint64_t>(length) * 256 /
+                                                                  std::max<std::uint32_t>(state.dah_ratio, 256))
+                                     : length;
       if (beyond) {
         std::uint32_t shortest = length;
         const int run = std::min<int>(std::max<int>(state.between_run, 2), state.logged + 1);
@@ -662,10 +686,11 @@ void key_up_as(FineTime t, char element) {
     const bool held = !known && length / HELD_DAHS > times_q8(state.dit, std::max<std::uint32_t>(state.dah_ratio, 512));
     // Learnt from first: a mark between two groups is judged with itself
     // among them.
-    record_mark(length, held);
+    record_mark(length, held, known);
     if (state.elements < MAX_SYMBOLS) {
       state.element_at[static_cast<std::size_t>(state.elements)] = state.write_index;
-      state.element_length[static_cast<std::size_t>(state.elements)] = known || held ? 0 : std::max<std::uint32_t>(length, 1);
+      state.element_length[static_cast<std::size_t>(state.elements)] =
+          known || held ? 0 : std::max<std::uint32_t>(length, 1);
       ++state.elements;
     }
     queue_symbol(held ? HELD_SYMBOL : known ? element : length < state.threshold_a ? '.' : '-');
@@ -688,7 +713,8 @@ void key_down(FineTime t) {
     if (state.character_in_progress && length >= character_b()) {
       end_character();
     } else if (state.character_in_progress) {
-      const std::int16_t last = static_cast<std::int16_t>(state.write_index == 0 ? QUEUE_SIZE - 1 : state.write_index - 1);
+      const std::int16_t last =
+          static_cast<std::int16_t>(state.write_index == 0 ? QUEUE_SIZE - 1 : state.write_index - 1);
       state.gap_after[static_cast<std::size_t>(last)] = std::max<std::uint32_t>(length, 1);
     }
   }
@@ -818,7 +844,8 @@ std::uint32_t word_gap_threshold() {
 
 std::string decoder_pending_symbols() {
   std::string out;
-  for (std::int16_t i = state.read_index; i != state.write_index; i = next_in_queue(i)) out += state.queue[static_cast<std::size_t>(i)];
+  for (std::int16_t i = state.read_index; i != state.write_index; i = next_in_queue(i))
+    out += state.queue[static_cast<std::size_t>(i)];
   return out;
 }
 

@@ -72,7 +72,9 @@ bool take_back(int n) {
     type_char(' ');
     first = k;
   }
-  if (first >= 0) set_text_cursor(state.answers[static_cast<std::size_t>(first)].column, state.answers[static_cast<std::size_t>(first)].row);
+  if (first >= 0)
+    set_text_cursor(state.answers[static_cast<std::size_t>(first)].column,
+                    state.answers[static_cast<std::size_t>(first)].row);
   state.count -= n;
   return true;
 }

@@ -110,7 +110,8 @@ TEST(KeyingReport, OnlyKeyedEntriesCountAndTooFewCharactersSaySo) {
     r.spaces.push_back(7 * DIT);
     space_kinds.push_back(RING_UNKEYED);
   }
-  const KeyingReport k = make_keying_report(r.marks, r.spaces, 2 * DIT, 2 * DIT, 13 * DIT / 2, mark_kinds, space_kinds, 10);
+  const KeyingReport k =
+      make_keying_report(r.marks, r.spaces, 2 * DIT, 2 * DIT, 13 * DIT / 2, mark_kinds, space_kinds, 10);
   ASSERT_TRUE(k.enough);
   EXPECT_EQ(k.dah.count, 8);
   EXPECT_EQ(k.word_gap.count, 1);

@@ -143,11 +143,15 @@ std::string decode(const std::vector<Transition>& keying, std::mt19937& rng) {
   for (;;) {
     const FineTime t = test::sim().now();
     if (down != was_down) {
-      if (down) key_down(t); else key_up(t);
+      if (down)
+        key_down(t);
+      else
+        key_up(t);
       was_down = down;
     }
     for (int r; (r = decoder_poll(test::sim().now())) != -1;) {
-      if (const int n = taken_back(r)) out.erase(out.size() - std::min<std::size_t>(static_cast<std::size_t>(n), out.size()));
+      if (const int n = taken_back(r))
+        out.erase(out.size() - std::min<std::size_t>(static_cast<std::size_t>(n), out.size()));
       if (r >= 0) out += r == 0 ? '#' : static_cast<char>(r);
     }
 
@@ -211,8 +215,10 @@ TEST_F(Decoder, ReadsTheFirstWordOfUnevenShortAndFarnsworthGaps) {
     return s;
   };
   const Case cases[] = {
-      {"character gaps of 4.5-5 dits", 0, style([](Style& s) { s.character_gap_tenths = 45, s.character_gap_max_tenths = 50; })},
-      {"word gaps of 4.6 dits", 0, style([](Style& s) { s.jitter_percent = 0, s.word_gap_tenths = s.word_gap_max_tenths = 46; })},
+      {"character gaps of 4.5-5 dits", 0,
+       style([](Style& s) { s.character_gap_tenths = 45, s.character_gap_max_tenths = 50; })},
+      {"word gaps of 4.6 dits", 0,
+       style([](Style& s) { s.jitter_percent = 0, s.word_gap_tenths = s.word_gap_max_tenths = 46; })},
       {"Farnsworth at 13 of 20 wpm", 13, style([](Style& s) {
          s.character_gap_tenths = 60, s.character_gap_max_tenths = 80;
          s.word_gap_tenths = 150, s.word_gap_max_tenths = 200;
@@ -425,7 +431,8 @@ TEST_F(Decoder, ReadsEveryWayPeopleKey) {
       {"Farnsworth", style([](Style& s) {
          s.character_gap_tenths = 60, s.character_gap_max_tenths = 80;
          s.word_gap_tenths = 150, s.word_gap_max_tenths = 200;
-       }), 5},
+       }),
+       5},
       {"slowing down 2:1", style([](Style& s) { s.wpm = 30, s.later_wpm = 15; }), 20},
       {"speeding up 2:1", style([](Style& s) { s.wpm = 15, s.later_wpm = 30; }), 15},
       {"uneven gaps: character gaps of 3-5 dits",
@@ -471,10 +478,13 @@ TEST_F(Decoder, ReadsWhatTheSenderSends) {
   std::vector<Transition> keying;
   static std::vector<Transition>* sink = nullptr;
   sink = &keying;
-  set_signal_hooks([](int) { sink->push_back({signal_time(), true}); },
-                   [] {
-                     if (!sink->empty() && sink->back().down) sink->push_back({signal_time(), false});
-                   });
+  set_signal_hooks(
+      [](int) {
+        sink->push_back({signal_time(), true});
+      },
+      [] {
+        if (!sink->empty() && sink->back().down) sink->push_back({signal_time(), false});
+      });
   const std::string text = "CQ CQ DE KESMO = PSE K ";
   const FineTime start = test::sim().now();
   for (char ch : text) {
@@ -492,7 +502,6 @@ TEST_F(Decoder, ReadsWhatTheSenderSends) {
   const std::string got = decode(keying, rng);
   EXPECT_EQ(edits_after_any_prefix(got, "DE KESMO = PSE K "), 0u) << got;
 }
-
 
 // --- hands a learner has: a table-driven keyer ---
 
@@ -642,7 +651,8 @@ TEST_F(Decoder, ASlowingDownReadsTheSlowerWordAgain) {
   for (const Case c : {Case{25, 10}, Case{20, 10}, Case{20, 8}, Case{40, 15}, Case{15, 5}, Case{30, 20}, Case{25, 5}})
     for (const char* word : {"HELLO", "TEST", "PARIS", "CQ CQ", "BCUTC", "NIGCJ", "EE3 73"})
       for (int jitter : {0, 10}) {
-        SCOPED_TRACE(testing::Message() << c.from << " then " << c.to << " wpm, " << word << ", jitter " << jitter << "%");
+        SCOPED_TRACE(testing::Message() << c.from << " then " << c.to << " wpm, " << word << ", jitter " << jitter
+                                        << "%");
         const std::string got =
             read_keyed({{"PARIS CQ", hand(c.from, 30, 70, jitter), 70}, {word, hand(c.to, 30, 70, jitter)}}, c.from, 2);
         EXPECT_EQ(got, "PARIS CQ " + std::string(word) + " ");
@@ -664,7 +674,10 @@ TEST_F(Decoder, NoCorrectionsWhereTheyAreOff) {
   bool took_back = false;
   for (const Transition& e : keying) {
     at(e.at);
-    if (e.down) key_down(e.at); else key_up(e.at);
+    if (e.down)
+      key_down(e.at);
+    else
+      key_up(e.at);
     for (int r; (r = decoder_poll(e.at)) != -1;) took_back = took_back || taken_back(r) != 0;
   }
   decoder_set_corrections(true);

@@ -61,11 +61,13 @@ TEST_F(DecodedText, NothingElseIsEverTakenBack) {
   const Case cases[] = {
       {"a key typed after it", [] { type_char('x'); }, "TTxHE"},
       {"the cursor moved away", [] { set_text_cursor(10, 1); }, "TT        HE"},
-      {"a cell written over", [] {
+      {"a cell written over",
+       [] {
          set_text_cursor(1, 1);
          type_char('y');
          set_text_cursor(2, 1);
-       }, "TyHE"},
+       },
+       "TyHE"},
       {"the keying skipped (a menu)", [] { forget_decoded_text(); }, "TTHE"},
   };
   for (const Case& c : cases) {
