@@ -617,6 +617,31 @@ TEST_F(Decoder, OverLongPatternsAreNoCharacter) {
     }
 }
 
+// A paddle squeezed too long: the keyer's elements, each told as what it
+// was and evenly spaced, are no character either, however they end.
+TEST_F(Decoder, AKeyersSqueezeTooLongIsNoCharacter) {
+  for (const char* pattern : {"-.-.-.-.-", ".-.-.-.-.", "........", "-.-.-.-"}) {
+    SCOPED_TRACE(pattern);
+    test::sim().reset();
+    set_speed(20);
+    decoder_to_start();
+    std::string out;
+    FineTime t = now() + 100'000;
+    auto element = [&](char e, std::uint32_t gap) {
+      key_down(t);
+      t += e == '.' ? 71'590u : 3 * 71'590u;
+      key_up_as(t, e);
+      t += gap;
+    };
+    for (const char* e = "-.-."; *e; ++e) element(*e, e[1] ? 71'590 : 3 * 71'590);  // C
+    for (const char* e = pattern; *e; ++e) element(*e, e[1] ? 71'590 : 3 * 71'590);
+    element('.', 10 * 71'590);  // E
+    for (FineTime at = t - 10 * 71'590; static_cast<std::int32_t>(t - at) > 0; at += 20'000)
+      for (int r; (r = decoder_poll(at)) != -1;) out += r == 0 ? '#' : static_cast<char>(r);
+    EXPECT_EQ(out, "C#E ");
+  }
+}
+
 // A key held for seconds is no dah to learn from and no character: what
 // follows reads as it would without it, at the start or after words.
 TEST_F(Decoder, ALongHoldTeachesNothing) {
