@@ -57,7 +57,7 @@ constexpr std::uint32_t SPACE_GROUPS_APART = 384;  // 1.5
 constexpr std::uint32_t GAP_GROUPS_APART = 352;  // 1.375
 constexpr std::uint32_t GAP_WIDTH = 282;         // 1.1
 constexpr std::size_t FEW_GAPS = 6;
-// A mark at least this far above the dits (and at most 0.72 of a dah)
+// A mark at least this far above the dits (and at most 0.8 of a dah)
 // lies between the groups.
 constexpr std::uint32_t BETWEEN_DITS = 461;  // 1.8
 // This many marks in a row between the groups are a change of speed.
@@ -138,7 +138,7 @@ struct State {
   std::int16_t elements = 0;
   std::uint32_t held_b = 0;
   std::int16_t between_run = 0;  // marks in a row between the groups
-  std::uint32_t run_dit = 0, run_dah = 0;
+  std::uint32_t run_dit = 0, run_dah = 0, run_gap = 0;
   // Marks and spaces keyed since the operator last slowed down: only they
   // say where the groups lie now.
   std::int16_t marks_since = DECODER_RING_SIZE;
@@ -644,12 +644,20 @@ void key_up_as(FineTime t, char element) {
     // speed's dit. A run of them is judged against the groups as they were
     // when it began (its own marks soon move them); once it is a change of
     // speed, the gaps inside the character may be as long as the mark.
-    if (state.between_run == 0) state.run_dit = state.dit, state.run_dah = times_q8(state.dit, state.dah_ratio);
+    if (state.between_run == 0)
+      state.run_dit = state.dit, state.run_dah = times_q8(state.dit, state.dah_ratio),
+      state.run_gap = state.element_gap;
     const std::uint64_t dit = state.run_dit, dah = state.run_dah;
     const bool beyond = !known && static_cast<std::uint64_t>(length) * 256 >= dah * BEYOND_DAHS;
     bool slowed = false;
-    const bool between = !known && !beyond && static_cast<std::uint64_t>(length) * 256 >= dit * BETWEEN_DITS &&
-                         static_cast<std::uint64_t>(length) * 25 <= dah * 18;
+    // Between the groups, after a gap longer than one inside a character
+    // (a short dah inside a letter is no new dit).
+    const std::uint64_t gap_before =
+        state.logged > 0 ? state.mark_log[static_cast<std::size_t>(state.logged - 1)].gap : 0;
+    const bool after_long_gap = gap_before == 0 || gap_before * 256 >= std::uint64_t{state.run_gap} * SLOWER_DIT;
+    const bool between = !known && !beyond && after_long_gap &&
+                         static_cast<std::uint64_t>(length) * 256 >= dit * BETWEEN_DITS &&
+                         static_cast<std::uint64_t>(length) * 5 <= dah * 4;
     state.between_run = between || beyond ? static_cast<std::int16_t>(std::min(state.between_run + 1, 100)) : 0;
     if (between || beyond) ++state.character_between;
     // A mark far beyond the dahs right after one a third as long, both

@@ -673,7 +673,8 @@ TEST_F(Decoder, ASlowingDownReadsTheSlowerWordAgain) {
   struct Case {
     int from, to;
   };
-  for (const Case c : {Case{25, 10}, Case{20, 10}, Case{20, 8}, Case{40, 15}, Case{15, 5}, Case{30, 20}, Case{25, 5}})
+  for (const Case c :
+       {Case{25, 10}, Case{20, 10}, Case{18, 9}, Case{20, 8}, Case{40, 15}, Case{15, 5}, Case{30, 20}, Case{25, 5}})
     for (const char* word : {"HELLO", "TEST", "PARIS", "CQ CQ", "BCUTC", "NIGCJ", "EE3 73"})
       for (int jitter : {0, 10}) {
         SCOPED_TRACE(testing::Message() << c.from << " then " << c.to << " wpm, " << word << ", jitter " << jitter
