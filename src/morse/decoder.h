@@ -11,7 +11,11 @@
 // does not move them). A character's own marks, when they fall in two
 // groups, decide its dits and dahs; a run of marks between the dits and
 // dahs, or far beyond the dahs, is a slowing down, and everything scales
-// to it at once.
+// to it at once, and the word keyed at the new speed is read again (the
+// poll then takes back what it gave of it). Letters run together part at
+// the gaps that stand out among theirs; a run of even gaps too long for
+// a character is none. A pause teaches nothing about the gaps, nor a key
+// held far beyond the dahs about the marks.
 #pragma once
 
 #include <array>
