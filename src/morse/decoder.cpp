@@ -43,6 +43,9 @@ constexpr char HELD_SYMBOL = '=';
 // Inside a run too long for one character, gaps this much longer (/256)
 // than the rest are where the letters were meant to part.
 constexpr std::uint32_t RUN_GAPS_APART = 346;  // 1.35
+// Gaps after characters at most this much (/256) longer than those inside
+// one: a hand that runs letters together.
+constexpr std::uint32_t RUN_TOGETHER_RATIO = 563;  // 2.2
 
 // How much of the operator's recent keying the thresholds follow: few
 // enough marks and spaces that a change of speed is followed within about a
@@ -129,6 +132,9 @@ struct State {
   std::int16_t gap_index = 0;
   std::int16_t gap_count = 0;
   bool words_seen = false;  // the gaps have shown two kinds
+  // The operator's gaps after characters, as a multiple of those inside
+  // one (/256), once the spaces have parted into the two; 0 before.
+  std::uint32_t parted_ratio = 0;
 
   // The character being keyed: where its elements wait in the queue, their
   // lengths (0 for a keyer's element, whose kind is known), and how long a
@@ -361,6 +367,8 @@ void record_space(std::uint32_t length) {
   if (groups.found) {
     state.element_gap = groups.short_median;
     state.threshold_b = groups.boundary;
+    state.parted_ratio =
+        static_cast<std::uint32_t>(static_cast<std::uint64_t>(groups.long_median) * 256 / groups.short_median);
   } else if (!spaces.empty() &&
              (spaces[(spaces.size() - 1) / 2] < b_before ||
               static_cast<std::uint64_t>(spaces[(spaces.size() - 1) / 2]) * 2 < std::uint64_t{state.dit} * 3)) {
@@ -472,7 +480,8 @@ int decode_elements(const char* symbols, int n) {
 // together before the gaps were learnt (or where B is high). Where it
 // parts, or -1.
 int two_letters_run_together(const char* symbols, const std::uint32_t* gaps, int n) {
-  if (n < 3) return -1;
+  // A hand whose letter gaps are known to be wide keys no letters together.
+  if (n < 3 || state.parted_ratio > RUN_TOGETHER_RATIO) return -1;
   int longest = 0;
   std::uint32_t others = 0;
   for (int i = 1; i + 1 < n; ++i)

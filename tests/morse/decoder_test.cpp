@@ -568,6 +568,35 @@ TEST_F(Decoder, ReadsLettersRunTogether) {
         }
 }
 
+// A steady hand's letter with one gap inside it long, though shorter than
+// its letter gaps: one letter still, never two.
+TEST_F(Decoder, AnUnevenGapInsideALetterOfASteadyHandStays) {
+  for (const char* pattern : {".--.", "..---", "-.-.", "--.."}) {
+    SCOPED_TRACE(pattern);
+    test::sim().reset();
+    set_speed(20);
+    decoder_to_start();
+    std::mt19937 rng(6);
+    auto keying = key_text("PARIS CQ ", now() + 100'000, hand(20, 30), rng);
+    decode(keying, rng);
+    // Half as long again as the others, and just short of B.
+    const std::uint32_t long_gap = character_gap_threshold() * 9 / 10;
+    ASSERT_GE(long_gap, 71'590u * 3 / 2);
+    test::sim().reset();
+    decoder_to_start();
+    FineTime t = keying.back().at + 7 * 71'590;
+    for (const char* e = pattern; *e; ++e) {
+      keying.push_back({t, true});
+      t += *e == '.' ? 71'590 : 3 * 71'590;
+      keying.push_back({t, false});
+      t += e == pattern + 1 ? long_gap : 71'590;
+    }
+    const std::string want =
+        std::string("PARIS CQ ") + static_cast<char>(decode_pattern(std::string(pattern) + " ")) + " ";
+    EXPECT_EQ(decode(keying, rng), want);
+  }
+}
+
 // A pause after a short first word is a pause: what follows reads as it
 // would after a long word.
 TEST_F(Decoder, APauseAfterAShortFirstWordCostsNothing) {
