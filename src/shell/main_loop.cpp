@@ -21,6 +21,7 @@
 #include "platform/platform.h"
 #include "screen/video.h"
 #include "settings/modes.h"
+#include "shell/decoded_text.h"
 #include "shell/help.h"
 #include "shell/keying.h"
 #include "shell/paddle_keying.h"
@@ -250,7 +251,7 @@ void one_pass() {
   }
 
   feed_keying(fine_time_now(), take_decoded);
-  take_decoded(decoder_poll(fine_time_now()));
+  if (const int r = decoder_poll(fine_time_now()); r != -1) hand_on_decoded(r, take_decoded);
 
   const char sending = descriptor(DESC_SENDING);
   if (sending == 'n') last_sent = -1;
