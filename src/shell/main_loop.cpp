@@ -276,9 +276,10 @@ void take_copied(int decoded) {
     to_copy.pop_front();
   } else {
     // The buzz would drown the character sounding: it is cut and sent
-    // again whole afterwards.
+    // again whole afterwards. In the gap after it, the buzz only makes the
+    // gap longer.
     const Cell at{text_cursor_column(), text_cursor_row()};
-    if (sender_busy() && !sending_typed() && last_sent != -1 && last_sent != ' ') {
+    if (sender_marks_ahead() && !sending_typed() && last_sent != -1 && last_sent != ' ') {
       sender_stop();
       if (!to_copy.empty() && to_copy.back().column == at.column && to_copy.back().row == at.row) to_copy.pop_back();
       last_sent = -1;
