@@ -15,6 +15,7 @@
 #include "learn/learning_tables.h"
 #include "menus/dialogs.h"
 #include "menus/menu_system.h"
+#include "menus/menu_tree.h"
 #include "menus/popups.h"
 #include "morse/decoder.h"
 #include "morse/tables.h"
@@ -404,7 +405,8 @@ constexpr CommandRow COMMANDS[] = {
      .query = [](std::string_view) { return cassette_motor_setting(-1); },
      .closes = one,
      .trims = true},
-    // Next text (n) or random text (r) from the file; F6 the same source again.
+    // Next text (n) or random text (r) from the file; F6 the same source
+    // again, which for code groups is the sg command.
     {.keyword = "s",
      .menu_text = " Screen ",
      .hot_keys = {{{KEY_ALT_N, 'n'}, {KEY_ALT_R, 'r'}, {KEY_F6, 0, text_source_letter}}},
@@ -434,7 +436,7 @@ constexpr CommandRow COMMANDS[] = {
      .trims = true},
     {.keyword = "cm", .menu_text = " Modes ", .perform = descriptor_edit, .query = descriptor_letter, .closes = one,
      .trims = true},
-    {.keyword = "ct", .perform = nothing},
+    {.keyword = "ct", .perform = nothing},  // no item: does nothing
     {.keyword = "cl",
      .menu_text = " Look and feel ",
      .perform = look_and_feel,
@@ -541,6 +543,8 @@ void install_commands() {
   host.after_command = update_menu_availability;
   host.keys_typed = [] { set_replay_flag(false); };
   set_menu_host(host);
+  for (const CommandRow& row : COMMANDS)
+    if (!row.menu_text.empty()) give_command_item_text(row.keyword, row.menu_text.data());
 }
 
 OptionKeyword find_option_keyword(std::string_view command) {
