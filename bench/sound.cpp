@@ -10,8 +10,9 @@
 // its mapping from FineTime to samples while nothing sounds. So the
 // recording is read through that mapping: each edge stands for the time the
 // mapping in force when it was placed gives its sample (the speaker reports
-// the mapping as the FineTime of sample 0). A mark's length is taken from
-// its samples alone.
+// the mapping as the FineTime of its first sample, and DiskOutput says how
+// much of SDL's silence comes before that in the file). A mark's length is
+// taken from its samples alone.
 //
 // Rows (tab-separated, as bench/lib.sh describes):
 // - effective speed: words from the recording over the time they took, after
@@ -73,9 +74,10 @@ void logged_off() {
   element_off();
 }
 
-// Every change the speaker was given, with the FineTime that the stream's
-// first sample stood for right after it was given: the mapping the speaker
-// placed it by (the mapping moves only while nothing sounds or waits).
+// Every change the speaker was given, with the FineTime that the speaker's
+// first sample stood for right after it was given (the file's, once the
+// recording is finished): the mapping the speaker placed it by (the
+// mapping moves only while nothing sounds or waits).
 struct SpeakerCall {
   FineTime at = 0;
   bool on = false;
