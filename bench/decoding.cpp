@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -90,8 +91,12 @@ std::string read_with_kesmo(const Keying& k, int wpm, int effective_wpm) {
       else
         key_up(now);
     }
-    const int c = decoder_poll(now);
-    if (c >= 0) out += c == 0 ? '#' : static_cast<char>(c);
+    for (int c; (c = decoder_poll(now)) != -1;) {
+      // A correction takes back the answers it names.
+      if (const int n = taken_back(c))
+        out.erase(out.size() - std::min<std::size_t>(static_cast<std::size_t>(n), out.size()));
+      if (c >= 0) out += c == 0 ? '#' : static_cast<char>(c);
+    }
   });
   return out;
 }
@@ -104,7 +109,8 @@ std::string read_with_libcw(const Keying& k, int wpm, int extra_gap) {
   cw_set_receive_speed(wpm);
   // The gap is set through the generator (a silent one here), which
   // passes it to the receiver.
-  if (extra_gap != 0 && (cw_generator_new(CW_AUDIO_NULL, nullptr) != CW_SUCCESS || cw_set_gap(extra_gap) != CW_SUCCESS)) {
+  if (extra_gap != 0 &&
+      (cw_generator_new(CW_AUDIO_NULL, nullptr) != CW_SUCCESS || cw_set_gap(extra_gap) != CW_SUCCESS)) {
     std::fprintf(stderr, "bench_decoding: libcw takes no gap of %d\n", extra_gap);
     std::exit(1);
   }
@@ -159,11 +165,12 @@ struct Row {
 
 std::string read(const std::vector<Element>& elements, const Row& row, bool kesmo) {
   const Keying k = make_keying(elements);
-  return kesmo ? read_with_kesmo(k, row.style.wpm, row.effective_wpm) : read_with_libcw(k, row.style.wpm, row.extra_gap);
+  return kesmo ? read_with_kesmo(k, row.style.wpm, row.effective_wpm)
+               : read_with_libcw(k, row.style.wpm, row.extra_gap);
 }
 
 struct Result {
-  double rate = -1;          // percent, after the first word
+  double rate = -1;           // percent, after the first word
   int first_words_right = 0;  // of FIRST_WORD_TRIALS
 };
 
@@ -195,9 +202,8 @@ std::vector<Row> rows() {
       KeyingStyle s;
       s.wpm = wpm;
       s.jitter = jitter;
-      out.push_back({"standard " + std::to_string(wpm) + " wpm, " + std::to_string(std::lround(jitter * 100)) +
-                         "% jitter",
-                     s});
+      out.push_back(
+          {"standard " + std::to_string(wpm) + " wpm, " + std::to_string(std::lround(jitter * 100)) + "% jitter", s});
     }
   auto styled = [&](const char* name, auto&& shape) {
     KeyingStyle s;
@@ -220,6 +226,11 @@ std::vector<Row> rows() {
   styled("speeding up 2:1, 15 then 30 wpm", [](KeyingStyle& s) { s.wpm = 15, s.later_wpm = 30; });
   styled("slowing down 2:1, 30 then 15 wpm", [](KeyingStyle& s) { s.wpm = 30, s.later_wpm = 15; });
   styled("uneven gaps: character gaps 3-5, 20 wpm", [](KeyingStyle& s) { s.character_gap_max = 5; });
+  // A learner's commonest flaw: letters run together.
+  styled("letters run together: character gaps 1.8, 15 wpm", [](KeyingStyle& s) { s.wpm = 15, s.character_gap = 1.8; });
+  styled("letters run together: character gaps 1.6-2.2, 15 wpm",
+         [](KeyingStyle& s) { s.wpm = 15, s.character_gap = 1.6, s.character_gap_max = 2.2; });
+  styled("slowing down 2.5:1, 25 then 10 wpm", [](KeyingStyle& s) { s.wpm = 25, s.later_wpm = 10; });
   styled("3 wpm", [](KeyingStyle& s) { s.wpm = 3; });
   return out;
 }

@@ -57,6 +57,10 @@ std::string line(const char* format, ...) {
 }
 
 std::string advice_for(const KeyingReport& r) {
+  if (r.characters_needed > 0)
+    return "Key " + std::to_string(r.characters_needed) +
+           (r.characters_needed == 1 ? " more character" : " more characters") +
+           " first: the report needs dits, dahs and gaps.";
   if (!r.enough) return "Key a few words first: the report needs dits, dahs and gaps.";
   const Standard standards[] = {
       {&r.dah, "dahs", 300, 250, 360},
@@ -111,22 +115,32 @@ std::string tenths(int hundredths) {
 }
 
 KeyingReport make_keying_report(std::span<const std::uint32_t> marks, std::span<const std::uint32_t> spaces,
-                                std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+                                std::uint32_t a, std::uint32_t b, std::uint32_t c,
+                                std::span<const std::uint8_t> mark_kinds, std::span<const std::uint8_t> space_kinds,
+                                int characters_read) {
   KeyingReport r;
+  // Only the operator's own entries: never the rings' start values.
+  auto keyed = [](std::span<const std::uint8_t> kinds, std::size_t i) {
+    return kinds.empty() || (i < kinds.size() && kinds[i] == RING_KEYED);
+  };
   Sums dits, dahs, element, letter, word;
   // A mark far beyond a dah is a held key, a space far beyond a word gap a
   // pause: neither is part of the rhythm.
   const std::uint64_t longest_mark = 4ull * a;
   const std::uint64_t longest_space = 3ull * c;
-  for (std::uint32_t m : marks) {
-    if (m == 0 || m >= PLACEHOLDER || m > longest_mark) continue;
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    const std::uint32_t m = marks[i];
+    if (!keyed(mark_kinds, i) || m == 0 || m >= PLACEHOLDER || m > longest_mark) continue;
     (m < a ? dits : dahs).add(m);
   }
-  for (std::uint32_t s : spaces) {
-    if (s == 0 || s >= PLACEHOLDER || s > longest_space) continue;
+  for (std::size_t i = 0; i < spaces.size(); ++i) {
+    const std::uint32_t s = spaces[i];
+    if (!keyed(space_kinds, i) || s == 0 || s >= PLACEHOLDER || s > longest_space) continue;
     (s < b ? element : s < c ? letter : word).add(s);
   }
-  if (dits.count == 0) {
+  if (characters_read >= 0 && characters_read < REPORT_CHARACTERS)
+    r.characters_needed = REPORT_CHARACTERS - characters_read;
+  if (dits.count == 0 || r.characters_needed > 0) {
     r.advice = advice_for(r);
     return r;
   }
@@ -137,16 +151,15 @@ KeyingReport make_keying_report(std::span<const std::uint32_t> marks, std::span<
   r.element_gap = in_dits(element, dit);
   r.letter_gap = in_dits(letter, dit);
   r.word_gap = in_dits(word, dit);
-  // The rings start with two made-up entries each: a few real ones more
-  // are needed before the rhythm is the operator's own.
+  // A few of each before the rhythm is the operator's own.
   r.enough = dits.count >= 4 && dahs.count >= 2 && element.count >= 3;
   r.advice = advice_for(r);
   return r;
 }
 
 KeyingReport keying_report_now() {
-  return make_keying_report(mark_ring(), space_ring(), dah_threshold(), character_gap_threshold(),
-                            word_gap_threshold());
+  return make_keying_report(mark_ring(), space_ring(), dah_threshold(), character_gap_threshold(), word_gap_threshold(),
+                            mark_ring_entries(), space_ring_entries(), characters_read());
 }
 
 std::vector<std::string> keying_report_lines(const KeyingReport& r) {

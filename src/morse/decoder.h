@@ -11,7 +11,11 @@
 // does not move them). A character's own marks, when they fall in two
 // groups, decide its dits and dahs; a run of marks between the dits and
 // dahs, or far beyond the dahs, is a slowing down, and everything scales
-// to it at once.
+// to it at once, and the word keyed at the new speed is read again (the
+// poll then takes back what it gave of it). Letters run together part at
+// the gaps that stand out among theirs; a run of even gaps too long for
+// a character is none. A pause teaches nothing about the gaps, nor a key
+// held far beyond the dahs about the marks.
 #pragma once
 
 #include <array>
@@ -24,6 +28,10 @@ namespace kesmo {
 
 inline constexpr int DECODER_RING_SIZE = 30;
 using DurationRing = std::array<std::uint32_t, DECODER_RING_SIZE>;
+// What each ring entry is: never keyed (the start's placeholder), keyed, or
+// a key held far beyond the operator's dahs (kept for the histogram only).
+inline constexpr std::uint8_t RING_UNKEYED = 0, RING_KEYED = 1, RING_HELD = 2;
+using RingEntries = std::array<std::uint8_t, DECODER_RING_SIZE>;
 
 // The keying line went active (down) or inactive (up) at `at`; the same
 // state again changes nothing. Times come from the caller, in order: the
@@ -41,8 +49,18 @@ void key_up_as(FineTime at, char element);
 void decoder_reset();
 
 // At `now` (not before the last edge): -1 nothing yet, 0 an unreadable
-// character, 32 a word space, or the decoded character.
+// character, 32 a word space, or the decoded character; or, after a
+// slowing down found inside a word, DECODER_TAKE_BACK - n: the last n
+// answers it gave (characters, blanks and unreadables) are to be taken
+// back, and what follows replaces them.
 int decoder_poll(FineTime now);
+inline constexpr int DECODER_TAKE_BACK = -1000;
+// n for such an answer, 0 for any other.
+inline int taken_back(int polled) { return polled <= DECODER_TAKE_BACK ? DECODER_TAKE_BACK - polled : 0; }
+
+// Whether the decoder may take back what it gave (on at the start): off
+// where what it gave has been judged and cannot be taken back.
+void decoder_set_corrections(bool on);
 
 // When a poll would next give something with the key left as it is (the end
 // of a character at B, a word space at C); false when nothing is pending.
@@ -55,6 +73,11 @@ std::uint32_t short_mark_sum();
 // For the histograms: the last 30 marks and spaces and the thresholds.
 const DurationRing& mark_ring();
 const DurationRing& space_ring();
+// Which entries of the rings are the operator's own.
+const RingEntries& mark_ring_entries();
+const RingEntries& space_ring_entries();
+// Characters decoded since the start (counting stops at 1000).
+int characters_read();
 std::uint32_t dah_threshold();            // A
 std::uint32_t character_gap_threshold();  // B
 std::uint32_t word_gap_threshold();       // C

@@ -2,6 +2,7 @@
 
 #include "morse/decoder.h"
 #include "morse/sender.h"
+#include "shell/decoded_text.h"
 #include "shell/paddle_keying.h"
 #include "signal/fine_time.h"
 #include "signal/lines.h"
@@ -45,13 +46,12 @@ bool straight_key_sampled() {
   return !keying_line_has_edges() && !(paddles_in_use() && (keying_line() & paddle_key_lines()) != 0);
 }
 
-void drain_decoder(FineTime at, void (*decoded)(int)) {
-  for (int c; (c = decoder_poll(at)) != -1;) decoded(c);
-}
+void drain_decoder(FineTime at, void (*decoded)(int)) { drain_decoded(at, decoded); }
 
 }  // namespace
 
 void feed_keying(FineTime now, void (*decoded)(int)) {
+  follow_mode_for_corrections();
   // With a keyer chosen the paddles key too; every key edge goes to both.
   const bool paddles = paddles_in_use();
   if (paddles) paddles_begin(now);
@@ -109,6 +109,7 @@ void skip_keying() {
   }
   state.sampled_down = keying_line_active();
   decoder_reset();
+  forget_decoded_text();
   if (paddles_in_use()) skip_paddles(fine_time_now());
 }
 

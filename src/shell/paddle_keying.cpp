@@ -6,6 +6,7 @@
 #include "morse/keyer.h"
 #include "morse/sender.h"
 #include "morse/timing.h"
+#include "shell/decoded_text.h"
 #include "signal/lines.h"
 #include "signal/paddles.h"
 #include "signal/tone.h"
@@ -51,9 +52,7 @@ void contacts(bool& dit, bool& dah) {
   if (paddle_swap_setting(-1) == 'y') std::swap(dit, dah);
 }
 
-void drain_decoder(FineTime at, void (*decoded)(int)) {
-  for (int c; (c = decoder_poll(at)) != -1;) decoded(c);
-}
+void drain_decoder(FineTime at, void (*decoded)(int)) { drain_decoded(at, decoded); }
 
 // The keyer's edges due by `until`, to the outputs and the decoder.
 void pass_on_edges(FineTime until, void (*decoded)(int)) {

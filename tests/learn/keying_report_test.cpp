@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "morse/decoder.h"
+
 namespace kesmo {
 namespace {
 
@@ -93,6 +95,41 @@ TEST(KeyingReport, TooLittleKeyingSaysSo) {
   EXPECT_FALSE(r.enough);
   const auto lines = keying_report_lines(r);
   EXPECT_EQ(lines.front(), " Key a few words first: the report needs dits, dahs and gaps.");
+}
+
+// Only what the decoder marks as keyed counts, and too few characters
+// give no report but the number still to key.
+TEST(KeyingReport, OnlyKeyedEntriesCountAndTooFewCharactersSaySo) {
+  Rings r = keyed(PARIS_PARIS);
+  std::vector<std::uint8_t> mark_kinds(r.marks.size(), RING_KEYED), space_kinds(r.spaces.size(), RING_KEYED);
+  // Start values and a held key the decoder did not learn from, with
+  // lengths that would otherwise count as perfect dahs and word gaps.
+  for (int i = 0; i < 4; ++i) {
+    r.marks.push_back(3 * DIT);
+    mark_kinds.push_back(i == 0 ? RING_HELD : RING_UNKEYED);
+    r.spaces.push_back(7 * DIT);
+    space_kinds.push_back(RING_UNKEYED);
+  }
+  const KeyingReport k =
+      make_keying_report(r.marks, r.spaces, 2 * DIT, 2 * DIT, 13 * DIT / 2, mark_kinds, space_kinds, 10);
+  ASSERT_TRUE(k.enough);
+  EXPECT_EQ(k.dah.count, 8);
+  EXPECT_EQ(k.word_gap.count, 1);
+  struct Case {
+    int characters;
+    const char* first_line;
+  };
+  for (const Case& c : {Case{0, " Key 8 more characters first: the report needs dits, dahs and gaps."},
+                        Case{7, " Key 1 more character first: the report needs dits, dahs and gaps."}}) {
+    const KeyingReport few =
+        make_keying_report(r.marks, r.spaces, 2 * DIT, 2 * DIT, 13 * DIT / 2, mark_kinds, space_kinds, c.characters);
+    EXPECT_FALSE(few.enough);
+    EXPECT_EQ(keying_report_lines(few).front(), c.first_line);
+  }
+  // Nothing keyed at all: the rings as the decoder starts them.
+  const std::vector<std::uint32_t> unkeyed(30, 3 * DIT);
+  const std::vector<std::uint8_t> none(30, RING_UNKEYED);
+  EXPECT_FALSE(make_keying_report(unkeyed, unkeyed, 2 * DIT, 2 * DIT, 13 * DIT / 2, none, none, 0).enough);
 }
 
 TEST(KeyingReport, LinesShowYoursBesideStandard) {

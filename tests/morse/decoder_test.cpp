@@ -132,7 +132,7 @@ std::size_t edits_after_any_prefix(const std::string& got, const std::string& wa
 
 // Plays the transitions as the main loop meets them: it wakes at each line
 // change (a little late) or at the decoder's deadline, hands on a change of
-// the line and polls.
+// the line and polls until nothing more comes.
 std::string decode(const std::vector<Transition>& keying, std::mt19937& rng) {
   std::uniform_int_distribution<std::uint32_t> late(0, 100);
   std::string out;
@@ -142,11 +142,17 @@ std::string decode(const std::vector<Transition>& keying, std::mt19937& rng) {
   for (;;) {
     const FineTime t = test::sim().now();
     if (down != was_down) {
-      if (down) key_down(t); else key_up(t);
+      if (down)
+        key_down(t);
+      else
+        key_up(t);
       was_down = down;
     }
-    const int r = decoder_poll(test::sim().now());
-    if (r >= 0) out += r == 0 ? '#' : static_cast<char>(r);
+    for (int r; (r = decoder_poll(test::sim().now())) != -1;) {
+      if (const int n = taken_back(r))
+        out.erase(out.size() - std::min<std::size_t>(static_cast<std::size_t>(n), out.size()));
+      if (r >= 0) out += r == 0 ? '#' : static_cast<char>(r);
+    }
 
     FineTime deadline;
     const bool has_deadline = decoder_next_deadline(test::sim().now(), deadline);
@@ -208,8 +214,10 @@ TEST_F(Decoder, ReadsTheFirstWordOfUnevenShortAndFarnsworthGaps) {
     return s;
   };
   const Case cases[] = {
-      {"character gaps of 4.5-5 dits", 0, style([](Style& s) { s.character_gap_tenths = 45, s.character_gap_max_tenths = 50; })},
-      {"word gaps of 4.6 dits", 0, style([](Style& s) { s.jitter_percent = 0, s.word_gap_tenths = s.word_gap_max_tenths = 46; })},
+      {"character gaps of 4.5-5 dits", 0,
+       style([](Style& s) { s.character_gap_tenths = 45, s.character_gap_max_tenths = 50; })},
+      {"word gaps of 4.6 dits", 0,
+       style([](Style& s) { s.jitter_percent = 0, s.word_gap_tenths = s.word_gap_max_tenths = 46; })},
       {"Farnsworth at 13 of 20 wpm", 13, style([](Style& s) {
          s.character_gap_tenths = 60, s.character_gap_max_tenths = 80;
          s.word_gap_tenths = 150, s.word_gap_max_tenths = 200;
@@ -310,6 +318,8 @@ TEST_F(Decoder, APauseOfExactlyBEndsTheCharacterAndOfExactlyCGivesTheWordSpace) 
   EXPECT_EQ(decoder_poll(now()), -1);  // once only
 }
 
+// Seven dits with even gaps: no character when the run ends, and the
+// character end after it brings no word space (nothing was decoded).
 TEST_F(Decoder, SevenElementsGiveZero) {
   train();
   for (int i = 0; i < 6; ++i) {
@@ -321,14 +331,12 @@ TEST_F(Decoder, SevenElementsGiveZero) {
   }
   test::sim().advance(71'590);
   key_up(test::sim().now());
+  EXPECT_EQ(decoder_poll(test::sim().now()), -1);  // the run may go on
+  test::sim().advance(character_gap_threshold());
   EXPECT_EQ(decoder_poll(test::sim().now()), 0);
   EXPECT_EQ(decoder_pending_symbols(), "");
-  // The character end that follows has no elements before it: thrown away.
-  test::sim().advance(character_gap_threshold());
-  EXPECT_EQ(decoder_poll(test::sim().now()), -1);
-  EXPECT_EQ(decoder_pending_symbols(), "");
   test::sim().advance(word_gap_threshold());
-  EXPECT_EQ(decoder_poll(test::sim().now()), -1);  // and no word space: nothing was decoded
+  EXPECT_EQ(decoder_poll(test::sim().now()), -1);
 }
 
 TEST_F(Decoder, SixElementsAreACharacter) {
@@ -422,7 +430,8 @@ TEST_F(Decoder, ReadsEveryWayPeopleKey) {
       {"Farnsworth", style([](Style& s) {
          s.character_gap_tenths = 60, s.character_gap_max_tenths = 80;
          s.word_gap_tenths = 150, s.word_gap_max_tenths = 200;
-       }), 5},
+       }),
+       5},
       {"slowing down 2:1", style([](Style& s) { s.wpm = 30, s.later_wpm = 15; }), 20},
       {"speeding up 2:1", style([](Style& s) { s.wpm = 15, s.later_wpm = 30; }), 15},
       {"uneven gaps: character gaps of 3-5 dits",
@@ -468,10 +477,13 @@ TEST_F(Decoder, ReadsWhatTheSenderSends) {
   std::vector<Transition> keying;
   static std::vector<Transition>* sink = nullptr;
   sink = &keying;
-  set_signal_hooks([](int) { sink->push_back({signal_time(), true}); },
-                   [] {
-                     if (!sink->empty() && sink->back().down) sink->push_back({signal_time(), false});
-                   });
+  set_signal_hooks(
+      [](int) {
+        sink->push_back({signal_time(), true});
+      },
+      [] {
+        if (!sink->empty() && sink->back().down) sink->push_back({signal_time(), false});
+      });
   const std::string text = "CQ CQ DE KESMO = PSE K ";
   const FineTime start = test::sim().now();
   for (char ch : text) {
@@ -488,6 +500,242 @@ TEST_F(Decoder, ReadsWhatTheSenderSends) {
   std::mt19937 rng(7);
   const std::string got = decode(keying, rng);
   EXPECT_EQ(edits_after_any_prefix(got, "DE KESMO = PSE K "), 0u) << got;
+}
+
+// --- hands a learner has: a table-driven keyer ---
+
+// A stretch of keying: its text, how it is keyed, and the pause after it
+// (in that stretch's dits; 0 for none).
+struct Stretch {
+  const char* text;
+  Style style;
+  int pause_tenths = 0;
+};
+
+Style hand(int wpm, int letter_gap_tenths, int word_gap_tenths = 70, int jitter_percent = 0) {
+  Style s;
+  s.wpm = wpm;
+  s.character_gap_tenths = s.character_gap_max_tenths = letter_gap_tenths;
+  s.word_gap_tenths = s.word_gap_max_tenths = word_gap_tenths;
+  s.jitter_percent = jitter_percent;
+  return s;
+}
+
+// The stretches keyed one after another to a decoder fresh from the start,
+// its sending speed `sending_wpm`; what it wrote.
+std::string read_keyed(const std::vector<Stretch>& stretches, int sending_wpm, unsigned seed) {
+  test::sim().reset();
+  timing_to_start();
+  set_speed(static_cast<std::int16_t>(sending_wpm));
+  decoder_to_start();
+  std::mt19937 rng(seed);
+  std::vector<Transition> keying;
+  FineTime t = test::sim().now() + 100'000;
+  for (const Stretch& s : stretches) {
+    const auto part = key_text(s.text, t, s.style, rng);
+    keying.insert(keying.end(), part.begin(), part.end());
+    t = keying.back().at + static_cast<FineTime>(1'431'816 / s.style.wpm * s.pause_tenths / 10);
+  }
+  return decode(keying, rng);
+}
+
+std::size_t words_in(const std::string& text) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) n += text[i] != ' ' && (i + 1 == text.size() || text[i + 1] == ' ');
+  return n;
+}
+
+// Letters run together (gaps of 2 dits or less) are the commonest flaw of
+// a learner's hand: every word is kept, and letters part wherever the gaps
+// allow; with exact marks every letter is right down to 1.8 dits.
+TEST_F(Decoder, ReadsLettersRunTogether) {
+  const char* const texts[] = {"PARIS PARIS PARIS PARIS", "KMRSU ATPLO WIJEF YVGQZ", "THE QUICK BROWN FOX JUMPS"};
+  for (const char* text : texts)
+    for (int wpm : {5, 15, 25, 40})
+      for (int gap : {16, 18, 20, 22})
+        for (int jitter : {0, 10}) {
+          SCOPED_TRACE(testing::Message() << text << ", " << wpm << " wpm, letter gaps " << gap / 10.0
+                                          << " dits, jitter " << jitter << "%");
+          const std::string want = std::string(text) + " ";
+          const std::string got = read_keyed({{text, hand(wpm, gap, 70, jitter)}}, wpm, 11);
+          if (jitter == 0 && gap >= 18) {
+            EXPECT_EQ(got, want);
+          } else {
+            EXPECT_EQ(words_in(got), words_in(want)) << got;
+            EXPECT_LE(edits_after_any_prefix(got, want), 3u) << got;
+          }
+        }
+}
+
+// A steady hand's letter with one gap inside it long, though shorter than
+// its letter gaps: one letter still, never two.
+TEST_F(Decoder, AnUnevenGapInsideALetterOfASteadyHandStays) {
+  for (const char* pattern : {".--.", "..---", "-.-.", "--.."}) {
+    SCOPED_TRACE(pattern);
+    test::sim().reset();
+    set_speed(20);
+    decoder_to_start();
+    std::mt19937 rng(6);
+    auto keying = key_text("PARIS CQ ", now() + 100'000, hand(20, 30), rng);
+    decode(keying, rng);
+    // Half as long again as the others, and just short of B.
+    const std::uint32_t long_gap = character_gap_threshold() * 9 / 10;
+    ASSERT_GE(long_gap, 71'590u * 3 / 2);
+    test::sim().reset();
+    decoder_to_start();
+    FineTime t = keying.back().at + 7 * 71'590;
+    for (const char* e = pattern; *e; ++e) {
+      keying.push_back({t, true});
+      t += *e == '.' ? 71'590 : 3 * 71'590;
+      keying.push_back({t, false});
+      t += e == pattern + 1 ? long_gap : 71'590;
+    }
+    const std::string want =
+        std::string("PARIS CQ ") + static_cast<char>(decode_pattern(std::string(pattern) + " ")) + " ";
+    EXPECT_EQ(decode(keying, rng), want);
+  }
+}
+
+// A pause after a short first word is a pause: what follows reads as it
+// would after a long word.
+TEST_F(Decoder, APauseAfterAShortFirstWordCostsNothing) {
+  for (const char* first : {"N", "K", "EE", "T", "E", "A", "M"})
+    for (int pause : {90, 110, 150, 200, 300, 600})
+      for (int wpm : {10, 15, 25}) {
+        SCOPED_TRACE(testing::Message() << first << ", then " << pause / 10 << " dits, " << wpm << " wpm");
+        EXPECT_EQ(read_keyed({{first, hand(wpm, 30), pause}, {"ABCDE PARIS", hand(wpm, 30)}}, wpm, 3),
+                  std::string(first) + " ABCDE PARIS ");
+      }
+}
+
+// Keyed faster or slower than the sending speed the decoder starts from:
+// the first word gap is one already.
+TEST_F(Decoder, TheFirstWordGapFollowsTheOperatorsSpeed) {
+  for (int wpm : {5, 10, 20, 25, 40})
+    for (int jitter : {0, 10}) {
+      SCOPED_TRACE(testing::Message() << wpm << " wpm, sending speed 15, jitter " << jitter << "%");
+      EXPECT_EQ(read_keyed({{"CQ CQ DE TEST", hand(wpm, 30, 70, jitter)}}, 15, 5), "CQ CQ DE TEST ");
+    }
+}
+
+// A pattern longer than any character is no character, and never a
+// letter made of its last elements; the next character reads right.
+TEST_F(Decoder, OverLongPatternsAreNoCharacter) {
+  for (const char* pattern : {"........", ".........", "..........", "-.-.-.-.-", "..-..-..-", "--.--.--.--"})
+    for (int jitter : {0, 10}) {
+      SCOPED_TRACE(testing::Message() << pattern << ", jitter " << jitter << "%");
+      test::sim().reset();
+      decoder_to_start();
+      std::mt19937 rng(9);
+      Style style = hand(20, 30, 70, jitter);
+      auto keying = key_text("PARIS ", now() + 100'000, style, rng);
+      // The pattern, its gaps all those inside a character.
+      FineTime t = keying.back().at + 7 * 71'590;
+      std::uniform_int_distribution<int> spread(-jitter, jitter);
+      auto jittered = [&](int dits) { return static_cast<FineTime>(71'590 * dits * (100 + spread(rng)) / 100); };
+      for (const char* e = pattern; *e; ++e) {
+        keying.push_back({t, true});
+        t += jittered(*e == '.' ? 1 : 3);
+        keying.push_back({t, false});
+        t += jittered(1);
+      }
+      const auto after = key_text("E", t + 3 * 71'590, style, rng);
+      keying.insert(keying.end(), after.begin(), after.end());
+      EXPECT_EQ(decode(keying, rng), "PARIS #E ");
+    }
+}
+
+// A paddle squeezed too long: the keyer's elements, each told as what it
+// was and evenly spaced, are no character either, however they end.
+TEST_F(Decoder, AKeyersSqueezeTooLongIsNoCharacter) {
+  for (const char* pattern : {"-.-.-.-.-", ".-.-.-.-.", "........", "-.-.-.-"}) {
+    SCOPED_TRACE(pattern);
+    test::sim().reset();
+    set_speed(20);
+    decoder_to_start();
+    std::string out;
+    FineTime t = now() + 100'000;
+    auto element = [&](char e, std::uint32_t gap) {
+      key_down(t);
+      t += e == '.' ? 71'590u : 3 * 71'590u;
+      key_up_as(t, e);
+      t += gap;
+    };
+    for (const char* e = "-.-."; *e; ++e) element(*e, e[1] ? 71'590 : 3 * 71'590);  // C
+    for (const char* e = pattern; *e; ++e) element(*e, e[1] ? 71'590 : 3 * 71'590);
+    element('.', 10 * 71'590);  // E
+    for (FineTime at = t - 10 * 71'590; static_cast<std::int32_t>(t - at) > 0; at += 20'000)
+      for (int r; (r = decoder_poll(at)) != -1;) out += r == 0 ? '#' : static_cast<char>(r);
+    EXPECT_EQ(out, "C#E ");
+  }
+}
+
+// A key held for seconds is no dah to learn from and no character: what
+// follows reads as it would without it, at the start or after words.
+TEST_F(Decoder, ALongHoldTeachesNothing) {
+  for (std::uint32_t hold_ms : {3'000u, 60'000u})
+    for (int wpm : {12, 20, 40})
+      for (const char* before : {"", "CQ ", "CQ CQ DE KESMO "}) {
+        SCOPED_TRACE(testing::Message() << hold_ms << " ms held, " << wpm << " wpm, after [" << before << "]");
+        test::sim().reset();
+        set_speed(static_cast<std::int16_t>(wpm));
+        decoder_to_start();
+        std::mt19937 rng(4);
+        const std::uint32_t dit = 1'431'816 / static_cast<std::uint32_t>(wpm);
+        std::vector<Transition> keying = key_text(before, now() + 100'000, hand(wpm, 30, 70, 10), rng);
+        const FineTime start = keying.empty() ? now() + 100'000 : keying.back().at + 7 * dit;
+        const FineTime released = start + static_cast<FineTime>(std::uint64_t{hold_ms} * 1'193'182 / 1000);
+        keying.push_back({start, true});
+        keying.push_back({released, false});
+        const auto words = key_text("PARIS PARIS PARIS", released + 7 * dit, hand(wpm, 30, 70, 10), rng);
+        keying.insert(keying.end(), words.begin(), words.end());
+        EXPECT_EQ(decode(keying, rng), std::string(before) + "#PARIS PARIS PARIS ");
+        EXPECT_NEAR(static_cast<int>(matching_speed(short_mark_sum())), wpm, 1);
+      }
+}
+
+// Slowing down at once, by 1.5 to 5 times, after a word or two: once the
+// change shows, the word keyed at the new speed is read again and what was
+// handed out of it is taken back and written anew. The words before stay.
+TEST_F(Decoder, ASlowingDownReadsTheSlowerWordAgain) {
+  struct Case {
+    int from, to;
+  };
+  for (const Case c :
+       {Case{25, 10}, Case{20, 10}, Case{18, 9}, Case{20, 8}, Case{40, 15}, Case{15, 5}, Case{30, 20}, Case{25, 5}})
+    for (const char* word : {"HELLO", "TEST", "PARIS", "CQ CQ", "BCUTC", "NIGCJ", "EE3 73"})
+      for (int jitter : {0, 10}) {
+        SCOPED_TRACE(testing::Message() << c.from << " then " << c.to << " wpm, " << word << ", jitter " << jitter
+                                        << "%");
+        const std::string got =
+            read_keyed({{"PARIS CQ", hand(c.from, 30, 70, jitter), 70}, {word, hand(c.to, 30, 70, jitter)}}, c.from, 2);
+        EXPECT_EQ(got, "PARIS CQ " + std::string(word) + " ");
+      }
+}
+
+// Without corrections (where what was handed out has been judged) nothing
+// is taken back.
+TEST_F(Decoder, NoCorrectionsWhereTheyAreOff) {
+  test::sim().reset();
+  set_speed(25);
+  decoder_to_start();
+  decoder_set_corrections(false);
+  std::mt19937 rng(2);
+  std::vector<Transition> keying = key_text("PARIS CQ", now() + 100'000, hand(25, 30), rng);
+  const auto slow = key_text("HELLO", keying.back().at + 7 * 57'273, hand(10, 30), rng);
+  keying.insert(keying.end(), slow.begin(), slow.end());
+  std::string out;
+  bool took_back = false;
+  for (const Transition& e : keying) {
+    at(e.at);
+    if (e.down)
+      key_down(e.at);
+    else
+      key_up(e.at);
+    for (int r; (r = decoder_poll(e.at)) != -1;) took_back = took_back || taken_back(r) != 0;
+  }
+  decoder_set_corrections(true);
+  EXPECT_FALSE(took_back);
 }
 
 }  // namespace
