@@ -1,9 +1,9 @@
 // Where every menu choice ends: the OptionCommand (the hot letters along the
 // chosen path, "chfn" for Configure, How KP sends, Flashing, No) is split
-// into a keyword and its argument letter and performed as the command
-// table (command_table.h) says. The executor also
-// records each command so that F2 can repeat it, and answers which item of
-// an opening menu is the current choice.
+// into a keyword and its argument letter and performed as its row of the
+// command table (command_table.h) says. The executor also records each
+// command so that F2 can repeat it, and answers which item of an opening
+// menu is the current choice.
 #pragma once
 
 #include <string_view>
