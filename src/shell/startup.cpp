@@ -1,6 +1,7 @@
 #include "shell/startup.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -102,7 +103,15 @@ const std::string& help_file_name() { return help_file; }
 const std::string& data_file_name() { return data_file; }
 const std::string& config_file_name() { return config_file; }
 void set_config_file_name(const std::string& name) { config_file = name; }
-void set_start_text_file(const std::string& name) { start_text_file = name; }
+bool take_start_text_file(const std::string& name, const char* program) {
+  const std::string refusal = practice_text_refusal(name);
+  if (!refusal.empty()) {
+    std::fprintf(stderr, "%s: --text: %s\n", program, refusal.c_str());
+    return false;
+  }
+  start_text_file = name;
+  return true;
+}
 
 std::string make_data_file_name(const char* argument) {
   if (argument == nullptr || *argument == 0) return std::string(PROGRAM_NAME) + "." + DATA_FILE_EXTENSION;

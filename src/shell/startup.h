@@ -27,8 +27,9 @@ int load_data_file(const char* name);
 int save_data_file(const char* name);
 
 // The practice text of --text, made the file to load once the settings are
-// read (the caller has checked that it can be read).
-void set_start_text_file(const std::string& name);
+// read. A file that cannot serve is refused on stderr as "PROGRAM: --text:
+// why", before any screen is taken over: false, and nothing is set.
+bool take_start_text_file(const std::string& name, const char* program);
 
 // "KESMO.HLP".
 const std::string& help_file_name();
