@@ -21,16 +21,6 @@ set(KESMO_LAYERS
 # Includes that still go up, as "file include" pairs. Each is linked as a
 # cycle until it goes; the check warns about an entry that no longer occurs.
 set(KESMO_LAYER_EXCEPTIONS
-  # Removed by the one command table: menus get a host interface that the
-  # shell fills (running and answering commands, help), and learning's
-  # option commands, with the lesson loading that redraws the top row, move
-  # to the shell.
-  "menus/menu_system.cpp shell/help.h"
-  "menus/menu_system.cpp shell/main_loop.h"
-  "menus/menu_system.cpp shell/option_commands.h"
-  "learn/learning.cpp shell/help.h"
-  "learn/learning.cpp shell/option_commands.h"
-  "learn/learning.cpp shell/status_line.h"
   # Still to cut: the menus register their colour items in the colour table
   # of settings/, and F2's again buffer, which four commands trim, lives in
   # the main loop; both belong beside the menus' host interface.

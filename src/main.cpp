@@ -14,7 +14,6 @@
 #include "platform/term/terminal_machine.h"
 #include "shell/command_line.h"
 #include "shell/startup.h"
-#include "text/text_sources.h"
 
 int main(int argc, char** argv) {
   const kesmo::CommandLine line = kesmo::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
@@ -35,14 +34,7 @@ int main(int argc, char** argv) {
 
   // A practice text that cannot be used is a bad command line: said before
   // any screen is taken over.
-  if (!line.text_file.empty()) {
-    const std::string refusal = kesmo::practice_text_refusal(line.text_file);
-    if (!refusal.empty()) {
-      std::fprintf(stderr, "kesmo: --text: %s\n", refusal.c_str());
-      return 2;
-    }
-    kesmo::set_start_text_file(line.text_file);
-  }
+  if (!line.text_file.empty() && !kesmo::take_start_text_file(line.text_file, "kesmo")) return 2;
 
   std::string choice = line.display;
   if (choice.empty()) {

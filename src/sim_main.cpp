@@ -13,7 +13,6 @@
 #include "platform/sim/sim_machine.h"
 #include "shell/command_line.h"
 #include "shell/startup.h"
-#include "text/text_sources.h"
 
 namespace {
 
@@ -58,14 +57,7 @@ int main(int argc, char** argv) {
     if (!driver.step()) stop(0);
   });
 
-  if (!line.text_file.empty()) {
-    const std::string refusal = kesmo::practice_text_refusal(line.text_file);
-    if (!refusal.empty()) {
-      std::fprintf(stderr, "kesmo-sim: --text: %s\n", refusal.c_str());
-      return 2;
-    }
-    kesmo::set_start_text_file(line.text_file);
-  }
+  if (!line.text_file.empty() && !kesmo::take_start_text_file(line.text_file, "kesmo-sim")) return 2;
 
   std::vector<char*> program_args = {argv[0]};
   std::string data_file = line.data_file;

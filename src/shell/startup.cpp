@@ -1,6 +1,7 @@
 #include "shell/startup.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "base/settings_changed.h"
@@ -22,7 +23,9 @@
 #include "settings/config_file.h"
 #include "settings/keying_file.h"
 #include "settings/modes.h"
+#include "shell/command_table.h"
 #include "shell/help.h"
+#include "shell/learning_commands.h"
 #include "shell/main_loop.h"
 #include "shell/status_line.h"
 #include "text/section_files.h"
@@ -82,7 +85,15 @@ void leave_by_key(KeyCode key) {
 
 }  // namespace
 
-void set_start_text_file(const std::string& name) { start_text_file = name; }
+bool take_start_text_file(const std::string& name, const char* program) {
+  const std::string refusal = practice_text_refusal(name);
+  if (!refusal.empty()) {
+    std::fprintf(stderr, "%s: --text: %s\n", program, refusal.c_str());
+    return false;
+  }
+  start_text_file = name;
+  return true;
+}
 
 // Each save is tried even when one before it failed. A failed save says
 // which file and why: on the screen before it goes, and on the terminal
@@ -130,6 +141,7 @@ int kesmo_main(int argc, char** argv) {
   set_intensity_setting('h');
   start_colours(mono_like_display() ? SET_MONOCHROME : SET_COLOR, KEY_ALT_F10);
   install_colour_editor();
+  install_commands();
   menu_init(menu_bar());
   show_title_screen();
 

@@ -25,7 +25,8 @@ inline constexpr int EXIT_NOT_ENOUGH_MEMORY = 254;
 [[noreturn]] void quit_forgetting();
 
 // The practice text of --text, made the file to load once the settings are
-// read (the caller has checked that it can be read).
-void set_start_text_file(const std::string& name);
+// read. A file that cannot serve is refused on stderr as "PROGRAM: --text:
+// why", before any screen is taken over: false, and nothing is set.
+bool take_start_text_file(const std::string& name, const char* program);
 
 }  // namespace kesmo

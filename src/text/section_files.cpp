@@ -399,16 +399,26 @@ std::string set_aside_damaged(const std::string& file, bool leave_in_place) {
   return {};
 }
 
-std::string damaged_text(const char* what, const std::string& file, const std::string& kept, std::size_t width) {
+namespace {
+
+// "WHAT FILE TAIL" in `width` characters: the file's name gives way first,
+// from its start, so that what is said of it stays whole.
+std::string fitted_file_text(const char* what, const std::string& file, const std::string& tail, std::size_t width) {
   const std::string head = std::string(what ? what : "") + " ";
-  const std::size_t slash = kept.rfind('/');
-  const std::string tail = kept.empty() ? "" : ", kept as " + (slash == std::string::npos ? kept : kept.substr(slash + 1));
   std::string name = file;
   const std::size_t room = width > head.size() + tail.size() ? width - head.size() - tail.size() : 0;
   if (name.size() > room) name = room > 3 ? "..." + name.substr(name.size() - (room - 3)) : "";
   std::string text = head + name + tail;
   if (text.size() > width) text.resize(width);
   return text;
+}
+
+}  // namespace
+
+std::string damaged_text(const char* what, const std::string& file, const std::string& kept, std::size_t width) {
+  const std::size_t slash = kept.rfind('/');
+  const std::string tail = kept.empty() ? "" : ", kept as " + (slash == std::string::npos ? kept : kept.substr(slash + 1));
+  return fitted_file_text(what, file, tail, width);
 }
 
 bool file_too_large(std::FILE* in, long limit) {
@@ -433,14 +443,7 @@ std::string failure_text(const char* what, const FileFailure& failure, std::size
   const std::string reason = failure.error == NOT_TEXT_FILE ? "not a text file"
                              : failure.error                ? std::strerror(failure.error)
                                                             : "stopped";
-  const std::string head = std::string(what ? what : "") + " ";
-  const std::string tail = ": " + reason;
-  std::string file = failure.file;
-  const std::size_t room = width > head.size() + tail.size() ? width - head.size() - tail.size() : 0;
-  if (file.size() > room) file = room > 3 ? "..." + file.substr(file.size() - (room - 3)) : "";
-  std::string text = head + file + tail;
-  if (text.size() > width) text.resize(width);
-  return text;
+  return fitted_file_text(what, failure.file, ": " + reason, width);
 }
 
 namespace {
