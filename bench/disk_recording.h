@@ -11,8 +11,8 @@
 
 #include "bench/disk_output.h"
 #include "platform/audio/audio_speaker.h"
-#include "shell/idle.h"
-#include "signal/fine_time.h"
+#include "base/fine_time.h"
+#include "base/idle.h"
 
 namespace kesmo::bench {
 

@@ -35,11 +35,11 @@
 #include "platform/platform.h"
 #include "platform/audio/audio_speaker.h"
 #include "platform/term/term_input.h"
-#include "shell/idle.h"
+#include "base/fine_time.h"
+#include "base/idle.h"
+#include "morse/paddles.h"
 #include "shell/paddle_keying.h"
-#include "signal/fine_time.h"
 #include "signal/lines.h"
-#include "signal/paddles.h"
 #include "signal/tone.h"
 
 namespace kesmo::bench {

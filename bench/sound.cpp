@@ -47,8 +47,8 @@
 #include "platform/platform.h"
 #include "platform/audio/audio_speaker.h"
 #include "platform/term/term_input.h"
-#include "shell/idle.h"
-#include "signal/fine_time.h"
+#include "base/fine_time.h"
+#include "base/idle.h"
 #include "signal/lines.h"
 #include "signal/tone.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "fuzz_machine.h"
+#include "morse/paddles.h"
 #include "settings/keying_file.h"
 #include "signal/lines.h"
-#include "signal/paddles.h"
 
 namespace {
 

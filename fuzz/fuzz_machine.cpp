@@ -6,14 +6,14 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "dos/break_state.h"
+#include "base/break_state.h"
 #include "platform/key_codes.h"
 #include "platform/sim/sim_machine.h"
+#include "base/settings_changed.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "settings/colours.h"
 #include "settings/config_file.h"
-#include "text/settings_changed.h"
 
 namespace kesmo::fuzz {
 namespace {

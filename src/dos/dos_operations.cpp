@@ -14,23 +14,23 @@
 #include <string>
 #include <system_error>
 
-#include "dos/break_state.h"
+#include "base/break_state.h"
+#include "base/guarded_open.h"
+#include "base/idle.h"
 #include "dos/file_selector.h"
-#include "dos/guarded_open.h"
 #include "menus/dialogs.h"
 #include "menus/menu_system.h"
 #include "menus/popups.h"
 #include "platform/platform.h"
-#include "screen/attributed_text.h"
-#include "screen/boxes.h"
 #include "screen/format.h"
 #include "screen/keyboard.h"
 #include "screen/strings.h"
 #include "screen/video.h"
-#include "shell/idle.h"
 #include "shell/option_commands.h"
 #include "signal/tone.h"
 #include "text/section_files.h"
+#include "ui/attributed_text.h"
+#include "ui/boxes.h"
 
 namespace kesmo {
 namespace {

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "dos/break_state.h"
+#include "base/break_state.h"
 #include "menus/dialogs.h"
 #include "menus/popups.h"
 #include "screen/format.h"

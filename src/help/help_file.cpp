@@ -3,13 +3,13 @@
 #include <array>
 #include <cstdio>
 
+#include "base/idle.h"
 #include "help/help_viewer.h"
 #include "menus/popups.h"
-#include "screen/boxes.h"
 #include "screen/strings.h"
 #include "screen/video.h"
-#include "shell/idle.h"
 #include "text/section_files.h"
+#include "ui/boxes.h"
 
 namespace kesmo {
 namespace {
@@ -43,6 +43,7 @@ long scan_position = -1;  // where indexing resumes; -1 once it has ended
 bool busy = false;
 WindowSpec defaults;
 bool defaults_set = false;
+bool available = false;  // opened at start and not failed since
 WindowSpec pending;  // the window of the topic being indexed
 int file_colour = -1;
 int file_style = HELP_DEFAULT_STYLE;
@@ -240,6 +241,9 @@ std::uint16_t topic_key_of(const char* name) {
 }
 
 const FileFailure& help_open_failure() { return open_failure; }
+
+bool help_available() { return available; }
+void set_help_available(bool on) { available = on; }
 
 bool help_open(const char* name) {
   help_close();

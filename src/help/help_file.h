@@ -76,6 +76,11 @@ const FileFailure& help_open_failure();
 // Closes the file; every request fails until the next help_open.
 void help_close();
 
+// Whether the help file was opened at start (and has not failed since):
+// kept by the shell, asked by every F1.
+bool help_available();
+void set_help_available(bool available);
+
 // The index entry of a topic, indexing as far as needed (under the "Please
 // wait" pop-up, which stays up until help_please_wait_close); -1 when none.
 // The file position is the same afterwards.

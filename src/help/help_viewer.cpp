@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "base/idle.h"
 #include "menus/menu_system.h"
 #include "menus/menu_tree.h"
-#include "screen/boxes.h"
 #include "screen/keyboard.h"
 #include "screen/strings.h"
 #include "screen/video.h"
-#include "shell/idle.h"
 #include "signal/tone.h"
+#include "ui/boxes.h"
 
 namespace kesmo {
 namespace {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "base/idle.h"
+#include "base/settings_changed.h"
 #include "learn/accuracy.h"
 #include "learn/koch.h"
 #include "learn/learning_files.h"
@@ -9,6 +11,11 @@
 #include "morse/code_table.h"
 #include "morse/decoder.h"
 #include "screen/strings.h"
+#include "screen/video.h"
+#include "settings/modes.h"
+#include "signal/lines.h"
+#include "signal/tone.h"
+#include "text/section_files.h"
 #include "text/text_sources.h"
 
 namespace kesmo {

@@ -4,19 +4,19 @@
 #include <filesystem>
 #include <vector>
 
-#include "dos/guarded_open.h"
+#include "base/guarded_open.h"
+#include "base/settings_changed.h"
 #include "learn/accuracy.h"
 #include "learn/koch.h"
 #include "learn/sessions.h"
 #include "learn/tone_frequency.h"
 #include "menus/popups.h"
-#include "morse/timing.h"
 #include "morse/code_table.h"
+#include "morse/timing.h"
 #include "platform/platform.h"
 #include "screen/format.h"
 #include "signal/lines.h"
 #include "text/section_files.h"
-#include "text/settings_changed.h"
 
 namespace kesmo {
 namespace {
@@ -140,7 +140,7 @@ bool learning_settings_changed() { return settings_changed_; }
 
 void mark_learning_settings_changed() {
   settings_changed_ = true;
-  SettingsChanged = true;  // offers " Save changes. ", which saves this file too
+  mark_settings_changed();  // offers " Save changes. ", which saves this file too
 }
 
 void write_learning_settings(std::FILE* out) {

@@ -11,10 +11,10 @@
 #include "menus/menu_system.h"
 #include "menus/popups.h"
 #include "print/print_output.h"
-#include "screen/boxes.h"
 #include "screen/video.h"
-#include "shell/startup.h"
-#include "shell/status_line.h"
+#include "text/program_files.h"
+#include "ui/boxes.h"
+#include "ui/status_row.h"
 
 namespace kesmo {
 namespace {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/idle.h"
 #include "menus/menu_system.h"
-#include "screen/boxes.h"
 #include "screen/video.h"
-#include "shell/idle.h"
+#include "ui/boxes.h"
 
 namespace kesmo {
 namespace {

@@ -5,14 +5,14 @@
 #include <cstring>
 #include <vector>
 
+#include "base/idle.h"
 #include "menus/popups.h"
-#include "screen/boxes.h"
 #include "screen/strings.h"
 #include "screen/video.h"
 #include "menus/menu_host.h"
 #include "settings/colours.h"
-#include "shell/idle.h"
 #include "signal/tone.h"
+#include "ui/boxes.h"
 
 namespace kesmo {
 namespace {

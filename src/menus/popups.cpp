@@ -5,16 +5,16 @@
 #include <cstring>
 #include <string>
 
-#include "dos/break_state.h"
+#include "base/break_state.h"
+#include "base/idle.h"
 #include "menus/dialogs.h"
 #include "menus/menu_system.h"
-#include "screen/attributed_text.h"
-#include "screen/boxes.h"
 #include "screen/format.h"
 #include "screen/keyboard.h"
 #include "screen/strings.h"
-#include "shell/idle.h"
 #include "signal/tone.h"
+#include "ui/attributed_text.h"
+#include "ui/boxes.h"
 
 namespace kesmo {
 namespace {

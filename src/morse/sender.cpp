@@ -2,9 +2,9 @@
 
 #include <string_view>
 
+#include "base/fine_time.h"
 #include "morse/code_table.h"
 #include "morse/timing.h"
-#include "signal/fine_time.h"
 #include "signal/lines.h"
 #include "signal/tone.h"
 

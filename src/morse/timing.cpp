@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "text/settings_changed.h"
+#include "base/settings_changed.h"
 
 namespace kesmo {
 namespace {
@@ -53,21 +53,21 @@ void set_timing_count(char letter, std::int16_t value) {
   if (value < 1 || value == count) return;
   count = value;
   state.length_at_one_wpm = UNITS_PER_MINUTE / word_weight();
-  SettingsChanged = true;
+  mark_settings_changed();
 }
 
 std::int16_t set_speed(std::int16_t wpm) {
   const std::int16_t previous = state.speed;
   if (wpm < 0 || wpm > MAX_SPEED) return previous;
   if (wpm == 0) {
-    if (!state.selection_pending) SettingsChanged = true;
+    if (!state.selection_pending) mark_settings_changed();
     state.selection_pending = true;
     return previous;
   }
   state.speed_memory[static_cast<std::size_t>(previous)] = state.length_in_use;
   std::uint32_t length = state.speed_memory[static_cast<std::size_t>(wpm)];
   if (length == 0) length = state.length_at_one_wpm / static_cast<std::uint32_t>(wpm);
-  if (length != state.length_in_use || state.selection_pending) SettingsChanged = true;
+  if (length != state.length_in_use || state.selection_pending) mark_settings_changed();
   state.length_in_use = length;
   state.selection_pending = false;
   state.speed = wpm;

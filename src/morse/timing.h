@@ -17,7 +17,7 @@ inline constexpr char TIMING_LETTERS[] = "slqcw";
 std::int16_t timing_count(char letter);
 
 // Stores a count of 1 or more that differs from the current one, recomputes
-// the length at one wpm and sets SettingsChanged; anything else changes
+// the length at one wpm and marks the settings changed; anything else changes
 // nothing. The count length in use stays until the sender's correction or
 // a speed selection brings the new proportions in.
 void set_timing_count(char letter, std::int16_t value);

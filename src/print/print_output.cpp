@@ -8,27 +8,27 @@
 #include <string>
 #include <vector>
 
-#include "dos/break_state.h"
+#include "base/break_state.h"
+#include "base/fine_time.h"
+#include "base/guarded_open.h"
+#include "base/idle.h"
+#include "base/settings_changed.h"
 #include "dos/file_selector.h"
-#include "dos/guarded_open.h"
 #include "help/help_file.h"
 #include "help/help_viewer.h"
 #include "menus/menu_system.h"
 #include "menus/popups.h"
 #include "platform/platform.h"
 #include "print/printer_config.h"
-#include "screen/boxes.h"
 #include "screen/format.h"
 #include "screen/keyboard.h"
 #include "screen/strings.h"
 #include "screen/video.h"
-#include "shell/idle.h"
 #include "shell/option_commands.h"
-#include "shell/startup.h"
-#include "shell/status_line.h"
-#include "signal/fine_time.h"
 #include "signal/tone.h"
-#include "text/settings_changed.h"
+#include "text/program_files.h"
+#include "ui/boxes.h"
+#include "ui/status_row.h"
 
 namespace kesmo {
 namespace {

@@ -8,9 +8,9 @@
 #include <system_error>
 #include <vector>
 
-#include "dos/break_state.h"
+#include "base/break_state.h"
+#include "base/guarded_open.h"
 #include "dos/file_selector.h"
-#include "dos/guarded_open.h"
 #include "menus/dialogs.h"
 #include "menus/popups.h"
 #include "print/print_output.h"

@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "dos/break_state.h"
+#include "base/break_state.h"
+#include "base/idle.h"
 #include "platform/platform.h"
-#include "shell/idle.h"
 
 namespace kesmo {
 namespace {
@@ -20,6 +20,9 @@ void (*leave_action)(KeyCode) = nullptr;
 bool initialised = false;
 
 bool queue_empty() { return read_index == write_index; }
+
+// A queued key is input too: the wait in idle must not hide it.
+void tell_idle() { set_input_held(key_queued); }
 
 void remove_front() {
   if (!queue_empty()) read_index = (read_index + 1) % QUEUE_SIZE;
@@ -103,6 +106,7 @@ int append_key(KeyCode code) {
   if (next == read_index) return 0;
   KeyQueue[write_index] = code;
   write_index = next;
+  tell_idle();
   return 1;
 }
 
@@ -112,6 +116,7 @@ int push_back_key(KeyCode code) {
   if (before == write_index) return 0;
   read_index = before;
   KeyQueue[read_index] = code;
+  tell_idle();
   return 1;
 }
 

@@ -7,20 +7,20 @@
 #include <string>
 #include <utility>
 
+#include "base/fine_time.h"
+#include "base/idle.h"
+#include "base/settings_changed.h"
+#include "help/help_file.h"
 #include "help/help_viewer.h"
 #include "morse/sender.h"
-#include "screen/attributed_text.h"
-#include "screen/boxes.h"
 #include "screen/format.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "settings/colours.h"
-#include "shell/help.h"
-#include "shell/idle.h"
-#include "signal/fine_time.h"
 #include "text/section_files.h"
-#include "text/settings_changed.h"
 #include "text/text_sources.h"
+#include "ui/attributed_text.h"
+#include "ui/boxes.h"
 
 namespace kesmo {
 namespace {

@@ -9,7 +9,7 @@
 
 namespace kesmo {
 
-// 1 the changes were kept (SettingsChanged is set), -1 they were thrown
+// 1 the changes were kept (the settings are marked changed), -1 they were thrown
 // away, 0 the editor was already running.
 int run_colour_editor();
 // While the editor is open, puts the colours back as they were when it

@@ -1,9 +1,9 @@
 #include "settings/colours.h"
 
+#include "base/settings_changed.h"
 #include "screen/keyboard.h"
-#include "settings/colour_editor.h"
 #include "screen/video.h"
-#include "text/settings_changed.h"
+#include "settings/colour_editor.h"
 
 namespace kesmo {
 namespace {

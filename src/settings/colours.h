@@ -51,7 +51,7 @@ void set_readable_attributes(int first, int n, const std::uint8_t* attributes);
 std::uint8_t readable_attribute(int item);
 // Writes the readable attributes into the PSYCHEDELIC slot, selects it and
 // repaints the screen (the configuration file holds four sets; this one
-// is saved like any edit of PSYCHEDELIC). SettingsChanged is set.
+// is saved like any edit of PSYCHEDELIC). The settings are marked changed.
 void select_readable_colours();
 // The readable attributes are in the PSYCHEDELIC slot and in force.
 bool readable_colours_in_force();

@@ -3,18 +3,18 @@
 #include <cerrno>
 #include <string_view>
 
-#include "dos/break_state.h"
+#include "base/break_state.h"
+#include "base/settings_changed.h"
 #include "menus/popups.h"
 #include "screen/format.h"
 #include "screen/video.h"
 #include "settings/look_and_feel.h"
-#include "shell/startup.h"
-#include "shell/status_line.h"
 #include "signal/lines.h"
 #include "signal/tone.h"
+#include "text/program_files.h"
 #include "text/section_files.h"
-#include "text/settings_changed.h"
 #include "text/text_sources.h"
+#include "ui/status_row.h"
 
 namespace kesmo {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "morse/timing.h"
-#include "shell/modes.h"
+#include "settings/modes.h"
 
 namespace kesmo {
 
@@ -48,14 +48,14 @@ struct ConfigurationRecord {
 // keying, code groups, Right Shift, Free keying, the default descriptors,
 // no first-time help shown, KESMO.HLP, the alphabet, the standard timing,
 // the look and feel). The colours are set up by start_colours. The caller
-// clears SettingsChanged afterwards.
+// clears the settings-changed mark afterwards.
 void set_default_settings();
 
 // What load_configuration found.
 enum class ConfigLoad { NotFound, Loaded, Bad };
 
 // Looks for "KESMO.CFG" as named, then along PATH, then in the user's
-// config folder; when it is good applies it and clears SettingsChanged. A
+// config folder; when it is good applies it and clears the settings-changed mark. A
 // bad file is reported in a pop-up and changes nothing. Sets the name the
 // configuration is saved to (where the file was found, good or bad, as an
 // absolute name; the config folder when none was found), then calls the
@@ -63,7 +63,7 @@ enum class ConfigLoad { NotFound, Loaded, Bad };
 ConfigLoad load_configuration();
 
 // Writes the configuration to `name` through the safe save, only when
-// SettingsChanged is set, making its folder when missing; clears it on success. True when nothing needed
+// the settings are marked changed, making its folder when missing; clears it on success. True when nothing needed
 // writing or the new file is in place; a failed save leaves the old file.
 bool save_configuration(const char* name);
 

@@ -4,15 +4,15 @@
 #include <filesystem>
 #include <string_view>
 
-#include "dos/guarded_open.h"
+#include "base/guarded_open.h"
+#include "base/settings_changed.h"
 #include "menus/popups.h"
+#include "morse/paddles.h"
 #include "platform/platform.h"
 #include "screen/format.h"
-#include "shell/status_line.h"
 #include "signal/lines.h"
-#include "signal/paddles.h"
 #include "text/section_files.h"
-#include "text/settings_changed.h"
+#include "ui/status_row.h"
 
 namespace kesmo {
 namespace {
@@ -130,9 +130,9 @@ bool load_keying_settings() {
     press_esc_popup_text(damaged_text("Bad keying settings file:", path, kept, POPUP_TEXT_LIMIT));
     return false;
   }
-  const bool was_changed = SettingsChanged;
+  const bool was_changed = settings_changed();
   apply_read_keying_settings(read);
-  SettingsChanged = was_changed;
+  set_settings_changed(was_changed);
   clear_paddle_settings_changed();
   clear_keyed_lines_changed();
   return true;

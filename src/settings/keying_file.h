@@ -21,7 +21,7 @@ inline constexpr int KEYING_FILE_VERSION = 1;
 std::string keying_file_path();
 
 // Reads and applies the file when it exists; a damaged one is reported in a
-// pop-up and changes nothing. Leaves SettingsChanged as it was. False only
+// pop-up and changes nothing. Leaves the settings-changed mark as it was. False only
 // for a damaged file.
 bool load_keying_settings();
 

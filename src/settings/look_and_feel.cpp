@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "base/settings_changed.h"
 #include "menus/menu_system.h"
-#include "screen/boxes.h"
 #include "screen/format.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
@@ -12,7 +12,7 @@
 #include "shell/option_commands.h"
 #include "signal/tone.h"
 #include "text/section_files.h"
-#include "text/settings_changed.h"
+#include "ui/boxes.h"
 
 namespace kesmo {
 namespace {
@@ -222,10 +222,10 @@ void read_look_and_feel(bool& ok, std::FILE* in) {
 
 void apply_look_and_feel(bool configuration_good) {
   if (loaded && configuration_good) {
-    const bool changed = SettingsChanged;
+    const bool changed = settings_changed();
     for (int setting = 0; setting < LOOK_AND_FEEL_COUNT; ++setting) SETTINGS[setting].access(held_letters[setting]);
     apply_colours();
-    SettingsChanged = changed;
+    set_settings_changed(changed);
   }
   loaded = false;
   forget_held_colours();

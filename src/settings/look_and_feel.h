@@ -54,7 +54,7 @@ void write_look_and_feel(std::FILE* out);
 // Reads both records into holding places; nothing is applied yet.
 void read_look_and_feel(bool& ok, std::FILE* in);
 // When both records were read and the whole configuration was good: the ten
-// held letters, then the held colours (SettingsChanged stays as it was).
+// held letters, then the held colours (the settings-changed mark stays as it was).
 // Either way the held values are dropped.
 void apply_look_and_feel(bool configuration_good);
 

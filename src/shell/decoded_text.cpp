@@ -4,7 +4,7 @@
 #include <array>
 
 #include "morse/decoder.h"
-#include "shell/modes.h"
+#include "settings/modes.h"
 #include "text/screen_text.h"
 
 namespace kesmo {

@@ -5,9 +5,9 @@
 
 #include "help/help_file.h"
 #include "help/help_viewer.h"
-#include "screen/attributed_text.h"
-#include "shell/modes.h"
+#include "settings/modes.h"
 #include "shell/startup.h"
+#include "ui/attributed_text.h"
 
 namespace kesmo {
 namespace {
@@ -15,8 +15,6 @@ namespace {
 constexpr std::uint8_t MISSING_HELP_ITEM = 15;
 // What fits a line of the report's box with a margin of two.
 constexpr std::size_t HELP_REPORT_TEXT_LIMIT = 57;
-
-bool available = false;
 
 bool show_named(const std::string& topic) { return help_show_named(topic.c_str()); }
 
@@ -26,9 +24,6 @@ bool show_first_topic() {
 }
 
 }  // namespace
-
-bool help_available() { return available; }
-void set_help_available(bool on) { available = on; }
 
 std::string help_topic_key(const char* key) {
   if (key == nullptr || *key == 0) return "topopt";
@@ -40,13 +35,13 @@ std::string help_topic_key(const char* key) {
 
 int show_topic_help(const char* key) {
   const std::string topic = help_topic_key(key);
-  if (available && (show_named(topic) || show_named("optionsys"))) return KEY_ESC;
+  if (help_available() && (show_named(topic) || show_named("optionsys"))) return KEY_ESC;
   return show_general_help();
 }
 
 int show_general_help() {
-  if (available && !show_named("kphelp") && !show_first_topic()) available = false;
-  if (!available) return help_missing_report();
+  if (help_available() && !show_named("kphelp") && !show_first_topic()) set_help_available(false);
+  if (!help_available()) return help_missing_report();
   return 0;
 }
 

@@ -5,13 +5,10 @@
 
 #include <string>
 
+#include "help/help_file.h"
 #include "screen/keyboard.h"
 
 namespace kesmo {
-
-// Whether the help file was opened at start (and has not failed since).
-bool help_available();
-void set_help_available(bool available);
 
 // The topic a help key names: "topopt" for an empty key, "cm" followed by
 // a mode letter without the letter.

@@ -1,10 +1,10 @@
 #include "shell/keying.h"
 
+#include "base/fine_time.h"
 #include "morse/decoder.h"
 #include "morse/sender.h"
 #include "shell/decoded_text.h"
 #include "shell/paddle_keying.h"
-#include "signal/fine_time.h"
 #include "signal/lines.h"
 #include "signal/tone.h"
 

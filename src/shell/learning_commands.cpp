@@ -21,13 +21,13 @@
 #include "screen/strings.h"
 #include "screen/video.h"
 #include "shell/help.h"
-#include "shell/idle.h"
-#include "shell/modes.h"
+#include "base/idle.h"
+#include "settings/modes.h"
 #include "shell/option_commands.h"
 #include "shell/status_line.h"
 #include "signal/lines.h"
 #include "signal/tone.h"
-#include "text/settings_changed.h"
+#include "base/settings_changed.h"
 #include "text/text_sources.h"
 
 namespace kesmo {

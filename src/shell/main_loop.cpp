@@ -5,35 +5,36 @@
 #include <deque>
 #include <string>
 
+#include "base/fine_time.h"
+#include "base/idle.h"
+#include "base/settings_changed.h"
 #include "help/help_file.h"
 #include "learn/learning.h"
 #include "learn/learning_tables.h"
+#include "menus/diagnostics.h"
 #include "menus/menu_system.h"
 #include "menus/popups.h"
+#include "menus/tables.h"
 #include "morse/code_table.h"
 #include "morse/decoder.h"
 #include "morse/sender.h"
-#include "morse/tables.h"
 #include "morse/timing.h"
 #include "platform/platform.h"
 #include "screen/video.h"
+#include "settings/modes.h"
 #include "shell/command_table.h"
 #include "shell/decoded_text.h"
 #include "shell/help.h"
-#include "shell/idle.h"
 #include "shell/keying.h"
 #include "shell/learning_commands.h"
-#include "shell/modes.h"
+#include "settings/modes.h"
 #include "shell/paddle_keying.h"
 #include "shell/startup.h"
 #include "shell/status_line.h"
 #include "shell/typing.h"
-#include "signal/diagnostics.h"
-#include "signal/fine_time.h"
 #include "signal/lines.h"
 #include "signal/tone.h"
 #include "text/screen_text.h"
-#include "text/settings_changed.h"
 #include "text/text_sources.h"
 
 namespace kesmo {
@@ -417,7 +418,7 @@ void open_menus() {
   if (first_time_help(mode) != 'y') {
     show_topic_help(mode_help_topic(mode));
     first_time_help(mode) = 'y';
-    SettingsChanged = true;
+    mark_settings_changed();
   }
 }
 
@@ -487,10 +488,10 @@ void stuff_keys(const char* keys) {
 }
 
 void update_menu_availability() {
-  // " Save changes. " only while SettingsChanged is set, the cassette items
+  // " Save changes. " only while the settings are marked changed, the cassette items
   // only with a cassette interface, the COM items only for the ports the
   // machine has.
-  set_menu_item_available("q", 's', SettingsChanged);
+  set_menu_item_available("q", 's', settings_changed());
   set_menu_item_available("ch", 'm', cassette_present());
   set_menu_item_available("ck", 'p', cassette_present());
   for (char port : {'1', '2'}) {

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/idle.h"
+#include "base/settings_changed.h"
 #include "dos/dos_operations.h"
 #include "dos/file_selector.h"
 #include "help/help_viewer.h"
@@ -17,29 +19,29 @@
 #include "menus/menu_system.h"
 #include "menus/menu_tree.h"
 #include "menus/popups.h"
+#include "menus/tables.h"
 #include "morse/decoder.h"
-#include "morse/tables.h"
+#include "morse/paddles.h"
 #include "morse/timing.h"
 #include "print/print_output.h"
 #include "print/printer_config.h"
-#include "screen/boxes.h"
 #include "screen/keyboard.h"
 #include "screen/strings.h"
 #include "screen/video.h"
+#include "settings/modes.h"
+#include "shell/help.h"
 #include "shell/command_table.h"
 #include "shell/help.h"
 #include "shell/learning_commands.h"
-#include "shell/idle.h"
+#include "base/idle.h"
 #include "shell/main_loop.h"
-#include "shell/modes.h"
 #include "shell/startup.h"
 #include "shell/status_line.h"
 #include "signal/lines.h"
-#include "signal/paddles.h"
 #include "signal/tone.h"
 #include "text/screen_text.h"
-#include "text/settings_changed.h"
 #include "text/text_sources.h"
+#include "ui/boxes.h"
 
 namespace kesmo {
 namespace {
@@ -220,7 +222,7 @@ MenuClose descriptor_edit(const Command& c) {
     const int letter = to_lower(static_cast<unsigned char>(field_text[length]));
     if (letter == 0) return STAY;
     mode_descriptor(index).letters[position] = static_cast<char>(letter);
-    SettingsChanged = true;
+    mark_settings_changed();
     if (index == current_mode_index() && position == DESC_VISIBLE) show_text_as_mode_says();
     refresh_screen();
     return c.done();

@@ -4,11 +4,11 @@
 
 #include "morse/decoder.h"
 #include "morse/keyer.h"
+#include "morse/paddles.h"
 #include "morse/sender.h"
 #include "morse/timing.h"
 #include "shell/decoded_text.h"
 #include "signal/lines.h"
-#include "signal/paddles.h"
 #include "signal/tone.h"
 
 namespace kesmo {

@@ -3,9 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
+#include "base/settings_changed.h"
 #include "help/help_file.h"
 #include "learn/learning.h"
 #include "learn/learning_files.h"
@@ -16,7 +15,6 @@
 #include "platform/platform.h"
 #include "print/print_output.h"
 #include "print/printer_config.h"
-#include "screen/boxes.h"
 #include "screen/keyboard.h"
 #include "screen/strings.h"
 #include "screen/video.h"
@@ -24,32 +22,20 @@
 #include "settings/colours.h"
 #include "settings/config_file.h"
 #include "settings/keying_file.h"
+#include "settings/modes.h"
 #include "shell/command_table.h"
 #include "shell/help.h"
 #include "shell/learning_commands.h"
 #include "shell/main_loop.h"
-#include "shell/modes.h"
 #include "shell/status_line.h"
 #include "text/section_files.h"
-#include "text/settings_changed.h"
 #include "text/text_sources.h"
+#include "ui/boxes.h"
 
 namespace kesmo {
 namespace {
 
-constexpr const char* PROGRAM_NAME = "KESMO";
-constexpr const char* DATA_FILE_EXTENSION = "KPD";
-constexpr const char* DEFAULT_CONFIG_FILE = "KESMO.CFG";
-
-std::string help_file = std::string(PROGRAM_NAME) + ".HLP";
-std::string data_file = std::string(PROGRAM_NAME) + "." + DATA_FILE_EXTENSION;
-std::string config_file = DEFAULT_CONFIG_FILE;
 std::string start_text_file;
-
-bool exists(const std::string& name) {
-  std::error_code error;
-  return std::filesystem::exists(name, error);
-}
 
 void select_practice_colour() { select_text_colour(current_descriptor_letter(DESC_VISIBLE) == 'n'); }
 
@@ -99,10 +85,6 @@ void leave_by_key(KeyCode key) {
 
 }  // namespace
 
-const std::string& help_file_name() { return help_file; }
-const std::string& data_file_name() { return data_file; }
-const std::string& config_file_name() { return config_file; }
-void set_config_file_name(const std::string& name) { config_file = name; }
 bool take_start_text_file(const std::string& name, const char* program) {
   const std::string refusal = practice_text_refusal(name);
   if (!refusal.empty()) {
@@ -113,24 +95,6 @@ bool take_start_text_file(const std::string& name, const char* program) {
   return true;
 }
 
-std::string make_data_file_name(const char* argument) {
-  if (argument == nullptr || *argument == 0) return std::string(PROGRAM_NAME) + "." + DATA_FILE_EXTENSION;
-  std::string given = argument;
-  const std::size_t base = given.find_last_of("\\/");
-  const bool has_extension = given.find('.', base == std::string::npos ? 0 : base + 1) != std::string::npos;
-  if (!has_extension) given += std::string(".") + DATA_FILE_EXTENSION;
-  // Only the file's own name: its folders are named as they are.
-  std::string upper = given;
-  for (std::size_t i = base == std::string::npos ? 0 : base + 1; i < upper.size(); ++i)
-    upper[i] = static_cast<char>(to_upper(static_cast<unsigned char>(upper[i])));
-  // Upper case must not make a file the user named unreachable.
-  if (!exists(upper) && exists(given)) return given;
-  return upper;
-}
-
-int load_data_file(const char*) { return 1; }
-int save_data_file(const char*) { return 1; }
-
 // Each save is tried even when one before it failed. A failed save says
 // which file and why: on the screen before it goes, and on the terminal
 // once the screen is put back.
@@ -140,10 +104,10 @@ void quit_saving() {
   // is told on stderr, with no message waiting on the screen.
   if (platform::leaving_unattended()) attended = false;
   print_end();
-  bool saved = save_data_file(data_file.c_str()) == 1;
-  // Before KESMO.CFG's save, which clears SettingsChanged.
+  bool saved = save_data_file(data_file_name().c_str()) == 1;
+  // Before KESMO.CFG's save, which clears the settings-changed mark.
   if (!save_keying_settings()) saved = report_failed_save(true);
-  if (!save_configuration(config_file.c_str())) saved = report_failed_save(true);
+  if (!save_configuration(config_file_name().c_str())) saved = report_failed_save(true);
   // The printer configuration says so on the screen itself.
   if (!printer_config_save(nullptr)) saved = report_failed_save(false);
   if (!save_learning_settings()) saved = report_failed_save(true);
@@ -181,7 +145,7 @@ int kesmo_main(int argc, char** argv) {
   menu_init(menu_bar());
   show_title_screen();
 
-  set_help_available(help_open(help_file.c_str()));
+  set_help_available(help_open(help_file_name().c_str()));
   connect_text_sources();
   set_default_settings();
 
@@ -189,9 +153,9 @@ int kesmo_main(int argc, char** argv) {
   mark_legend_changed();
   register_text_colours();
   apply_colour_map();
-  SettingsChanged = false;
+  clear_settings_changed();
 
-  data_file = make_data_file_name(argc > 1 ? argv[1] : nullptr);
+  set_data_file_name(make_data_file_name(argc > 1 ? argv[1] : nullptr));
   load_configuration();  // sets the name it is saved to, calls load_data_file
   printer_config_load(nullptr, true);
   load_keying_settings();

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "text/program_files.h"
+
 namespace kesmo {
 
 // Start-up, then the main loop, which never returns: the process ends
@@ -22,23 +24,9 @@ inline constexpr int EXIT_NOT_ENOUGH_MEMORY = 254;
 // Leaves without saving, exit code 0.
 [[noreturn]] void quit_forgetting();
 
-// The data file holds nothing yet: both succeed (1) without touching a file.
-int load_data_file(const char* name);
-int save_data_file(const char* name);
-
 // The practice text of --text, made the file to load once the settings are
 // read. A file that cannot serve is refused on stderr as "PROGRAM: --text:
 // why", before any screen is taken over: false, and nothing is set.
 bool take_start_text_file(const std::string& name, const char* program);
-
-// "KESMO.HLP".
-const std::string& help_file_name();
-// From the command line: upper-cased, .KPD added when there is no
-// extension; KESMO.KPD without an argument.
-const std::string& data_file_name();
-std::string make_data_file_name(const char* argument);
-// Where the configuration is saved to (set while it is loaded).
-const std::string& config_file_name();
-void set_config_file_name(const std::string& name);
 
 }  // namespace kesmo

@@ -1,23 +1,23 @@
 #include "shell/status_line.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "learn/learning.h"
 #include "morse/timing.h"
-#include "screen/attributed_text.h"
 #include "screen/format.h"
 #include "screen/video.h"
 #include "settings/colours.h"
-#include "shell/modes.h"
+#include "settings/modes.h"
 #include "signal/lines.h"
 #include "text/section_files.h"
 #include "text/text_sources.h"
+#include "ui/attributed_text.h"
 
 namespace kesmo {
 namespace {
 
-constexpr int LEGEND_LIMIT = 80;
-constexpr int STATUS_ROW = SCREEN_ROWS - 1;
+constexpr std::size_t LEGEND_LIMIT = 80;
 constexpr const char* TITLE_SCREEN_FILE = "KESMO.SCR";
 constexpr std::size_t TITLE_HEADER_BYTES = 7;
 constexpr std::size_t TITLE_IMAGE_BYTES = 4096;
@@ -27,23 +27,20 @@ constexpr ColourAttributes TEXT_COLOURS[2] = {
     {{0x00, 0x00, 0x00, 0x00}},  // invisible: black on black
 };
 
-bool legend_changed = true;
-std::string legend;
-std::string legend_colour_items;
 std::uint8_t visible_text_item = 0;
 std::uint8_t invisible_text_item = 0;
 
-void add_piece(const std::string& text, std::uint8_t item) {
+void add_piece(std::string& legend, std::string& items, const std::string& text, std::uint8_t item) {
   for (char c : text) {
     if (legend.size() >= LEGEND_LIMIT) return;
     legend += c;
-    legend_colour_items += static_cast<char>(item);
+    items += static_cast<char>(item);
   }
 }
 
 void build_legend() {
-  legend.clear();
-  legend_colour_items.clear();
+  std::string legend;
+  std::string items;
   std::string speed;
   // With Farnsworth spacing on, both speeds in the same room: 18/10.
   if (effective_speed() != 0)
@@ -67,25 +64,11 @@ void build_legend() {
       {" ESC", "Menu"},
   };
   for (const auto& piece : pieces) {
-    add_piece(piece.label, ITEM_LEGEND_LABELS);
-    add_piece(piece.word, ITEM_LEGEND_WORDS);
+    add_piece(legend, items, piece.label, ITEM_LEGEND_LABELS);
+    add_piece(legend, items, piece.word, ITEM_LEGEND_WORDS);
   }
+  set_legend(std::move(legend), std::move(items));
 }
-
-// Drawing the edge rows must not move the practice text's cursor or change
-// the colour its writes use.
-class KeepCursorAndColour {
- public:
-  KeepCursorAndColour() : cursor_(cursor_state()), item_(current_colour_item()) {}
-  ~KeepCursorAndColour() {
-    set_colour_item(item_);
-    set_cursor_state(cursor_);
-  }
-
- private:
-  CursorState cursor_;
-  std::uint8_t item_;
-};
 
 bool read_title_image(SaveBuffer& image) {
   std::FILE* file = open_along_path(TITLE_SCREEN_FILE, "rb");
@@ -101,31 +84,10 @@ bool read_title_image(SaveBuffer& image) {
 
 const char* program_title() { return "Kesmo Morse code trainer"; }
 
-void mark_legend_changed() { legend_changed = true; }
-
 void update_legend() {
-  if (!legend_changed) return;
+  if (!legend_needs_building()) return;
   build_legend();
   restore_legend();
-  legend_changed = false;
-}
-
-const std::string& legend_text() { return legend; }
-const std::string& legend_items() { return legend_colour_items; }
-
-void show_message(const char* format, const char* argument) {
-  char text[LEGEND_LIMIT + 1];
-  string_printf(text, format, argument);
-  KeepCursorAndColour keep;
-  set_colour_item(ITEM_LEGEND_LABELS);
-  centred_line(STATUS_ROW, text);
-}
-
-void restore_legend() {
-  KeepCursorAndColour keep;
-  set_colour_item(ITEM_LEGEND_WORDS);
-  centred_item_line(STATUS_ROW, legend.c_str(),
-                    reinterpret_cast<const std::uint8_t*>(legend_colour_items.data()));
 }
 
 void draw_top_row() {

@@ -1,34 +1,21 @@
 // The main screen's two edge rows: the top row (title and the file that text
-// is loaded from) and the status line at the bottom, which shows the legend of
-// the function keys or, while a long operation runs, a one-line message. Also
-// the title screen shown during start-up and the practice text's colours.
+// is loaded from) and the legend of the function keys on the status row at
+// the bottom (screen/status_row.h shows it and messages). Also the title
+// screen shown during start-up and the practice text's colours.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-namespace kesmo {
+#include "ui/status_row.h"
 
-inline constexpr std::uint8_t ITEM_LEGEND_WORDS = 4;   // legend words, the title
-inline constexpr std::uint8_t ITEM_LEGEND_LABELS = 5;  // key labels, messages, file name
+namespace kesmo {
 
 // The title on the top row and on the plain title screen.
 const char* program_title();
 
-// The legend is rebuilt from the settings it shows (speed, flashing, tone,
-// mode) at the next `update_legend` after this.
-void mark_legend_changed();
 // Rebuilds and shows the legend when it was marked changed.
 void update_legend();
-// The legend as last built: its text (up to 80 characters) and the colour
-// item of each character.
-const std::string& legend_text();
-const std::string& legend_items();
-
-// A formatted one-line message in place of the legend; `argument` fills a %s.
-void show_message(const char* format, const char* argument = nullptr);
-// The stored legend again, centred, each character in its own colour item.
-void restore_legend();
 
 // Title and FileToLoad on row 0.
 void draw_top_row();

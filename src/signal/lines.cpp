@@ -4,11 +4,11 @@
 #include <array>
 #include <string>
 
+#include "base/settings_changed.h"
 #include "platform/platform.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "signal/tone.h"
-#include "text/settings_changed.h"
 
 namespace kesmo {
 namespace {
@@ -172,7 +172,7 @@ bool set_note(int index, std::string_view text) {
   const auto slot = static_cast<std::size_t>(note_slot(index));
   if (notes[slot] != text) {
     notes[slot] = std::string(text);
-    SettingsChanged = true;
+    mark_settings_changed();
   }
   divisors[slot] = note_divisor(text);
   return true;
@@ -182,7 +182,7 @@ void set_note_divisor(int index, std::uint16_t divisor) {
   auto& stored = divisors[static_cast<std::size_t>(note_slot(index))];
   if (stored == divisor) return;
   stored = divisor;
-  SettingsChanged = true;
+  mark_settings_changed();
 }
 
 bool keying_line_active() {

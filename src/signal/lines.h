@@ -12,8 +12,8 @@ namespace kesmo {
 
 // --- settings of how marks go out and where keying comes from ---
 // Each answers the previous letter; -1 only reads. Letters are folded to
-// lower case; one outside the setting's set changes nothing. A change sets
-// SettingsChanged.
+// lower case; one outside the setting's set changes nothing. A change marks
+// the settings changed.
 
 // 'y' / 'n'. Reading or setting it while it is 'y' turns the sound switch on.
 int tone_setting(int value);

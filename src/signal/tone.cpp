@@ -3,9 +3,9 @@
 #include <array>
 #include <vector>
 
+#include "base/fine_time.h"
+#include "base/idle.h"
 #include "screen/keyboard.h"
-#include "shell/idle.h"
-#include "signal/fine_time.h"
 
 namespace kesmo {
 namespace {

@@ -16,8 +16,8 @@
 #include <map>
 #include <system_error>
 
-#include "dos/break_state.h"
-#include "dos/guarded_open.h"
+#include "base/break_state.h"
+#include "base/guarded_open.h"
 #include "screen/strings.h"
 
 namespace kesmo {

@@ -7,14 +7,14 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "dos/guarded_open.h"
+#include "base/fine_time.h"
+#include "base/guarded_open.h"
+#include "base/settings_changed.h"
 #include "morse/code_table.h"
 #include "screen/strings.h"
 #include "screen/video.h"
-#include "signal/fine_time.h"
 #include "text/screen_text.h"
 #include "text/section_files.h"
-#include "text/settings_changed.h"
 #include "text/text_decoding.h"
 
 namespace kesmo {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/break_state.h"
+#include "base/break_state.h"
 #include "menus/menu_harness.h"
 #include "screen/video.h"
 #include "shell/main_loop.h"

@@ -13,13 +13,13 @@
 #include <unistd.h>
 
 #include "menus/menu_system.h"
-#include "screen/boxes.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "settings/colours.h"
 #include "signal/tone.h"
-#include "support/sim.h"
 #include "support/quiet_screen.h"
+#include "support/sim.h"
+#include "ui/boxes.h"
 
 namespace kesmo {
 namespace {

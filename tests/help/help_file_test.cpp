@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "screen/boxes.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
-#include "support/sim.h"
 #include "support/screen_rows.h"
+#include "support/sim.h"
 #include "text/scratch_dir.h"
+#include "ui/boxes.h"
 
 namespace kesmo {
 namespace {

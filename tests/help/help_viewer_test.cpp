@@ -10,15 +10,15 @@
 
 #include "help/help_file.h"
 #include "menus/menu_system.h"
-#include "screen/boxes.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "settings/colours.h"
 #include "signal/tone.h"
-#include "support/sim.h"
 #include "support/quiet_screen.h"
 #include "support/screen_rows.h"
+#include "support/sim.h"
 #include "text/scratch_dir.h"
+#include "ui/boxes.h"
 
 namespace kesmo {
 namespace {

@@ -15,17 +15,17 @@
 #include "help/help_viewer.h"
 #include "menus/menu_system.h"
 #include "menus/menu_tree.h"
-#include "screen/boxes.h"
 #include "screen/keyboard.h"
 #include "screen/strings.h"
 #include "screen/video.h"
 #include "settings/colours.h"
 #include "shell/help.h"
 #include "signal/tone.h"
-#include "support/sim.h"
 #include "support/quiet_screen.h"
+#include "support/sim.h"
 #include "text/screen_text.h"
 #include "text/text_sources.h"
+#include "ui/boxes.h"
 
 namespace kesmo {
 namespace {

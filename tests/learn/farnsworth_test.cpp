@@ -4,9 +4,9 @@
 
 #include <cmath>
 
+#include "base/settings_changed.h"
 #include "learn/learning_files.h"
 #include "morse/timing.h"
-#include "text/settings_changed.h"
 
 namespace kesmo {
 namespace {
@@ -99,7 +99,7 @@ TEST_F(Farnsworth, TheGapsInUseFollowTheSpacing) {
 
 TEST_F(Farnsworth, TheLearnerSetsItAndStepsTheEffectiveSpeedOnly) {
   set_speed(18);
-  SettingsChanged = false;
+  clear_settings_changed();
   EXPECT_EQ(lowest_effective_speed(), 5);
   EXPECT_EQ(effective_speed_in_force(), 18);
   // Off: F3 and F4 are for the speed.
@@ -108,7 +108,7 @@ TEST_F(Farnsworth, TheLearnerSetsItAndStepsTheEffectiveSpeedOnly) {
   choose_effective_speed(10);
   EXPECT_EQ(effective_speed(), 10);
   EXPECT_TRUE(learning_settings_changed());
-  EXPECT_TRUE(SettingsChanged);
+  EXPECT_TRUE(settings_changed());
 
   // 18/10, then F3 four times: 18/6; then down to 5 and no further.
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(step_effective_speed(-1));

@@ -6,10 +6,10 @@
 #include "menu_harness.h"
 #include "menus/menu_system.h"
 #include "menus/menu_tree.h"
-#include "screen/boxes.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "support/sim.h"
+#include "ui/boxes.h"
 
 namespace kesmo {
 namespace {

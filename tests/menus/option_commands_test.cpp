@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "menu_harness.h"
+#include "base/settings_changed.h"
+#include "morse/paddles.h"
 #include "morse/timing.h"
+#include "settings/modes.h"
 #include "shell/main_loop.h"
-#include "shell/modes.h"
 #include "shell/status_line.h"
 #include "signal/lines.h"
-#include "signal/paddles.h"
 #include "text/screen_text.h"
-#include "text/settings_changed.h"
 #include "text/text_sources.h"
 
 namespace kesmo {
@@ -159,23 +159,23 @@ TEST_F(OptionCommands, QueriesNameTheCurrentChoice) {
 
 TEST_F(OptionCommands, DescriptorEdit) {
   reset_modes();
-  SettingsChanged = false;
+  clear_settings_changed();
   EXPECT_EQ(execute_option_command("cmssw"), 1);
   EXPECT_EQ(mode_descriptor(1).letters[DESC_SENDING], 'w');
-  EXPECT_TRUE(SettingsChanged);
+  EXPECT_TRUE(settings_changed());
   EXPECT_EQ(execute_option_command("cmptpy"), 1);
   EXPECT_EQ(mode_descriptor(2).letters[DESC_TYPING_PUTS], 'y');
   EXPECT_EQ(execute_option_command("cmxer"), 1);
   EXPECT_EQ(mode_descriptor(5).letters[DESC_END], 'r');
   EXPECT_EQ(again(), esc_and("cmxe"));
 
-  SettingsChanged = false;
+  clear_settings_changed();
   const std::string before(mode_descriptor(0).letters);
   EXPECT_EQ(execute_option_command("cmzsn"), 0);  // no such mode
   EXPECT_EQ(execute_option_command("cmfq"), 0);   // no such field
   EXPECT_EQ(execute_option_command("cmfs"), 0);   // no letter
   EXPECT_EQ(std::string(mode_descriptor(0).letters), before);
-  EXPECT_FALSE(SettingsChanged);
+  EXPECT_FALSE(settings_changed());
   EXPECT_EQ(again(), esc_and("cmfs"));  // recorded, not trimmed
   reset_modes();
 }

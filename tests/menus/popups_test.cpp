@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "dos/break_state.h"
+#include "base/break_state.h"
 #include "menu_harness.h"
 #include "menus/menu_system.h"
 #include "menus/popups.h"
-#include "screen/boxes.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "signal/tone.h"
 #include "support/sim.h"
+#include "ui/boxes.h"
 
 namespace kesmo {
 namespace {

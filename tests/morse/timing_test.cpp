@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "text/settings_changed.h"
+#include "base/settings_changed.h"
 
 namespace kesmo {
 namespace {
@@ -11,7 +11,7 @@ class Timing : public ::testing::Test {
  protected:
   void SetUp() override {
     timing_to_start();
-    SettingsChanged = false;
+    clear_settings_changed();
   }
 };
 
@@ -22,7 +22,7 @@ TEST_F(Timing, StartState) {
   const std::int16_t expected[] = {2, 6, 2, 6, 14};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(timing_count(TIMING_LETTERS[i]), expected[i]);
   EXPECT_EQ(timing_count('L'), 6);  // letters fold to lower case
-  EXPECT_FALSE(SettingsChanged);
+  EXPECT_FALSE(settings_changed());
 }
 
 TEST_F(Timing, CountLengthsAtSpeeds) {
@@ -39,7 +39,7 @@ TEST_F(Timing, CountLengthsAtSpeeds) {
 
 TEST_F(Timing, ChangingACountChangesKButNotTheLengthInUse) {
   set_timing_count('s', 3);
-  EXPECT_TRUE(SettingsChanged);
+  EXPECT_TRUE(settings_changed());
   EXPECT_EQ(timing_count('s'), 3);
   EXPECT_EQ(count_length_at_one_wpm(), 650'825u);  // 71,590,800 / 110
   EXPECT_EQ(count_length(), 47'727u);
@@ -53,7 +53,7 @@ TEST_F(Timing, CountsOutOfRangeOrUnchangedAreIgnored) {
   set_timing_count('w', -3);
   set_timing_count('w', 14);
   EXPECT_EQ(timing_count('w'), 14);
-  EXPECT_FALSE(SettingsChanged);
+  EXPECT_FALSE(settings_changed());
   set_timing_count('x', 9);  // the spare slot
   EXPECT_EQ(timing_count('x'), 9);
   EXPECT_EQ(count_length_at_one_wpm(), 715'908u);
@@ -61,29 +61,29 @@ TEST_F(Timing, CountsOutOfRangeOrUnchangedAreIgnored) {
 
 TEST_F(Timing, ReadingAndSpeedZeroChangeNothing) {
   set_speed(20);
-  SettingsChanged = false;
+  clear_settings_changed();
   EXPECT_EQ(set_speed(51), 20);
   EXPECT_EQ(set_speed(-1), 20);
-  EXPECT_FALSE(SettingsChanged);
+  EXPECT_FALSE(settings_changed());
   EXPECT_EQ(set_speed(0), 20);
   EXPECT_EQ(set_speed(-1), 20);
   EXPECT_EQ(count_length(), 35'795u);
-  EXPECT_TRUE(SettingsChanged);  // once for the request for 0
-  SettingsChanged = false;
+  EXPECT_TRUE(settings_changed());  // once for the request for 0
+  clear_settings_changed();
   set_speed(0);
-  EXPECT_FALSE(SettingsChanged);
+  EXPECT_FALSE(settings_changed());
   set_speed(20);  // first selection after the request for 0
-  EXPECT_TRUE(SettingsChanged);
+  EXPECT_TRUE(settings_changed());
 }
 
 TEST_F(Timing, SelectionMarksSettingsChanged) {
   set_speed(15);  // the first selection after start, though nothing differs
-  EXPECT_TRUE(SettingsChanged);
-  SettingsChanged = false;
+  EXPECT_TRUE(settings_changed());
+  clear_settings_changed();
   set_speed(15);
-  EXPECT_FALSE(SettingsChanged);
+  EXPECT_FALSE(settings_changed());
   set_speed(16);
-  EXPECT_TRUE(SettingsChanged);
+  EXPECT_TRUE(settings_changed());
 }
 
 TEST_F(Timing, SpeedSelectionRestartsTheCorrection) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/fine_time.h"
 #include "platform/monotonic.h"
-#include "signal/fine_time.h"
 #include "support/sim.h"
 
 namespace kesmo {

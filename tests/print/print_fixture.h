@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "dos/break_state.h"
+#include "base/break_state.h"
+#include "base/settings_changed.h"
 #include "menus/menu_harness.h"
 #include "print/print_output.h"
 #include "print/printer_config.h"
 #include "support/sim.h"
 #include "text/scratch_dir.h"
-#include "text/settings_changed.h"
 
 namespace kesmo::test {
 

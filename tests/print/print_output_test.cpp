@@ -8,9 +8,9 @@
 #include "help/help_file.h"
 #include "menus/menu_tree.h"
 #include "print_fixture.h"
-#include "screen/boxes.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
+#include "ui/boxes.h"
 
 namespace kesmo {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "dos/break_state.h"
+#include "base/break_state.h"
 #include "support/sim.h"
 
 namespace kesmo {

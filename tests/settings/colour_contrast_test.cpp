@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/settings_changed.h"
 #include "learn/learning_tables.h"
 #include "menus/menu_system.h"
 #include "menus/menu_tree.h"
@@ -17,7 +18,6 @@
 #include "settings/colours.h"
 #include "shell/status_line.h"
 #include "support/sim.h"
-#include "text/settings_changed.h"
 
 namespace kesmo {
 namespace {
@@ -64,7 +64,7 @@ class ColourContrast : public ::testing::Test {
     start_colours(SET_COLOR, -1);
     menu_init(menu_bar());
     register_text_colours();
-    SettingsChanged = false;
+    clear_settings_changed();
   }
 };
 
@@ -113,7 +113,7 @@ TEST_F(ColourContrast, TheReadableSetReadsEverywhereAndLeavesTheClassicSetsAlone
   EXPECT_FALSE(readable_colours_in_force());
   select_readable_colours();
   EXPECT_TRUE(readable_colours_in_force());
-  EXPECT_TRUE(SettingsChanged);
+  EXPECT_TRUE(settings_changed());
   EXPECT_EQ(select_colour_set(-1), SET_PSYCHEDELIC);
   const std::uint8_t hidden = text_colour_item(true);
   for (int item = 0; item < n; ++item) {

@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "base/settings_changed.h"
 #include "help/help_file.h"
-#include "shell/help.h"
-#include "text/scratch_dir.h"
-#include "screen/boxes.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "settings/colours.h"
+#include "shell/help.h"
 #include "support/sim.h"
-#include "text/settings_changed.h"
+#include "text/scratch_dir.h"
 #include "text/text_sources.h"
+#include "ui/boxes.h"
 
 namespace kesmo {
 namespace {

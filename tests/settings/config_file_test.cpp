@@ -13,25 +13,25 @@
 
 #include <gtest/gtest.h>
 
-#include "dos/break_state.h"
+#include "base/break_state.h"
+#include "base/settings_changed.h"
 #include "menus/menu_system.h"
 #include "morse/timing.h"
 #include "print/printer_config.h"
-#include "screen/boxes.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "settings/colours.h"
 #include "settings/look_and_feel.h"
-#include "shell/modes.h"
+#include "settings/modes.h"
 #include "shell/startup.h"
 #include "signal/lines.h"
-#include "text/section_files.h"
 #include "signal/tone.h"
 #include "support/fresh_start.h"
 #include "support/sim.h"
 #include "text/scratch_dir.h"
-#include "text/settings_changed.h"
+#include "text/section_files.h"
 #include "text/text_sources.h"
+#include "ui/boxes.h"
 
 namespace kesmo {
 namespace {

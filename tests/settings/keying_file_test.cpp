@@ -11,16 +11,16 @@
 
 #include <gtest/gtest.h>
 
-#include "screen/boxes.h"
+#include "base/settings_changed.h"
+#include "morse/paddles.h"
 #include "screen/keyboard.h"
 #include "signal/lines.h"
-#include "signal/paddles.h"
 #include "signal/tone.h"
 #include "support/fresh_start.h"
 #include "support/sim.h"
 #include "text/scratch_dir.h"
 #include "text/section_files.h"
-#include "text/settings_changed.h"
+#include "ui/boxes.h"
 
 namespace kesmo {
 namespace {
@@ -68,7 +68,7 @@ TEST_F(KeyingFile, SavedInItsOwnFolderAndReadBackAtTheNextStart) {
   keyer_mode_setting('B');
   paddle_source_setting('1');
   paddle_swap_setting('y');
-  EXPECT_TRUE(SettingsChanged);  // enables Save changes
+  EXPECT_TRUE(settings_changed());  // enables Save changes
   ASSERT_TRUE(save_keying_settings());
   const std::string path = (dir_.path() / "config" / "kesmo" / "keying.cfg").string();
   EXPECT_EQ(read_file(path),
@@ -88,7 +88,7 @@ TEST_F(KeyingFile, SavedInItsOwnFolderAndReadBackAtTheNextStart) {
   EXPECT_TRUE(loaded);
   EXPECT_EQ(settings_now(), "b1y");
   EXPECT_EQ(keyed_lines_setting(-1), 'r');
-  EXPECT_FALSE(SettingsChanged);  // what was loaded is no change
+  EXPECT_FALSE(settings_changed());  // what was loaded is no change
   EXPECT_FALSE(paddle_settings_changed());
   EXPECT_FALSE(keyed_lines_changed());
 }
@@ -143,7 +143,7 @@ TEST_F(KeyingFile, ADamagedFileIsRefusedWholeWithAMessage) {
     EXPECT_TRUE(load_and_watch(loaded)) << bytes;
     EXPECT_FALSE(loaded) << bytes;
     EXPECT_EQ(settings_now(), "scy") << bytes;  // nothing of it applied
-    EXPECT_FALSE(SettingsChanged) << bytes;
+    EXPECT_FALSE(settings_changed()) << bytes;
     std::filesystem::remove("keying.BAD");
   }
 }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/settings_changed.h"
 #include "menus/menu_system.h"
-#include "screen/boxes.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "settings/colours.h"
@@ -15,7 +15,7 @@
 #include "signal/tone.h"
 #include "support/fresh_start.h"
 #include "support/sim.h"
-#include "text/settings_changed.h"
+#include "ui/boxes.h"
 
 namespace kesmo {
 namespace {

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "morse/decoder.h"
+#include "morse/paddles.h"
 #include "morse/sender.h"
 #include "morse/timing.h"
 #include "screen/keyboard.h"
 #include "shell/paddle_keying.h"
 #include "signal/lines.h"
-#include "signal/paddles.h"
 #include "signal/tone.h"
 #include "support/sim.h"
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "morse/decoder.h"
+#include "morse/paddles.h"
 #include "morse/sender.h"
 #include "morse/timing.h"
 #include "signal/lines.h"
-#include "signal/paddles.h"
 #include "signal/tone.h"
 #include "support/sim.h"
 

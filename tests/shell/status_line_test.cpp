@@ -10,7 +10,7 @@
 #include "morse/timing.h"
 #include "screen/video.h"
 #include "settings/colours.h"
-#include "shell/modes.h"
+#include "settings/modes.h"
 #include "signal/lines.h"
 #include "support/sim.h"
 #include "text/text_sources.h"

@@ -9,11 +9,11 @@
 #include "morse/sender.h"
 #include "morse/timing.h"
 #include "platform/sim/sim_machine.h"
+#include "base/settings_changed.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "signal/tone.h"
 #include "support/sim.h"
-#include "text/settings_changed.h"
 
 namespace kesmo {
 namespace {
@@ -30,7 +30,7 @@ class Lines : public ::testing::Test {
     while (read_key_if_ready() != 0) {
     }
     test::sim().take_signals();
-    SettingsChanged = false;
+    clear_settings_changed();
   }
   void TearDown() override { test::sim().reset(); }
 
@@ -106,10 +106,10 @@ TEST_F(Lines, LetterSettings) {
   EXPECT_EQ(keying_source_setting(-1), 'r');
   EXPECT_EQ(keying_source_setting('x'), 'r');
   EXPECT_EQ(keying_source_setting('y'), 'r');
-  EXPECT_FALSE(SettingsChanged);
+  EXPECT_FALSE(settings_changed());
   EXPECT_EQ(keying_source_setting('L'), 'r');
   EXPECT_EQ(keying_source_setting(-1), 'l');
-  EXPECT_TRUE(SettingsChanged);
+  EXPECT_TRUE(settings_changed());
 
   EXPECT_EQ(flashing_setting('n'), 'y');
   EXPECT_EQ(flashing_setting('2'), 'n');
@@ -119,9 +119,9 @@ TEST_F(Lines, LetterSettings) {
   EXPECT_EQ(cassette_motor_setting('Y'), 'n');
   EXPECT_EQ(cassette_motor_setting(-1), 'y');
 
-  SettingsChanged = false;
+  clear_settings_changed();
   EXPECT_EQ(flashing_setting('n'), 'n');  // the same value: no change
-  EXPECT_FALSE(SettingsChanged);
+  EXPECT_FALSE(settings_changed());
 }
 
 TEST_F(Lines, ToneSettingTurnsTheSoundSwitchOn) {
@@ -142,7 +142,7 @@ TEST_F(Lines, Notes) {
   EXPECT_EQ(note_text(DAH_NOTE), "5A");
   EXPECT_EQ(stored_note_divisor(DIT_NOTE), 1'356);
   EXPECT_TRUE(set_note(DIT_NOTE, "4C#"));
-  EXPECT_TRUE(SettingsChanged);
+  EXPECT_TRUE(settings_changed());
   EXPECT_EQ(note_text(DIT_NOTE), "4C#");
   EXPECT_EQ(stored_note_divisor(DIT_NOTE), note_divisor("4C#"));
   EXPECT_EQ(note_text(DAH_NOTE), "5A");

@@ -3,12 +3,12 @@
 // those waits would take the keys a test queues.
 #pragma once
 
-#include "screen/boxes.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "settings/colours.h"
 #include "signal/tone.h"
 #include "support/sim.h"
+#include "ui/boxes.h"
 
 namespace kesmo::test {
 

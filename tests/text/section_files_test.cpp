@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "dos/break_state.h"
+#include "base/break_state.h"
+#include "base/settings_changed.h"
 #include "support/sim.h"
 #include "text/scratch_dir.h"
-#include "text/settings_changed.h"
 
 namespace kesmo {
 namespace {
@@ -259,9 +259,9 @@ TEST(SettingsChanged, SetSettingMarksOnlyRealChanges) {
   EXPECT_EQ(flashing, 'n');
   EXPECT_TRUE(settings_changed());
   clear_settings_changed();
-  EXPECT_FALSE(SettingsChanged);
+  EXPECT_FALSE(settings_changed());
   mark_settings_changed();
-  EXPECT_TRUE(SettingsChanged);
+  EXPECT_TRUE(settings_changed());
 }
 
 // --- safe save ---

@@ -10,13 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include "dos/break_state.h"
+#include "base/break_state.h"
+#include "base/settings_changed.h"
 #include "morse/code_table.h"
 #include "screen/video.h"
 #include "support/sim.h"
 #include "text/scratch_dir.h"
 #include "text/screen_text.h"
-#include "text/settings_changed.h"
 
 namespace kesmo {
 namespace {
@@ -330,11 +330,11 @@ TEST_F(TextSources, APracticeTextNamedAtStart) {
 
   use_file("OLD TEXT\r\n");
   EXPECT_EQ(load_text('n'), 0);
-  SettingsChanged = false;
+  clear_settings_changed();
   ASSERT_TRUE(use_text_file("lesson.txt"));
   EXPECT_EQ(FileToLoad, "lesson.txt");
   EXPECT_EQ(TextSource, 'n');
-  EXPECT_TRUE(SettingsChanged);
+  EXPECT_TRUE(settings_changed());
   EXPECT_EQ(load_text('n'), 0);
   EXPECT_EQ(row(1), padded("FIRST LINE"));
   EXPECT_FALSE(use_text_file("missing.txt"));

@@ -1,10 +1,10 @@
-#include "screen/boxes.h"
+#include "ui/boxes.h"
 
 #include <algorithm>
 
+#include "base/fine_time.h"
+#include "base/idle.h"
 #include "screen/keyboard.h"
-#include "shell/idle.h"
-#include "signal/fine_time.h"
 #include "signal/tone.h"
 
 namespace kesmo {

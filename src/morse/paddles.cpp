@@ -1,8 +1,8 @@
-#include "signal/paddles.h"
+#include "morse/paddles.h"
 
 #include <string_view>
 
-#include "text/settings_changed.h"
+#include "base/settings_changed.h"
 
 namespace kesmo {
 namespace {

@@ -1,4 +1,4 @@
-#include "morse/tables.h"
+#include "menus/tables.h"
 
 #include <algorithm>
 #include <array>
@@ -10,9 +10,9 @@
 #include "menus/menu_system.h"
 #include "morse/code_table.h"
 #include "morse/decoder.h"
-#include "screen/boxes.h"
 #include "screen/format.h"
 #include "screen/video.h"
+#include "ui/boxes.h"
 
 namespace kesmo {
 namespace {

@@ -20,6 +20,10 @@ void wake_now();
 // indexing while a menu is open). Null for none.
 void set_idle_work(void (*work)());
 
+// Input the program holds itself (the key queue): while it answers true,
+// `idle` does not block. The keyboard installs it when it queues a key.
+void set_input_held(bool (*held)());
+
 void idle();
 
 }  // namespace kesmo

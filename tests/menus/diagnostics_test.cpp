@@ -1,4 +1,4 @@
-#include "signal/diagnostics.h"
+#include "menus/diagnostics.h"
 
 #include <gtest/gtest.h>
 

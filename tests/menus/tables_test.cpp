@@ -1,4 +1,4 @@
-#include "morse/tables.h"
+#include "menus/tables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "signal/diagnostics.h"
+#include "menus/diagnostics.h"
 
 #include <string>
 
+#include "base/fine_time.h"
 #include "morse/decoder.h"
 #include "morse/sender.h"
 #include "morse/timing.h"
 #include "screen/format.h"
 #include "screen/video.h"
-#include "signal/fine_time.h"
 
 namespace kesmo {
 namespace {

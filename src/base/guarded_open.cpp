@@ -1,4 +1,4 @@
-#include "dos/guarded_open.h"
+#include "base/guarded_open.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "dos/break_state.h"
+#include "base/break_state.h"
 
 namespace kesmo {
 

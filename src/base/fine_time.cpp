@@ -1,4 +1,4 @@
-#include "signal/fine_time.h"
+#include "base/fine_time.h"
 
 namespace kesmo {
 

@@ -1,4 +1,4 @@
-#include "dos/break_state.h"
+#include "base/break_state.h"
 
 #include "platform/platform.h"
 

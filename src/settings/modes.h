@@ -44,7 +44,7 @@ const char* mode_status_name(int index);  // "Free keying"
 const char* mode_help_topic(int index);   // "mf"
 
 // The current mode. `set_current_mode` answers the previous letter; a letter
-// outside "fspkcx" (or -1) only reads. A new mode sets SettingsChanged and
+// outside "fspkcx" (or -1) only reads. A new mode marks the settings changed and
 // marks the legend changed.
 int set_current_mode(int letter);
 int current_mode_index();

@@ -1,13 +1,13 @@
-#include "screen/attributed_text.h"
+#include "ui/attributed_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "screen/boxes.h"
-#include "support/sim.h"
 #include "support/screen_rows.h"
+#include "support/sim.h"
+#include "ui/boxes.h"
 
 namespace kesmo {
 namespace {

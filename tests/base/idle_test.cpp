@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "base/idle.h"
 #include "platform/platform.h"
 #include "screen/keyboard.h"
-#include "shell/idle.h"
 #include "support/sim.h"
 
 namespace kesmo {

@@ -1,9 +1,9 @@
-#include "screen/attributed_text.h"
+#include "ui/attributed_text.h"
 
 #include <cstring>
 
-#include "screen/boxes.h"
-#include "shell/idle.h"
+#include "base/idle.h"
+#include "ui/boxes.h"
 
 namespace kesmo {
 namespace {

@@ -1,4 +1,4 @@
-#include "screen/boxes.h"
+#include "ui/boxes.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include "platform/cp437.h"
 #include "screen/keyboard.h"
 #include "signal/tone.h"
-#include "support/sim.h"
 #include "support/screen_rows.h"
+#include "support/sim.h"
 
 namespace kesmo {
 

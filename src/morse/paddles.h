@@ -8,8 +8,8 @@
 namespace kesmo {
 
 // Each answers the previous letter; -1 only reads. Letters are folded to
-// lower case; one outside the setting's set changes nothing. A change sets
-// SettingsChanged and marks the keying settings for saving.
+// lower case; one outside the setting's set changes nothing. A change marks
+// the settings changed and marks the keying settings for saving.
 
 // 's' straight key (the keying key, no keyer), 'a' iambic A, 'b' iambic B.
 int keyer_mode_setting(int value);

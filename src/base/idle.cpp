@@ -1,9 +1,8 @@
-#include "shell/idle.h"
+#include "base/idle.h"
 
 #include <cstdint>
 
-#include "screen/keyboard.h"
-#include "signal/fine_time.h"
+#include "base/fine_time.h"
 
 namespace kesmo {
 namespace {
@@ -11,6 +10,7 @@ namespace {
 bool has_deadline = false;
 FineTime deadline = 0;
 void (*idle_work)() = nullptr;
+bool (*input_held)() = nullptr;
 
 }  // namespace
 
@@ -25,6 +25,8 @@ void wake_now() { wake_at(fine_time_now()); }
 
 void set_idle_work(void (*work)()) { idle_work = work; }
 
+void set_input_held(bool (*held)()) { input_held = held; }
+
 void idle() {
   if (idle_work) idle_work();
   std::uint32_t timeout = platform::WAIT_FOREVER;
@@ -34,7 +36,7 @@ void idle() {
   }
   has_deadline = false;
   // A key the program queued itself is input too: the wait must not hide it.
-  if (key_queued()) timeout = 0;
+  if (input_held && input_held()) timeout = 0;
   platform::clock().wait(timeout);
 }
 

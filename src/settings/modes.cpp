@@ -1,9 +1,9 @@
-#include "shell/modes.h"
+#include "settings/modes.h"
 
 #include <cstring>
 
-#include "shell/status_line.h"
-#include "text/settings_changed.h"
+#include "base/settings_changed.h"
+#include "ui/status_row.h"
 
 namespace kesmo {
 namespace {

@@ -1,11 +1,11 @@
-#include "dos/guarded_open.h"
+#include "base/guarded_open.h"
 
 #include <cstdio>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
-#include "dos/break_state.h"
+#include "base/break_state.h"
 #include "support/sim.h"
 #include "text/scratch_dir.h"
 

@@ -1,10 +1,10 @@
-#include "shell/modes.h"
+#include "settings/modes.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "text/settings_changed.h"
+#include "base/settings_changed.h"
 
 namespace kesmo {
 namespace {
@@ -13,7 +13,7 @@ class ModesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_modes();
-    SettingsChanged = false;
+    clear_settings_changed();
   }
 };
 
@@ -51,16 +51,16 @@ TEST_F(ModesTest, ModeLettersFoldCaseAndRejectOthers) {
 
 TEST_F(ModesTest, SettingTheModeAnswersThePreviousLetter) {
   EXPECT_EQ(set_current_mode(-1), 'f');
-  EXPECT_FALSE(SettingsChanged);
+  EXPECT_FALSE(settings_changed());
   EXPECT_EQ(set_current_mode('S'), 'f');
   EXPECT_EQ(current_mode_index(), 1);
-  EXPECT_TRUE(SettingsChanged);
+  EXPECT_TRUE(settings_changed());
   EXPECT_EQ(current_descriptor_letter(DESC_SENDING), 'f');
   EXPECT_EQ(current_descriptor_letter(DESC_END), 'l');
 
-  SettingsChanged = false;
+  clear_settings_changed();
   EXPECT_EQ(set_current_mode('s'), 's');  // the same mode is no change
-  EXPECT_FALSE(SettingsChanged);
+  EXPECT_FALSE(settings_changed());
   EXPECT_EQ(set_current_mode('z'), 's');  // not a mode: only reads
   EXPECT_EQ(current_mode_index(), 1);
 }
