@@ -7,7 +7,6 @@
 #include "shell/paddle_keying.h"
 #include "signal/fine_time.h"
 #include "signal/lines.h"
-#include "signal/tone.h"
 
 namespace kesmo {
 namespace {
@@ -19,17 +18,13 @@ struct State {
 State state;
 
 void press(FineTime at) {
-  SignalTime stamp(at);
   // A keyed mark takes the dah note, or a pitch of its own while Kesmo sends.
-  KeyedSignal keyed(sender_busy());
-  signal_element_on(0);
+  signal_element_on(at, 0, sender_busy() ? MarkSource::KeyedApart : MarkSource::Keyed);
   key_down(at);
 }
 
 void release(FineTime at) {
-  SignalTime stamp(at);
-  KeyedSignal keyed(false);
-  signal_element_off();
+  signal_element_off(at, MarkSource::Keyed);
   key_up(at);
 }
 

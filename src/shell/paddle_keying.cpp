@@ -10,7 +10,6 @@
 #include "shell/held_lines.h"
 #include "signal/lines.h"
 #include "signal/paddles.h"
-#include "signal/tone.h"
 
 namespace kesmo {
 namespace {
@@ -59,14 +58,12 @@ void drain_decoder(FineTime at, void (*decoded)(int)) { drain_decoded(at, decode
 void pass_on_edges(FineTime until, void (*decoded)(int)) {
   for (KeyerEdge e; keyer_take_edge(state.keyer, until, e);) {
     drain_decoder(e.at, decoded);
-    SignalTime stamp(e.at);
-    // Its own pitch while Kesmo sends.
-    KeyedSignal keyed(e.on && sender_busy());
     if (e.on) {
-      signal_element_on(e.kind);
+      // Its own pitch while Kesmo sends.
+      signal_element_on(e.at, e.kind, sender_busy() ? MarkSource::KeyedApart : MarkSource::Keyed);
       key_down(e.at);
     } else {
-      signal_element_off();
+      signal_element_off(e.at, MarkSource::Keyed);
       key_up_as(e.at, e.kind == KEYER_DIT ? '.' : '-');
     }
   }
@@ -83,11 +80,7 @@ void drop_typed_press(FineTime at, bool dit, bool dah) {
   const bool mark_on = state.keyer.phase == Keyer::Phase::Mark;
   keyer_reset(state.keyer, dit, dah);
   decoder_reset();
-  if (mark_on) {
-    SignalTime stamp(at);
-    KeyedSignal keyed(false);
-    signal_element_off();
-  }
+  if (mark_on) signal_element_off(at, MarkSource::Keyed);
 }
 
 }  // namespace
@@ -149,11 +142,7 @@ void skip_paddles(FineTime now) {
   bool dit = false, dah = false;
   contacts(held_lines(), dit, dah);
   keyer_reset(state.keyer, dit, dah);
-  if (mark_on) {
-    SignalTime stamp(now);
-    KeyedSignal keyed(false);
-    signal_element_off();
-  }
+  if (mark_on) signal_element_off(now, MarkSource::Keyed);
   decoder_reset();
 }
 

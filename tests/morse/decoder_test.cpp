@@ -22,8 +22,8 @@ struct HookCall {
   int kind;  // -1 off
 };
 std::vector<HookCall> hook_calls;
-void record_on(int kind) { hook_calls.push_back({signal_time(), kind}); }
-void record_off() { hook_calls.push_back({signal_time(), -1}); }
+void record_on(FineTime at, int kind, MarkSource) { hook_calls.push_back({at, kind}); }
+void record_off(FineTime at, MarkSource) { hook_calls.push_back({at, -1}); }
 
 class Decoder : public ::testing::Test {
  protected:
@@ -479,11 +479,11 @@ TEST_F(Decoder, ReadsWhatTheSenderSends) {
   static std::vector<Transition>* sink = nullptr;
   sink = &keying;
   set_signal_hooks(
-      [](int) {
-        sink->push_back({signal_time(), true});
+      [](FineTime at, int, MarkSource) {
+        sink->push_back({at, true});
       },
-      [] {
-        if (!sink->empty() && sink->back().down) sink->push_back({signal_time(), false});
+      [](FineTime at, MarkSource) {
+        if (!sink->empty() && sink->back().down) sink->push_back({at, false});
       });
   const std::string text = "CQ CQ DE KESMO = PSE K ";
   const FineTime start = test::sim().now();
