@@ -101,11 +101,11 @@ double percentile(std::vector<double> v, double p) {
 constexpr double UNITS_PER_MS = FINE_UNITS_PER_SECOND / 1000.0;
 
 int run(int wpm, double seconds, const std::string& recording) {
-  setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
   setenv("SDL_DISKAUDIODELAY", "6", 0);  // never ahead of real time (see bench_sound)
+  DiskOutput disk;
   audio::AudioSpeaker audio;
-  if (!audio.open() || audio.driver() != "disk") {
+  if (!audio.open(disk)) {
     std::fprintf(stderr, "bench_keyer: SDL's disk audio driver did not open\n");
     return 1;
   }
@@ -159,11 +159,11 @@ int run(int wpm, double seconds, const std::string& recording) {
     idle();
   }
   const FineTime last_change = speaker.calls.empty() ? fine_time_now() : speaker.calls.back().at;
-  const DiskRecording recorded = finish_disk_recording(audio, recording, last_change);
-  for (auto& call : speaker.calls) call.sample0 += recorded.sample0_shift;
+  const std::vector<float> samples = finish_disk_recording(audio, disk, recording, last_change);
+  // Each call's mapping, as the file's sample 0 stands for.
+  for (auto& call : speaker.calls) call.sample0 = disk.file_sample0(call.sample0);
   platform::install({});
 
-  const std::vector<float>& samples = recorded.samples;
   const double rate = audio.sample_rate();
   const double tone_hz = FINE_UNITS_PER_SECOND / static_cast<double>(stored_note_divisor(DIT_NOTE));
   const auto edges = find_edges(samples, {rate, tone_hz});

@@ -10,8 +10,9 @@
 // its mapping from FineTime to samples while nothing sounds. So the
 // recording is read through that mapping: each edge stands for the time the
 // mapping in force when it was placed gives its sample (the speaker reports
-// the mapping as the FineTime of sample 0). A mark's length is taken from
-// its samples alone.
+// the mapping as the FineTime of its first sample, and DiskOutput says how
+// much of SDL's silence comes before that in the file). A mark's length is
+// taken from its samples alone.
 //
 // Rows (tab-separated, as bench/lib.sh describes):
 // - effective speed: words from the recording over the time they took, after
@@ -73,9 +74,10 @@ void logged_off(FineTime at, MarkSource source) {
   element_off(at, source);
 }
 
-// Every change the speaker was given, with the FineTime that the stream's
-// first sample stood for right after it was given: the mapping the speaker
-// placed it by (the mapping moves only while nothing sounds or waits).
+// Every change the speaker was given, with the FineTime that the speaker's
+// first sample stood for right after it was given (the file's, once the
+// recording is finished): the mapping the speaker placed it by (the
+// mapping moves only while nothing sounds or waits).
 struct SpeakerCall {
   FineTime at = 0;
   bool on = false;
@@ -143,13 +145,13 @@ std::string format(const char* f, double a, double b = 0, double c = 0) {
 }
 
 int run(int wpm, double seconds, const std::string& recording, const std::string& dump_path) {
-  setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
   // The device must never run ahead of real time, or changes would come too
   // late to be placed: each buffer of the speaker (5.3 ms) takes 6 ms.
   setenv("SDL_DISKAUDIODELAY", "6", 0);
+  DiskOutput disk;
   audio::AudioSpeaker audio;
-  if (!audio.open() || audio.driver() != "disk") {
+  if (!audio.open(disk)) {
     std::fprintf(stderr, "bench_sound: SDL's disk audio driver did not open\n");
     return 1;
   }
@@ -193,12 +195,12 @@ int run(int wpm, double seconds, const std::string& recording, const std::string
     idle();
   }
   const FineTime last_change = speaker.calls.empty() ? fine_time_now() : speaker.calls.back().at;
-  const DiskRecording recorded = finish_disk_recording(audio, recording, last_change);
-  for (auto& call : speaker.calls) call.sample0 += recorded.sample0_shift;
+  const std::vector<float> samples = finish_disk_recording(audio, disk, recording, last_change);
+  // Each call's mapping, as the file's sample 0 stands for.
+  for (auto& call : speaker.calls) call.sample0 = disk.file_sample0(call.sample0);
   platform::install({});
 
   // --- the recording: each edge belongs to one change given to the speaker ---
-  const std::vector<float>& samples = recorded.samples;
   const double rate = audio.sample_rate();
   const double tone_hz = FINE_UNITS_PER_SECOND / static_cast<double>(stored_note_divisor(DIT_NOTE));
   const auto edges = find_edges(samples, {rate, tone_hz});

@@ -221,6 +221,13 @@ void sender_stop() {
 
 bool sender_busy() { return state.phase != IDLE; }
 
+bool sender_marks_ahead() {
+  if (state.phase == IDLE) return false;
+  // The pattern's last symbol is the blank that ends the character.
+  const std::size_t last_mark = state.pattern.size() >= 2 ? state.pattern.size() - 2 : 0;
+  return state.position < last_mark || (state.position == last_mark && state.phase != GAP);
+}
+
 bool sender_next_deadline(FineTime& at) {
   if (state.phase == IDLE) return false;
   const FineTime now = fine_time_now();

@@ -32,6 +32,9 @@ void sender_stop();
 
 // A character is being sent (its last gap included).
 bool sender_busy();
+// Its marks are not all sounded yet: one sounds or is still to come (false
+// in the gap that closes the character, and while idle).
+bool sender_marks_ahead();
 
 // When the next step has a transition to make (as early before its time as
 // the outputs take changes); false while idle. A time already past (the

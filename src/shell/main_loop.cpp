@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <string>
 
 #include "help/help_file.h"
@@ -57,6 +58,25 @@ int shown_table = 0;
 
 char descriptor(int position) { return current_descriptor_letter(position); }
 
+// Copying along: Kesmo sends the text on while the learner keys back what
+// was heard, a character or more behind. Each keyed character answers the
+// oldest character sent and not yet copied, not the one sounding now.
+bool copying_along() { return descriptor(DESC_SENDING) == 'f' && descriptor(DESC_KEYING) == 'm'; }
+
+struct Cell {
+  int column = 0, row = 0;
+};
+std::deque<Cell> to_copy;  // sent in this run and not yet copied, oldest first
+// Kesmo sends no further while this many wait: one code group.
+constexpr std::size_t COPY_AHEAD_LIMIT = 5;
+bool learner_behind() { return to_copy.size() >= COPY_AHEAD_LIMIT; }
+
+// The end of the screen waits until the learner has copied what was sent,
+// or has keyed nothing for this long.
+constexpr std::uint32_t END_WAIT = 3 * FINE_UNITS_PER_SECOND;
+bool end_waits = false;
+FineTime end_wait_from = 0;
+
 int fold_upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 int fold_lower(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
 
@@ -92,7 +112,7 @@ FineTime held_back_until = 0;
 bool sending_has_work() {
   if (typed_waiting()) return true;
   switch (descriptor(DESC_SENDING)) {
-    case 'f': return true;
+    case 'f': return !(copying_along() && (end_waits || learner_behind()));
     case 'w': return copy_state != 0;  // 0: waiting for the operator
     default: return false;
   }
@@ -113,6 +133,7 @@ bool note_deadlines() {
   else if (sending_has_work())
     note(held_back ? held_back_until : now);
   if (decoder_next_deadline(now, at)) note(at);
+  if (end_waits) note(end_wait_from + END_WAIT);
   if (paddles_next_deadline(at)) note(at);
   // With a keyer, the paddles and the keying key both key.
   if (paddles_need_polling() || keying_line_needs_polling()) note(now + LINE_SAMPLE_UNITS);
@@ -125,21 +146,45 @@ constexpr int MAX_PASSES_WITHOUT_WAIT = 8;
 int passes_without_wait = 0;
 
 // A menu, help or a table waits: what was typed to be sent is forgotten,
-// and a mark the operator keys sounds no more.
+// and a mark the operator keys sounds no more. Copying along starts afresh
+// from the character under the cursor; an end of the screen that waited
+// comes at once.
 void stop_sending_and_keying() {
   sender_stop();
+  to_copy.clear();
   drop_typed();
   end_keyed_mark();
 }
 
+void act_at_end_of_screen();
+
+// Sending moved the cursor. Copying along, the end of the screen waits for
+// the learner to key the last characters heard.
+void end_of_screen_by_sending() {
+  if (!end_of_screen_reached()) return;
+  if (copying_along()) {
+    end_waits = true;
+    end_wait_from = fine_time_now();
+    return;
+  }
+  act_at_end_of_screen();
+}
+
+bool end_is_due() {
+  const FineTime now = fine_time_now();
+  // A character the learner is keying still counts.
+  if (!decoder_pending_symbols().empty()) end_wait_from = now;
+  return to_copy.empty() || now - end_wait_from >= END_WAIT;
+}
+
 void move_right_and_check() {
   editor_key(KEY_RIGHT);
-  end_of_screen_action();
+  end_of_screen_by_sending();
 }
 
 void next_word_and_check() {
   editor_key(KEY_CTRL_F);
-  end_of_screen_action();
+  end_of_screen_by_sending();
 }
 
 // Practice copying: one character is sent and the operator's answer awaited.
@@ -171,12 +216,18 @@ void practice_copy_step() {
 
 // Free-running sending of the text from the cursor on.
 void free_running_step() {
+  const bool along = copying_along();
+  // Between characters: Kesmo waits for a learner who fell behind.
+  if (along && learner_behind()) return;
   if (last_sent != -1) move_right_and_check();
+  if (end_waits) return;
   const int c = char_under_cursor();
   if (c != last_sent || c != ' ') {
     last_sent = c;
     held_back = send_character(static_cast<std::uint8_t>(c)) < 0;
     if (held_back) held_back_until = fine_time_now() + count_length();
+    // Only a character heard can be copied.
+    if (along && !held_back && c != ' ') to_copy.push_back({text_cursor_column(), text_cursor_row()});
     return;
   }
   // A second blank: the word space has been sent; the next word starts
@@ -203,12 +254,52 @@ void redraw_top_row_for_lesson() {
   draw_top_row();
 }
 
+// A right answer leaves the text as shown: a character of the same pattern
+// writes the one asked.
+int written_answer(int expected, int decoded) {
+  return fold_upper(decoded) == fold_upper(expected) ? decoded : expected;
+}
+
+// Copying along: a keyed character (or 0, unreadable) answers the oldest
+// character sent and not yet copied. Kesmo's sending goes on.
+void take_copied(int decoded) {
+  end_wait_from = fine_time_now();
+  if (to_copy.empty()) {
+    // Keyed ahead of anything sent: it answers nothing, and is not counted.
+    error_buzz();
+    return;
+  }
+  const Cell cell = to_copy.front();
+  const int expected = char_at_cell(cell.column, cell.row);
+  const bool passed = note_judgement(expected, decoded == 0 ? UNREADABLE_ANSWER : decoded);
+  if (decoded != 0 && same_answer(expected, decoded)) {
+    write_cell(cell.column, cell.row, written_answer(expected, decoded));
+    to_copy.pop_front();
+  } else {
+    // The buzz would drown the character sounding: it is cut and sent
+    // again whole afterwards. In the gap after it, the buzz only makes the
+    // gap longer.
+    const Cell at{text_cursor_column(), text_cursor_row()};
+    if (sender_marks_ahead() && !sending_typed() && last_sent != -1 && last_sent != ' ') {
+      sender_stop();
+      if (!to_copy.empty() && to_copy.back().column == at.column && to_copy.back().row == at.row) to_copy.pop_back();
+      last_sent = -1;
+    }
+    error_buzz();
+  }
+  if (passed) offer_next_lesson();
+}
+
 // A character the decoder gave (a positive code; a blank is a word space;
 // 0 a pattern that is no character).
 void take_decoded(int decoded) {
   const bool must_match = descriptor(DESC_KEYING) == 'm';
   if (decoded < 0 || (decoded == 0 && !must_match)) return;
   random_mix();
+  if (copying_along()) {
+    if (decoded != ' ') take_copied(decoded);
+    return;
+  }
   if (decoded != ' ') sender_stop();
   const int expected = char_under_cursor();
   const bool judged = must_match && decoded != ' ' && expected != ' ';
@@ -219,8 +310,7 @@ void take_decoded(int decoded) {
   } else if (!must_match) {
     for (const char c : written_form(static_cast<std::uint8_t>(decoded))) type_char(static_cast<std::uint8_t>(c));
   } else if (same_answer(expected, decoded)) {
-    // A character of the same pattern leaves the text as shown.
-    type_char(fold_upper(decoded) == fold_upper(expected) ? decoded : expected);
+    type_char(written_answer(expected, decoded));
   } else if (decoded != ' ') {
     error_buzz();
   }
@@ -239,10 +329,11 @@ void one_pass() {
   }
 
   const bool sending_blank = sender_step() != 0 && last_sent == ' ';
+  if (end_waits && !copying_along()) end_waits = false;
   // A word space the free-running step has just started for the blank
   // under the cursor runs to its end: stopped here, words would be apart
   // by no more than letters are.
-  if (descriptor(DESC_KEYING) == 'm' && char_under_cursor() == ' ' && !sending_blank) {
+  if (!end_waits && descriptor(DESC_KEYING) == 'm' && char_under_cursor() == ' ' && !sending_blank) {
     sender_stop();
     next_word_and_check();
     // Without this the free-running step would move on past the first
@@ -258,10 +349,16 @@ void one_pass() {
   if (sender_step() != 0) return;
   // Typed characters go before the practice text.
   if (start_next_typed() || sending == 'n') return;
-  if (sending == 'w')
+  if (sending == 'w') {
     practice_copy_step();
-  else if (sending == 'f')
+  } else if (sending == 'f' && end_waits) {
+    if (!end_is_due()) return;
+    end_waits = false;
+    to_copy.clear();
+    act_at_end_of_screen();
+  } else if (sending == 'f') {
     free_running_step();
+  }
 }
 
 // Whether the current mode works on the practice text: it sends it, or
@@ -438,8 +535,10 @@ void update_menu_availability() {
   if (peek_key() == 0) set_replay_flag(false);
 }
 
-void end_of_screen_action() {
-  if (!end_of_screen_reached()) return;
+namespace {
+
+// By descriptor position 7.
+void act_at_end_of_screen() {
   switch (descriptor(DESC_END)) {
     case 'g':
       editor_key(KEY_PGUP);
@@ -475,6 +574,12 @@ void end_of_screen_action() {
     default:
       break;
   }
+}
+
+}  // namespace
+
+void end_of_screen_action() {
+  if (end_of_screen_reached()) act_at_end_of_screen();
 }
 
 void run_until_key() {

@@ -233,6 +233,21 @@ int char_under_cursor() {
   return read_cell() & 0xFF;
 }
 
+int char_at_cell(int cell_column, int cell_row) {
+  set_position(cell_column, cell_row);
+  const int ch = read_cell() & 0xFF;
+  place_hardware_cursor();
+  return ch;
+}
+
+void write_cell(int cell_column, int cell_row, int code) {
+  const std::uint8_t ch = static_cast<std::uint8_t>(code & 0xFF);
+  if (ScreenText) ScreenText.data[(cell_row - area.top) * area.width + (cell_column - area.left)] = ch;
+  set_position(cell_column, cell_row);
+  put_item_cell(cell_of(ch));
+  place_hardware_cursor();
+}
+
 void capture_screen() {
   if (!ScreenText) return;
   const CursorState cursor = cursor_state();

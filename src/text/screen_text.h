@@ -47,6 +47,10 @@ void set_text_cursor(int column, int row);
 // The character shown under the cursor, read from the screen; the write
 // position and the hardware cursor are left there.
 int char_under_cursor();
+// The same for any cell of the area, and writing one (its low byte) in the
+// text colour; the text cursor stays where it is.
+int char_at_cell(int column, int row);
+void write_cell(int column, int row, int code);
 
 // Copies what the screen shows in the area into ScreenText.
 void capture_screen();

@@ -1,5 +1,5 @@
 // The speaker through a real SDL audio device: SDL's disk driver, which
-// writes every sample it plays to a file.
+// writes every sample it plays to a file (bench/disk_output.h).
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include "platform/audio/audio_speaker.h"
 #include "platform/audio/tone_renderer.h"
 #include "audio/tone_measure.h"
+#include "bench/disk_output.h"
 
 namespace kesmo::audio {
 namespace {
@@ -36,16 +37,14 @@ std::vector<float> read_samples(const std::string& path) {
 
 // The speaker on SDL's disk driver, recording into a new file (its path in
 // `path`); false, and no file, where SDL has no disk driver.
-bool open_on_disk(AudioSpeaker& speaker, std::string& path) {
+bool open_on_disk(AudioSpeaker& speaker, bench::DiskOutput& disk, std::string& path) {
   char name[] = "/tmp/kesmo-audio-XXXXXX";
   const int fd = mkstemp(name);
   if (fd < 0) return false;
   close(fd);
-  setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", name, 1);
   setenv("SDL_DISKAUDIODELAY", "6", 1);  // a little slower than real time, never faster
-  const bool opened = speaker.open();
-  unsetenv("SDL_AUDIODRIVER");
+  const bool opened = speaker.open(disk);
   unsetenv("SDL_DISKAUDIOFILE");
   unsetenv("SDL_DISKAUDIODELAY");
   if (!opened) unlink(name);
@@ -54,9 +53,10 @@ bool open_on_disk(AudioSpeaker& speaker, std::string& path) {
 }
 
 TEST(AudioDevice, RecordedMarksKeepTheirLengthAndDoNotClick) {
+  bench::DiskOutput disk;
   AudioSpeaker speaker;
   std::string path;
-  if (!open_on_disk(speaker, path)) GTEST_SKIP() << "SDL has no disk audio driver here";
+  if (!open_on_disk(speaker, disk, path)) GTEST_SKIP() << "SDL has no disk audio driver here";
   EXPECT_EQ(speaker.driver(), "disk");
   const double rate = speaker.sample_rate();
   const std::uint16_t divisor = 1193;  // 1,000.2 Hz
@@ -110,9 +110,10 @@ TEST(AudioDevice, RecordedMarksKeepTheirLengthAndDoNotClick) {
 // disk driver's first request come, the closed file's length tells the
 // silence SDL wrote before the speaker's first buffer.
 TEST(AudioDevice, AToneSoundsOneLatencyAfterItsStamp) {
+  bench::DiskOutput disk;
   AudioSpeaker speaker;
   std::string path;
-  if (!open_on_disk(speaker, path)) GTEST_SKIP() << "SDL has no disk audio driver here";
+  if (!open_on_disk(speaker, disk, path)) GTEST_SKIP() << "SDL has no disk audio driver here";
   const double rate = speaker.sample_rate();
   const std::uint16_t divisor = 1193;
   const FineTime ms = FINE_UNITS_PER_SECOND / 1000;
@@ -121,7 +122,7 @@ TEST(AudioDevice, AToneSoundsOneLatencyAfterItsStamp) {
   speaker.tone_off(on + 50 * ms);
   std::this_thread::sleep_for(200ms);
   speaker.close();
-  const FineTime sample0 = speaker.sample0_fine_time();
+  const FineTime sample0 = disk.file_sample0(speaker.sample0_fine_time());
 
   const std::vector<float> samples = read_samples(path);
   unlink(path.c_str());

@@ -16,11 +16,11 @@ constexpr std::int64_t NEEDED = 20 * MS;
 struct Step {
   std::int64_t after;
   std::int64_t ahead;
-  bool relaxed;
+  bool long_buffer;
 };
 
 // A sender's steady changes: a first one given at its time, then one every
-// 40 ms given 60 ms ahead, for `ms` in all; relaxed once those ahead have
+// 40 ms given 60 ms ahead, for `ms` in all; the longer buffer once those ahead have
 // come for a second.
 std::vector<Step> sending(std::int64_t ms) {
   std::vector<Step> steps = {{10 * MS, 0, false}};
@@ -40,8 +40,8 @@ struct Case {
 
 TEST(RequestPace, RelaxesOnlyOnceEveryChangeHasComeAheadForASecond) {
   const std::vector<Case> cases = {
-      {"a sender's changes: relaxed after a second of them", sending(1200)},
-      {"a key's changes, given at their time or late, never relax",
+      {"a sender's changes: the longer buffer after a second of them", sending(1200)},
+      {"a key's changes, given at their time or late, never have it",
        {{10 * MS, 0, false}, {2000 * MS, 0, false}, {10 * MS, -3 * MS, false}}},
       {"exactly as far ahead as needed counts, a nanosecond less does not",
        then(sending(1200), {{10 * MS, NEEDED, true}, {10 * MS, NEEDED - 1, false}})},
@@ -49,7 +49,7 @@ TEST(RequestPace, RelaxesOnlyOnceEveryChangeHasComeAheadForASecond) {
        then(sending(1200), then({{10 * MS, 2 * MS, false}}, sending(1200)))},
       {"so does a sender starting afresh with a change given at its time",
        then(sending(1200), sending(1200))},
-      {"a pause ends it; the next change ahead relaxes it again at once",
+      {"a pause ends it; the next change ahead brings it back at once",
        then(sending(1200), {{RequestPace::PAUSE_NS, 60 * MS, true}})},
   };
   for (const Case& c : cases) {
@@ -60,7 +60,7 @@ TEST(RequestPace, RelaxesOnlyOnceEveryChangeHasComeAheadForASecond) {
       now += c.steps[i].after;
       const std::int64_t given = now - 3 * MS;  // taken at the next request
       pace.given(given + c.steps[i].ahead, given, now);
-      EXPECT_EQ(pace.relaxed(now), c.steps[i].relaxed) << "change " << i;
+      EXPECT_EQ(pace.long_buffer(now), c.steps[i].long_buffer) << "change " << i;
     }
   }
 }
@@ -70,11 +70,11 @@ TEST(RequestPace, APauseOfTheChangesEndsItAndAResetStartsAfresh) {
   std::int64_t t = 5'000 * MS;
   for (int i = 0; i <= 25; ++i) pace.given(t + i * 40 * MS + 60 * MS, t + i * 40 * MS, t + i * 40 * MS);
   t += 25 * 40 * MS;
-  EXPECT_TRUE(pace.relaxed(t + RequestPace::PAUSE_NS - 1));
-  EXPECT_FALSE(pace.relaxed(t + RequestPace::PAUSE_NS));
+  EXPECT_TRUE(pace.long_buffer(t + RequestPace::PAUSE_NS - 1));
+  EXPECT_FALSE(pace.long_buffer(t + RequestPace::PAUSE_NS));
   pace.reset();
   pace.given(t + 500 * MS, t + 400 * MS, t + 400 * MS);
-  EXPECT_FALSE(pace.relaxed(t + 400 * MS)) << "a rest of the stream starts the count again";
+  EXPECT_FALSE(pace.long_buffer(t + 400 * MS)) << "a cork of the stream starts the count again";
 }
 
 }  // namespace

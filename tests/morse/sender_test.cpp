@@ -142,6 +142,21 @@ TEST_F(Sender, WordOfTwoCharacters) {
   }
 }
 
+TEST_F(Sender, MarksAheadUntilTheLastMarkOfTheCharacterEnds) {
+  // A: dit 0-2, gap, dah 4-10 counts, then its closing gap until 16.
+  const FineTime t0 = test::sim().now();
+  EXPECT_FALSE(sender_marks_ahead());
+  send_character('A');
+  EXPECT_TRUE(sender_marks_ahead());
+  for (FineTime at; sender_next_deadline(at);) {
+    if (static_cast<std::int32_t>(at - test::sim().now()) > 0) test::sim().set_time(at);
+    sender_step();
+    const std::uint32_t elapsed = test::sim().now() - t0;
+    EXPECT_EQ(sender_marks_ahead(), sender_busy() && elapsed < 10 * cl) << elapsed / cl;
+  }
+  EXPECT_EQ(test::sim().now() - t0, 16 * cl);
+}
+
 TEST_F(Sender, APassLaterThanTheOutputsAllowStartsFromNow) {
   const std::uint32_t allowed = SimMachineAllowance;
   const FineTime t0 = test::sim().now();

@@ -1,32 +1,33 @@
 #include "platform/audio/audio_speaker.h"
 
-#include <SDL.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 
+#include "platform/audio/audio_clock.h"
+#include "platform/audio/corker.h"
+#include "platform/audio/pulse_connection.h"
+#include "platform/audio/pulse_playback.h"
+#include "platform/audio/request_pace.h"
+#include "platform/audio/sdl_output.h"
+#include "platform/audio/tone_renderer.h"
 #include "platform/monotonic.h"
 #include "platform/posix/restore.h"
-#include "platform/audio/audio_clock.h"
-#include "platform/audio/audio_pulse.h"
-#include "platform/audio/request_pace.h"
-#include "platform/audio/tone_renderer.h"
 
 namespace kesmo::audio {
 namespace {
 
-constexpr int WANTED_RATE = 48000;
 // How late the main loop may give a change and still have it heard at its
-// stamp plus the latency, where the server says when samples are heard: a
+// stamp plus the latency, where timing info says when samples are heard: a
 // wake-up of a busy machine comes a few milliseconds late.
-constexpr double HEARD_LATENESS_SECONDS = 0.005;
+constexpr double TIMED_LATENESS_SECONDS = 0.005;
+// Room for the output's thread's own lateness.
 constexpr double MARGIN_SECONDS = 0.001;
-constexpr int BUFFER_SAMPLES = 256;
 
 // Standard error points at /dev/null for the guard's lifetime: ALSA, JACK
 // and PulseAudio print their complaints there while drivers are tried.
@@ -87,192 +88,94 @@ bool AudioSpeaker::open() {
   StderrSilenced quiet;
   for (const std::string& name : drivers) {
     if (name == "pulseaudio") {
-      pulse_ = std::make_unique<PulseOutput>();
-      if (const int rate = pulse_->connect()) {
-        // Ready before the stream starts asking for samples.
-        prepare(rate, name);
-        if (pulse_->start([this](float* out, int asked, int most, const PulseOutput::Heard* heard) {
-              return render(out, asked, most, heard ? heard->at_ns : -1, heard ? heard->sample : 0);
-            })) {
-          // The first sounds (a window's tweet) are placed by the server's
-          // word when it comes at once, as it does.
-          for (int i = 0; i < 100 && !heard_.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-          opened();
-          return true;
-        }
-      }
-      pulse_.reset();
-      continue;
+      server_ = std::make_unique<PulseConnection>();
+      own_output_ = std::make_unique<PulsePlayback>(*server_);
+    } else {
+      own_output_ = std::make_unique<SdlOutput>(name);
     }
-    if (open_sdl(name)) {
-      opened();
-      return true;
-    }
+    if (start(*own_output_)) return true;
+    own_output_.reset();
+    server_.reset();
   }
   return false;
 }
 
-void AudioSpeaker::opened() {
+bool AudioSpeaker::open(AudioOutput& output) {
+  if (is_open()) return true;
+  StderrSilenced quiet;
+  return start(output);
+}
+
+bool AudioSpeaker::start(AudioOutput& output) {
+  if (!output.open()) return false;
+  output_ = &output;
+  // Ready before the output starts asking for samples.
+  prepare(output);
+  if (!output.start([this](float* out, int asked, int most, const AudioOutput::TimingInfo* timing) {
+        return fill(out, asked, most, timing);
+      })) {
+    output.close();
+    output_ = nullptr;
+    corker_.reset();
+    return false;
+  }
+  // The first sounds (a window's tweet) are placed by timing info when it
+  // comes at once, as it does.
+  if (output.has_timing_info())
+    for (int i = 0; i < 100 && !timing_known_.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   opened_ = true;
-  // A rest the audio thread asked for meanwhile is taken when the rester starts.
-  if (can_rest_) rester_ = std::thread([this] { rest_loop(); });
-}
-
-void AudioSpeaker::rest_loop() {
-  std::unique_lock<std::mutex> lock(rest_mutex_);
-  while (!rester_ends_) {
-    if (rest_wanted_) {
-      rest_wanted_ = false;
-      lock.unlock();
-      rest();
-      lock.lock();
-    } else if (resting_.load()) {
-      // A server suspends a sink that nothing has used for a while (5 s by
-      // default), and waking it would make the next tone late: the stream
-      // is uncorked a moment before then.
-      if (!rest_cv_.wait_for(lock, std::chrono::seconds(3), [this] { return rest_wanted_ || rester_ends_; })) {
-        lock.unlock();
-        {
-          std::lock_guard<std::mutex> device_lock(device_mutex_);
-          if (resting_.load()) pulse_->keep_awake();
-        }
-        lock.lock();
-      }
-    } else {
-      rest_cv_.wait(lock);
-    }
-  }
-}
-
-void AudioSpeaker::rest() {
-  std::lock_guard<std::mutex> device_lock(device_mutex_);
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (resting_.load() || !pending_.empty() || !quiet_.load()) return;
-    resting_.store(true);
-  }
-  pulse_->cork(true);
-}
-
-void AudioSpeaker::wake() {
-  if (!resting_.load()) return;
-  woken_.store(true);
-  pulse_->cork(false);
-  resting_.store(false);
-}
-
-bool AudioSpeaker::open_sdl(const std::string& name) {
-  // Signals are ours (platform/posix/signals.h), not SDL's.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, name.c_str(), SDL_HINT_OVERRIDE);
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-    return false;
-  }
-  SDL_AudioSpec want{};
-  want.freq = WANTED_RATE;
-  want.format = AUDIO_F32SYS;
-  want.channels = 1;
-  want.samples = BUFFER_SAMPLES;
-  want.callback = &AudioSpeaker::fill;
-  want.userdata = this;
-  // Everything the callback needs is ready before the device opens, so
-  // that it runs from the first buffer: SDL plays a buffer of silence
-  // whenever the unpause comes after the device asked, and that buffer
-  // would lengthen the latency for good.
-  prepare(WANTED_RATE, name);
-  SDL_AudioSpec have{};
-  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-  if (device == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-    return false;
-  }
-  if (have.freq != rate_) prepare(have.freq, name);
-  device_ = device;
-  if (name == "disk") {
-    // SDL's device thread writes a buffer of silence (not ours) for each
-    // turn it takes before the unpause, then waits the driver's delay:
-    // the first callback tells how many there were, so that the stream's
-    // first sample, the file's, is known (it was one buffer late in some
-    // runs). Other drivers ask by their device's clock, which such a
-    // buffer does not move.
-    const char* file = std::getenv("SDL_DISKAUDIOFILE");
-    disk_file_ = file && *file ? file : "sdlaudio.raw";
-    const char* delay = std::getenv("SDL_DISKAUDIODELAY");
-    disk_delay_ns_ = delay && *delay ? std::atoll(delay) * 1'000'000
-                                     : static_cast<std::int64_t>(have.samples) * 1'000'000'000 / have.freq;
-    buffer_samples_ = have.samples;
-  }
-  unpaused_ns_.store(static_cast<std::int64_t>(platform::monotonic_ns()));
-  SDL_PauseAudioDevice(device, 0);
+  // A cork the fill asked for meanwhile is taken as the corker starts.
+  if (corker_) corker_->start();
   return true;
 }
 
-void AudioSpeaker::prepare(int rate, const std::string& driver) {
-  rate_ = rate;
-  renderer_ = std::make_unique<ToneRenderer>(rate_);
-  // Where the server says when a sample is heard, the latency is all of the
-  // delay from a stamp to its sound: what the server keeps buffered, the
-  // renderer's lead, and room for a change given late. Elsewhere it is
-  // counted from SDL's request, and the device's own buffer comes on top.
-  const double lead = renderer_->lead() / rate;
-  if (driver == "pulseaudio")
+void AudioSpeaker::prepare(AudioOutput& output) {
+  rate_ = output.sample_rate();
+  driver_ = output.driver();
+  voice_ = std::make_unique<ToneRenderer>(rate_);
+  // With timing info the latency is all of the delay from a stamp to its
+  // sound: what the server keeps buffered, the voice's lead, and room for a
+  // change given late. Without, it is counted from SDL's request, and the
+  // device's own buffer comes on top.
+  const double lead = voice_->lead() / rate_;
+  if (output.has_timing_info())
     clock_ = std::make_unique<AudioClock>(
-        rate_, pulse_->target_seconds() + lead + HEARD_LATENESS_SECONDS + MARGIN_SECONDS, AudioClock::Times::Heard);
+        rate_, output.buffered_seconds() + lead + TIMED_LATENESS_SECONDS + MARGIN_SECONDS, AudioClock::Times::Heard);
   else
     clock_ = std::make_unique<AudioClock>(rate_);
-  // The disk and dummy drivers pace themselves with sleeps, not with a
-  // sample clock: their rate says nothing about drift, so the mapping stays.
-  if (driver == "disk" || driver == "dummy") clock_->hold_rate();
+  if (!output.has_sample_clock()) clock_->hold_rate();
   // A change given late must still be placed whole: it lies one latency
   // after its stamp, and is rendered at the latest after what is already
-  // written ahead (the server's whole buffer; one buffer of SDL's, which
-  // asks for the next at the time the mapping gives its first sample) and
-  // before the renderer's lead, with a millisecond to spare for the audio
-  // thread's own lateness.
-  const double ahead = driver == "pulseaudio" ? pulse_->target_seconds() : double{BUFFER_SAMPLES} / rate;
-  const double seconds = clock_->latency_samples() / rate - ahead - lead - MARGIN_SECONDS;
+  // written ahead and before the voice's lead, with a margin to spare.
+  const double seconds = clock_->latency_samples() / rate_ - output.buffered_seconds() - lead - MARGIN_SECONDS;
   lateness_allowed_.store(static_cast<std::uint32_t>(std::max(seconds, 0.0) * FINE_UNITS_PER_SECOND));
-  latency_.store(static_cast<std::uint32_t>(clock_->latency_samples() / rate * FINE_UNITS_PER_SECOND));
-  driver_ = driver;
-  // Set before the audio thread runs, which reads it.
-  can_rest_ = driver == "pulseaudio" && pulse_->can_rest();
-  can_relax_ = driver == "pulseaudio" && pulse_->can_relax();
+  latency_.store(static_cast<std::uint32_t>(clock_->latency_samples() / rate_ * FINE_UNITS_PER_SECOND));
+  // Set before the output's thread runs, which reads them.
+  corker_.reset();
+  if (output.can_cork())
+    corker_ = std::make_unique<Corker>(output, [this] {
+      std::lock_guard<std::mutex> lock(mutex_);
+      return pending_.empty() && quiet_.load();
+    });
   pace_.reset();
-  if (can_relax_) {
-    // With the longer buffer, a change may come when all of it is written
-    // ahead of what is heard; it is placed after that and the renderer's
+  if (const double long_buffer = output.long_buffer_seconds(); long_buffer > 0) {
+    // With the longer buffer a change may come when all of it is written
+    // ahead of what is heard; it is placed after that and the voice's
     // lead, on time when given this long before its stamp.
-    const double ahead = PulseOutput::RELAXED_TARGET_SECONDS + lead + MARGIN_SECONDS - clock_->latency_samples() / rate;
+    const double ahead = long_buffer + lead + MARGIN_SECONDS - clock_->latency_samples() / rate_;
     pace_ = std::make_unique<RequestPace>(static_cast<std::int64_t>(std::max(ahead, 0.0) * 1e9));
   }
-  relaxed_.store(false);
-  {
-    std::lock_guard<std::mutex> lock(rest_mutex_);
-    rest_wanted_ = rester_ends_ = false;
-  }
-  resting_.store(false);
+  long_buffer_.store(false);
   muted_.store(false);
   quiet_.store(true);
-  heard_.store(false);
-  first_buffer_ = true;
-  lead_in_ = 0;
-  given_samples_ = 0;
-  disk_delay_ns_ = 0;
+  timing_known_.store(false);
+  awaiting_timing_ = false;
 }
 
 void AudioSpeaker::close() {
   if (!opened_) return;
-  if (rester_.joinable()) {
-    {
-      std::lock_guard<std::mutex> lock(rest_mutex_);
-      rester_ends_ = true;
-    }
-    rest_cv_.notify_all();
-    rester_.join();
-  }
-  if (!muted_.load() && !resting_.load()) {
+  if (corker_) corker_->stop();
+  if (!muted_.load() && !corked()) {
     tone_off(platform::monotonic_fine_time());
     // Let the fade-out play: it is written within a latency, a lead and a
     // ramp, and heard once what is written ahead of it has played.
@@ -281,38 +184,21 @@ void AudioSpeaker::close() {
     const std::int64_t left = std::clamp<std::int64_t>(written_heard_ns_.load() - now, 0, 150'000'000);
     std::this_thread::sleep_for(std::chrono::nanoseconds(left + 5'000'000));
   }
-  if (pulse_) {
-    pulse_->close();
-    pulse_.reset();
-  } else {
-    SDL_CloseAudioDevice(device_);
-    device_ = 0;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    if (driver_ == "disk") settle_lead_in();
-  }
+  output_->close();
+  output_ = nullptr;
+  own_output_.reset();  // before the connection it plays on
+  server_.reset();
   opened_ = false;
-  resting_.store(false);
-  woken_.store(false);
-  awaiting_word_ = false;
-  renderer_.reset();
+  corker_.reset();
+  voice_.reset();
   clock_.reset();
   pace_.reset();
-  relaxed_.store(false);
+  long_buffer_.store(false);
   std::lock_guard<std::mutex> lock(mutex_);
   pending_.clear();
 }
 
-void AudioSpeaker::settle_lead_in() {
-  // The file, now written out, holds SDL's silence and then every sample
-  // given: what is left over is the lead-in, where the guess from the first
-  // request's time may have been a buffer off on a busy machine.
-  struct stat info {};
-  if (stat(disk_file_.c_str(), &info) != 0 || sample0_ns_.load() == 0) return;
-  const double lead_in = static_cast<double>(info.st_size / static_cast<off_t>(sizeof(float)) - given_samples_);
-  if (lead_in < 0) return;
-  sample0_ns_.store(sample0_ns_.load() - std::llround((lead_in - lead_in_) * 1e9 / rate_));
-  lead_in_ = lead_in;
-}
+bool AudioSpeaker::corked() const { return corker_ && corker_->corked(); }
 
 FineTime AudioSpeaker::sample0_fine_time() const {
   const std::int64_t ns = sample0_ns_.load();
@@ -333,12 +219,9 @@ void AudioSpeaker::submit(Change change, FineTime at) {
     pending_.push_back(std::move(change));
     quiet_.store(false);
   }
-  // The rester marks the device resting only while nothing is pending, so
-  // a change given meanwhile is never left behind.
-  if (resting_.load()) {
-    std::lock_guard<std::mutex> device_lock(device_mutex_);
-    wake();
-  }
+  // Queued first: the corker corks only while nothing is pending, so a
+  // change is never left behind a cork.
+  if (corker_) corker_->uncork();
 }
 
 void AudioSpeaker::tone_on(FineTime at, std::uint16_t divisor) {
@@ -363,120 +246,122 @@ void AudioSpeaker::sweep(FineTime at, std::span<const std::uint32_t> half_cycles
 
 std::uint32_t AudioSpeaker::lateness_allowed() { return lateness_allowed_.load(); }
 
-void AudioSpeaker::fill(void* self, std::uint8_t* stream, int length) {
-  const int count = length / static_cast<int>(sizeof(float));
-  static_cast<AudioSpeaker*>(self)->render(reinterpret_cast<float*>(stream), count, count, -1, 0);
-}
-
-int AudioSpeaker::render(float* out, int count, int most, std::int64_t heard_ns, std::int64_t heard_sample) {
+int AudioSpeaker::fill(float* out, int asked, int most, const AudioOutput::TimingInfo* timing) {
   if (muted_.load()) {
-    std::fill(out, out + count, 0.0f);
-    given_samples_ += count;
-    return count;
+    std::fill(out, out + asked, 0.0f);
+    return asked;
   }
-  const std::int64_t now = static_cast<std::int64_t>(platform::monotonic_ns());
-  if (woken_.exchange(false)) {
-    // After a rest the stream's position no longer follows the old mapping:
-    // it starts again from the server's first word.
-    awaiting_word_ = true;
-    woken_ns_ = now;
-    if (pace_) pace_->reset();
-  }
-  if (awaiting_word_) {
-    if (heard_ns >= 0 || now - woken_ns_ > static_cast<std::int64_t>(lateness_allowed_.load()) * 1'000'000'000 /
-                                                  static_cast<std::int64_t>(FINE_UNITS_PER_SECOND)) {
-      // The word, or failing it in time the guess from what the server keeps.
-      awaiting_word_ = false;
-      clock_->forget();
-    } else {
-      // Silence meanwhile; the changes wait to be placed by the word.
-      renderer_->render(std::span<float>(out, static_cast<std::size_t>(count)));
-      given_samples_ += count;
-      return count;
-    }
+  const auto now = static_cast<std::int64_t>(platform::monotonic_ns());
+  if (!placed_again(now, timing)) {
+    // Silence meanwhile; the changes wait.
+    mix(out, asked);
+    return asked;
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     taken_.swap(pending_);
     if (!taken_.empty()) quiet_.store(false);
   }
-  const bool idle = renderer_->silent() && taken_.empty();
-  const double silence = idle ? renderer_->silence() : 0;
-  if (!pulse_) {
-    clock_->observe(now, renderer_->position(), silence);
-  } else if (heard_ns >= 0) {
-    // The server's first word replaces the guess outright where nothing
+  const bool idle = voice_->silent() && taken_.empty();
+  follow_output(now, timing, idle ? voice_->silence() : 0);
+  sample0_ns_.store(clock_->time_of(0));
+  pace_requests(now);
+  place_changes();
+  int count = asked;
+  // What is settled beyond the request (a sender's elements given ahead)
+  // is written now: the same samples as later, and one wake-up fewer.
+  if (timing_known_.load()) {
+    const double settled = std::floor(voice_->settled()) - static_cast<double>(voice_->position());
+    count = static_cast<int>(std::clamp(settled, static_cast<double>(asked), static_cast<double>(most)));
+  }
+  mix(out, count);
+  written_heard_ns_.store(clock_->time_of(static_cast<double>(voice_->position())));
+  after_fill();
+  return count;
+}
+
+bool AudioSpeaker::placed_again(std::int64_t now_ns, const AudioOutput::TimingInfo* timing) {
+  if (corker_ && corker_->take_uncorked()) {
+    // After a cork the stream's position no longer follows the old
+    // mapping: it starts again from the first timing info.
+    awaiting_timing_ = true;
+    uncorked_ns_ = now_ns;
+    if (pace_) pace_->reset();
+  }
+  if (!awaiting_timing_) return true;
+  const auto allowed_ns = static_cast<std::int64_t>(lateness_allowed_.load()) * 1'000'000'000 /
+                          static_cast<std::int64_t>(FINE_UNITS_PER_SECOND);
+  if (!timing && now_ns - uncorked_ns_ <= allowed_ns) return false;
+  // The timing info, or failing it in time the guess from what the server
+  // keeps buffered.
+  awaiting_timing_ = false;
+  clock_->forget();
+  return true;
+}
+
+void AudioSpeaker::follow_output(std::int64_t now_ns, const AudioOutput::TimingInfo* timing, double silence) {
+  if (!output_->has_timing_info()) {
+    clock_->observe(now_ns, voice_->position(), silence);
+  } else if (timing) {
+    // The first timing info replaces the guess outright where nothing
     // placed by the guess is sounding or waiting (what was just taken is
     // placed after this).
-    if (!heard_.load() && renderer_->silent()) clock_->forget();
-    clock_->observe(heard_ns, heard_sample, silence);
-    heard_.store(true);
-  } else if (!heard_.load() && renderer_->silent()) {
-    // Until the server first says: what is written now is heard after
-    // about the buffer it keeps. Guessed again at each request while
-    // nothing placed by the guess sounds: a sink just woken may take its
-    // first block and ask again only seconds later, and a guess from
+    if (!timing_known_.load() && voice_->silent()) clock_->forget();
+    clock_->observe(timing->heard_ns, timing->sample, silence);
+    timing_known_.store(true);
+  } else if (!timing_known_.load() && voice_->silent()) {
+    // Until the first timing info: what is written now is heard after
+    // about the buffer the server keeps. Guessed again at each request
+    // while nothing placed by the guess sounds: a sink just woken may take
+    // its first block and ask again only seconds later, and a guess from
     // before that would put every change those seconds late.
     clock_->forget();
-    clock_->observe(now + static_cast<std::int64_t>(pulse_->target_seconds() * 1e9), renderer_->position(),
-                    silence);
+    clock_->observe(now_ns + static_cast<std::int64_t>(output_->buffered_seconds() * 1e9), voice_->position(), silence);
   }
-  if (first_buffer_) {
-    first_buffer_ = false;
-    if (disk_delay_ns_ > 0) {
-      const double waited = static_cast<double>(now - unpaused_ns_.load());
-      lead_in_ = std::max(0.0, std::round(waited / static_cast<double>(disk_delay_ns_))) * buffer_samples_;
-    }
-  }
-  sample0_ns_.store(clock_->time_of(-lead_in_));
-  if (can_relax_ && heard_.load()) {
-    for (const Change& c : taken_) pace_->given(c.at_ns, c.given_ns, now);
-    const bool relaxed = pace_->relaxed(now);
-    pulse_->relax(relaxed);
-    relaxed_.store(relaxed);
-  }
+}
+
+void AudioSpeaker::pace_requests(std::int64_t now_ns) {
+  if (!pace_ || !timing_known_.load()) return;
+  for (const Change& c : taken_) pace_->given(c.at_ns, c.given_ns, now_ns);
+  const bool on = pace_->long_buffer(now_ns);
+  output_->use_long_buffer(on);
+  long_buffer_.store(on);
+}
+
+void AudioSpeaker::place_changes() {
   for (const Change& c : taken_) {
     const double at = clock_->sample_at(c.at_ns);
     double late = 0;
     switch (c.kind) {
       case Change::Kind::On: {
         const std::uint32_t divisor = c.divisor == 0 ? 65536u : c.divisor;  // the timer counts 0 as 65,536
-        late = renderer_->tone_on(at, half_period_samples(divisor, rate_) / 2);
+        late = voice_->tone_on(at, half_period_samples(divisor, rate_) / 2);
         break;
       }
-      case Change::Kind::Off: late = renderer_->tone_off(at); break;
+      case Change::Kind::Off: late = voice_->tone_off(at); break;
       case Change::Kind::Sweep:
         halves_.clear();
         for (std::uint32_t h : c.half_cycles) halves_.push_back(half_period_samples(h, rate_));
-        late = renderer_->sweep(at, halves_);
+        late = voice_->sweep(at, halves_);
         break;
     }
     clock_->note_late(late);
   }
   taken_.clear();
-  // What is settled beyond the request (a sender's elements given ahead)
-  // is written now: the same samples as later, and one wake-up fewer.
-  if (heard_.load()) {
-    const double settled = std::floor(renderer_->settled()) - static_cast<double>(renderer_->position());
-    count = static_cast<int>(std::clamp(settled, static_cast<double>(count), static_cast<double>(most)));
-  }
-  renderer_->render(std::span<float>(out, static_cast<std::size_t>(count)));
-  given_samples_ += count;
-  written_heard_ns_.store(clock_->time_of(static_cast<double>(renderer_->position())));
+}
+
+void AudioSpeaker::mix(float* out, int count) {
+  voice_->render(std::span<float>(out, static_cast<std::size_t>(count)));
+}
+
+void AudioSpeaker::after_fill() {
   bool quiet;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    quiet = renderer_->silent() && pending_.empty();
+    quiet = voice_->silent() && pending_.empty();
     quiet_.store(quiet);
   }
-  if (can_rest_ && quiet && !resting_.load() && renderer_->silence() >= REST_AFTER_SECONDS * rate_) {
-    std::lock_guard<std::mutex> lock(rest_mutex_);
-    if (!rest_wanted_) {
-      rest_wanted_ = true;
-      rest_cv_.notify_one();
-    }
-  }
-  return count;
+  if (corker_ && quiet && !corker_->corked() && voice_->silence() >= CORK_AFTER_SECONDS * rate_) corker_->ask();
 }
 
 }  // namespace kesmo::audio

@@ -12,7 +12,7 @@ void RequestPace::given(std::int64_t stamp_ns, std::int64_t given_ns, std::int64
   last_ns_ = now_ns;
 }
 
-bool RequestPace::relaxed(std::int64_t now_ns) const {
+bool RequestPace::long_buffer(std::int64_t now_ns) const {
   return ahead_ && now_ns - ahead_from_ns_ >= STEADY_NS && now_ns - last_ns_ < PAUSE_NS;
 }
 

@@ -7,7 +7,7 @@
 // over 50-100 ms ahead), a longer buffer places them just as exactly and
 // the server asks a third as often. A change given at its time (a key, a
 // stop, a sender starting afresh) would come late with the longer buffer
-// written ahead of it: so the pace relaxes only after a second of changes
+// written ahead of it: so the longer buffer comes only after a second of changes
 // all given ahead (one typed letter is mostly shorter, and starts with a
 // change given at its time), and a change given late for it, or a pause of
 // the changes, ends it at once.
@@ -20,7 +20,7 @@ namespace kesmo::audio {
 
 class RequestPace {
  public:
-  // How long every change must have come ahead before the pace relaxes.
+  // How long every change must have come ahead before the longer buffer.
   static constexpr std::int64_t STEADY_NS = 1'000'000'000;
   // With no change for this long the pace is prompt again.
   static constexpr std::int64_t PAUSE_NS = 300'000'000;
@@ -32,7 +32,7 @@ class RequestPace {
   // A change stamped `stamp_ns`, given at `given_ns`, taken at `now_ns`.
   void given(std::int64_t stamp_ns, std::int64_t given_ns, std::int64_t now_ns);
   // Whether the longer buffer may be used now.
-  bool relaxed(std::int64_t now_ns) const;
+  bool long_buffer(std::int64_t now_ns) const;
   // Starts afresh, as if a change had come at its time.
   void reset() { ahead_ = false; }
 

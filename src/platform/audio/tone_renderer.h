@@ -7,7 +7,7 @@
 // two samples lands where it belongs. A tone fades in and out with a
 // raised-cosine ramp centred on its start and end: the mark keeps its length
 // (the ramps are symmetric about the edges) and does not click. Pure code,
-// no audio device: the SDL speaker feeds it.
+// no audio device: the speaker feeds it, as its PC-speaker voice.
 #pragma once
 
 #include <algorithm>

@@ -475,11 +475,11 @@ void measure_marks(const SoundServer& server, const std::vector<std::int64_t>& s
   }
 }
 
-// The speaker in this process, through the server: a tone after a rest
-// (where the stream rests) comes as late after its stamp as one before,
+// The speaker in this process, through the server: a tone after a cork
+// (where the stream corks) comes as late after its stamp as one before,
 // and whole.
-// A wrong start after the rest is off by milliseconds (a guess by 8, a word
-// from before the rest by seconds); the recording places marks to a few
+// A wrong start after the cork is off by milliseconds (a guess by 8, timing
+// info from before the cork by seconds); the recording places marks to a few
 // tenths.
 class SpeakerRest : public ::testing::TestWithParam<SoundServer::Kind> {};
 
@@ -493,9 +493,9 @@ TEST_P(SpeakerRest, ATonePlayedAfterARestComesAsLateAsBefore) {
   const FineTime ms = FINE_UNITS_PER_SECOND / 1000;
   const std::uint16_t divisor = 1356;  // 880 Hz
   std::vector<std::int64_t> stamps;
-  std::vector<bool> rested;
+  std::vector<bool> corked;
   auto mark = [&] {
-    rested.push_back(speaker.resting());
+    corked.push_back(speaker.corked());
     const std::int64_t on = now_ns();
     const FineTime at = platform::fine_time_from_ns(static_cast<std::uint64_t>(on));
     stamps.push_back(on);
@@ -506,7 +506,7 @@ TEST_P(SpeakerRest, ATonePlayedAfterARestComesAsLateAsBefore) {
   mark();
   std::this_thread::sleep_for(400ms);
   mark();
-  std::this_thread::sleep_for(std::chrono::duration<double>(audio::AudioSpeaker::REST_AFTER_SECONDS + 1.5));
+  std::this_thread::sleep_for(std::chrono::duration<double>(audio::AudioSpeaker::CORK_AFTER_SECONDS + 1.5));
   mark();
   std::this_thread::sleep_for(400ms);
   mark();
@@ -514,19 +514,19 @@ TEST_P(SpeakerRest, ATonePlayedAfterARestComesAsLateAsBefore) {
   speaker.close();
   server.stop_recording();
 
-  EXPECT_FALSE(rested[1]);
-  // PipeWire's pulse interface would start the first tone late: it never rests.
-  EXPECT_EQ(rested[2], GetParam() == SoundServer::Kind::PulseAudio);
+  EXPECT_FALSE(corked[1]);
+  // PipeWire's pulse interface would start the first tone late: it never corks.
+  EXPECT_EQ(corked[2], GetParam() == SoundServer::Kind::PulseAudio);
   std::vector<double> latency_ms, length_ms;
   measure_marks(server, stamps, latency_ms, length_ms);
   if (latency_ms.size() != stamps.size()) return;
   for (std::size_t i = 0; i < stamps.size(); ++i) EXPECT_NEAR(length_ms[i], 60, LENGTH_TOLERANCE_MS) << "mark " << i;
   const auto [low, high] = std::minmax_element(latency_ms.begin(), latency_ms.end());
-  std::printf("latencies %.3f %.3f | rest | %.3f %.3f ms\n", latency_ms[0], latency_ms[1], latency_ms[2],
+  std::printf("latencies %.3f %.3f | cork | %.3f %.3f ms\n", latency_ms[0], latency_ms[1], latency_ms[2],
               latency_ms[3]);
-  // PipeWire's own spread, rest or not, is about 2 ms.
+  // PipeWire's own spread, cork or not, is about 2 ms.
   if (GetParam() == SoundServer::Kind::PulseAudio) {
-    EXPECT_LE(*high - *low, TOLERANCE_MS) << "the latency moved across the rest";
+    EXPECT_LE(*high - *low, TOLERANCE_MS) << "the latency moved across the cork";
   }
 }
 
@@ -539,7 +539,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, SpeakerRest,
                          server_name);
 
 // A desktop's server suspends a sink nobody uses for 5 s, and a suspended
-// sink wakes late: a resting stream keeps it awake.
+// sink wakes late: a corked stream keeps it awake.
 TEST(SpeakerRestKeepsAwake, TheServerKeepsItsSinkAwakeWhileTheStreamRests) {
   SoundServer server;
   if (!server.start(SoundServer::Kind::PulseAudio)) GTEST_SKIP() << server.why();
@@ -550,8 +550,8 @@ TEST(SpeakerRestKeepsAwake, TheServerKeepsItsSinkAwakeWhileTheStreamRests) {
   const FineTime at = platform::monotonic_fine_time();
   speaker.tone_on(at, 1356);
   speaker.tone_off(at + FINE_UNITS_PER_SECOND / 20);
-  std::this_thread::sleep_for(std::chrono::duration<double>(audio::AudioSpeaker::REST_AFTER_SECONDS + 8));
-  EXPECT_TRUE(speaker.resting());
+  std::this_thread::sleep_for(std::chrono::duration<double>(audio::AudioSpeaker::CORK_AFTER_SECONDS + 8));
+  EXPECT_TRUE(speaker.corked());
   const std::string sinks = output_of({"pactl", "list", "sinks", "short"});
   EXPECT_EQ(sinks.find("SUSPENDED"), std::string::npos) << sinks;
   speaker.close();
@@ -577,12 +577,12 @@ void play_marks_given_ahead(SoundServer::Kind kind) {
   std::vector<std::int64_t> stamps;
   std::vector<double> lengths_ms;
   const std::int64_t first = now_ns() + 100'000'000;
-  bool relaxed = false;
+  bool long_buffer = false;
   // Two seconds of them: after the first the stream keeps the longer buffer.
   for (int i = 0; i < 20; ++i) {
     const std::int64_t on = first + i * 96'000'000;
     std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(on - 40'000'000)));
-    relaxed = relaxed || speaker.relaxed();
+    long_buffer = long_buffer || speaker.long_buffer();
     const FineTime at = platform::fine_time_from_ns(static_cast<std::uint64_t>(on));
     const int length = i % 2 ? 72 : 24;
     speaker.tone_on(at, divisor);
@@ -590,13 +590,13 @@ void play_marks_given_ahead(SoundServer::Kind kind) {
     stamps.push_back(on);
     lengths_ms.push_back(length);
   }
-  EXPECT_EQ(relaxed, kind == SoundServer::Kind::PulseAudio) << "the longer buffer while marks come ahead";
+  EXPECT_EQ(long_buffer, kind == SoundServer::Kind::PulseAudio) << "the longer buffer while marks come ahead";
   // The last mark over, the pause begins.
   std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(stamps.back())) +
                                 72ms + 100ms);
   const std::int64_t paused = now_ns();
-  while (speaker.relaxed() && now_ns() - paused < 1'000'000'000) std::this_thread::sleep_for(5ms);
-  EXPECT_FALSE(speaker.relaxed()) << "the short buffer again once the marks pause";
+  while (speaker.long_buffer() && now_ns() - paused < 1'000'000'000) std::this_thread::sleep_for(5ms);
+  EXPECT_FALSE(speaker.long_buffer()) << "the short buffer again once the marks pause";
   std::this_thread::sleep_for(50ms);
   {
     const std::int64_t on = now_ns();
