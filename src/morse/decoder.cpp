@@ -209,7 +209,9 @@ void slowed_down(DecoderState& state, std::uint32_t dit) {
 std::uint32_t character_b(DecoderState& state) { return std::max(state.threshold_b, state.held_b); }
 
 // C for the pause after the last character.
-std::uint32_t word_c(DecoderState& state) { return state.word_held ? times_q8(state.threshold_c, HELD_WORD_GAP) : state.threshold_c; }
+std::uint32_t word_c(DecoderState& state) {
+  return state.word_held ? times_q8(state.threshold_c, HELD_WORD_GAP) : state.threshold_c;
+}
 
 void update_c(DecoderState& state) {
   state.threshold_c = std::max({times_q8(state.element_gap, state.word_ratio), state.first_c, state.threshold_b + 1});
@@ -424,7 +426,8 @@ void end_character(DecoderState& state) {
 }
 
 void end_character_after_pause(DecoderState& state, FineTime t) {
-  if (state.character_in_progress && state.key_state == UP && t - state.last_edge >= character_b(state)) end_character(state);
+  if (state.character_in_progress && state.key_state == UP && t - state.last_edge >= character_b(state))
+    end_character(state);
 }
 
 // Whether the queue holds something a poll would act on at once: a blank,
@@ -638,7 +641,9 @@ void read_again_after_slowing(DecoderState& state) {
 
 DecoderTiming decoder_timing_from_settings() {
   const std::uint32_t count = std::max<std::uint32_t>(count_length(), 1);
-  auto counts = [&](char letter) { return count * static_cast<std::uint32_t>(std::max<std::int16_t>(timing_count(letter), 1)); };
+  auto counts = [&](char letter) {
+    return count * static_cast<std::uint32_t>(std::max<std::int16_t>(timing_count(letter), 1));
+  };
   // A learner who practises Farnsworth keys its longer gaps too.
   const bool stretched = farnsworth_spacing_in_force();
   return {counts('s'), counts('l'), counts('q'), stretched ? gap_lengths().character : counts('c'),
@@ -656,8 +661,6 @@ Decoder& Decoder::operator=(const Decoder& other) {
   }
   return *this;
 }
-Decoder::Decoder(Decoder&&) noexcept = default;
-Decoder& Decoder::operator=(Decoder&&) noexcept = default;
 Decoder::~Decoder() = default;
 
 void Decoder::start_from_timing() {

@@ -60,8 +60,6 @@ class Decoder {
   explicit Decoder(std::function<DecoderTiming()> start_timing = decoder_timing_from_settings);
   Decoder(const Decoder& other);
   Decoder& operator=(const Decoder& other);
-  Decoder(Decoder&&) noexcept;
-  Decoder& operator=(Decoder&&) noexcept;
   ~Decoder();
 
   // As the free functions below of the same names.
