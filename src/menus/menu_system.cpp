@@ -9,11 +9,9 @@
 #include "screen/boxes.h"
 #include "screen/strings.h"
 #include "screen/video.h"
+#include "menus/menu_host.h"
 #include "settings/colours.h"
-#include "shell/help.h"
 #include "shell/idle.h"
-#include "shell/main_loop.h"
-#include "shell/option_commands.h"
 #include "signal/tone.h"
 
 namespace kesmo {
@@ -86,7 +84,8 @@ void set_current(MenuRecord& menu, int index) {
 void open_submenu(MenuRecord* menu) {
   if (!menu) return;
   if (!has_submenus(*menu) || menu->kind == MENU_CHOICES) {
-    const int answer = query_option_command(menu_path_letters().c_str());
+    const auto query = menu_host().query;
+    const int answer = query ? query(menu_path_letters().c_str()) : 0;
     const int letter = to_lower(static_cast<std::uint16_t>(answer & 0xFF));
     if (letter != 0) select_letter(*menu, letter);
   }
@@ -191,15 +190,16 @@ int execute_selected() {
   }
   const std::string command = menu_path_letters();
   top.flags |= MENU_REOPEN;
-  const int levels = execute_option_command(command.c_str());
+  const auto execute = menu_host().execute;
+  const MenuClose closes = execute ? execute(command.c_str()) : MenuClose::stay;
   top.flags |= MENU_REOPEN;
-  update_menu_availability();
-  if (levels >= 10) {
+  if (const auto after = menu_host().after_command) after();
+  if (closes == MenuClose::all) {
     path.clear();
-  } else {
-    for (int k = 0; k < levels && !path.empty(); ++k) path.pop_back();
+  } else if (closes == MenuClose::one && !path.empty()) {
+    path.pop_back();
   }
-  return levels;
+  return static_cast<int>(closes);
 }
 
 }  // namespace
@@ -283,7 +283,7 @@ int run_menu(MenuRecord& bar) {
     while (!peek_key()) {
       // Keys the program queued (F2, hot keys) are used up: from here on the
       // keys are typed, and the commands they choose are recorded.
-      set_replay_flag(false);
+      if (const auto typed = menu_host().keys_typed) typed();
       if (!drawn) drawn = update_menu_display(0);
       if (refresh_unless_key()) break;
       idle();
@@ -546,7 +546,8 @@ int option_help(bool with_selected) {
     if (!topic.empty()) topic.pop_back();
     if (top) top->flags |= MENU_REOPEN;
   }
-  const int answer = show_topic_help(topic.c_str());
+  const auto help = menu_host().help;
+  const int answer = help ? help(topic.c_str()) : 0;
   if (!with_selected && top) top->flags |= MENU_REOPEN;
   return answer;
 }

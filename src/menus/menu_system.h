@@ -2,8 +2,8 @@
 //
 // The menu system knows nothing about what the items do: a chosen leaf hands
 // the hot letters along its path (the OptionCommand, "chsf" for Configure,
-// How KP sends, Speed, Faster 1 wpm) to `execute_option_command`, whose
-// answer says how many levels to close. Drawing is lazy: the menus on the
+// How KP sends, Speed, Faster 1 wpm) to the host's `execute` (menu_host.h),
+// whose answer says how many levels to close. Drawing is lazy: the menus on the
 // screen follow the path the user has reached only while no key waits, so
 // keystroke macros run through the menus without drawing them.
 #pragma once

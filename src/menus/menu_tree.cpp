@@ -6,6 +6,10 @@
 namespace kesmo {
 namespace {
 
+// The items of commands take their texts from the command table at start
+// (give_command_item_text); until then they hold this.
+const char COMMAND_TEXT[] = "";
+
 // Lists shared by several parents (they share their selected item too).
 
 const char* const yes_no_items[] = {" Yes ", " No ", nullptr};
@@ -18,8 +22,7 @@ MenuRecord begin_end{.letters = begin_end_letters, .items = begin_end_items};
 
 // Quit
 
-const char* const quit_items[] = {" Save changes.    ( Alt X ) ", " Forget changes.  ( Ctrl C ) ",
-                                  nullptr};
+const char* quit_items[] = {COMMAND_TEXT, COMMAND_TEXT, nullptr};
 signed char quit_letters[] = {'s', 'f'};
 MenuRecord quit_menu{.letters = quit_letters, .items = quit_items};
 
@@ -39,12 +42,13 @@ const char* const koch_order_items[] = {" LCWO   K M U R E S ..., 40 lessons ",
 signed char koch_order_letters[] = {'l', 'g'};
 MenuRecord koch_order_menu{.letters = koch_order_letters, .items = koch_order_items};
 
-const char* const screen_items[] = {" Wipe screen                 ( Alt W ) ",
-                                    " load Next text in file      ( Alt N ) ",
-                                    " load Random text from file  ( Alt R ) ",
-                                    " load code Groups            ( Alt G ) ",
-                                    " Koch lesson                 ( Alt L ) ",
-                                    " koch lesson Order ", nullptr};
+const char* screen_items[] = {COMMAND_TEXT,
+                              " load Next text in file      ( Alt N ) ",
+                              " load Random text from file  ( Alt R ) ",
+                              COMMAND_TEXT,
+                              COMMAND_TEXT,
+                              COMMAND_TEXT,
+                              nullptr};
 signed char screen_letters[] = {'w', 'n', 'r', 'g', 'k', 'o'};
 MenuRecord* screen_subs[] = {nullptr, nullptr, nullptr, nullptr, nullptr, &koch_order_menu};
 // A list of choices (the text source is marked), with one submenu.
@@ -95,8 +99,8 @@ MenuRecord timing_menu{.letters = timing_letters, .items = timing_items};
 
 // The effective-speed item shows both speeds: its text is set before the
 // menus open, at this width.
-const char* speed_items[] = {" set to Your keying dit-speed ", " Words per minute ",
-                             " Faster 1 wpm ", " Slower 1 wpm ", " Timing ",
+const char* speed_items[] = {COMMAND_TEXT, COMMAND_TEXT,
+                             COMMAND_TEXT, COMMAND_TEXT, COMMAND_TEXT,
                              " Effective speed  15 of 15 wpm ", nullptr};
 signed char speed_letters[] = {'y', 'w', 'f', 's', 't', 'e'};
 MenuRecord* speed_subs[] = {nullptr, nullptr, nullptr, nullptr, &timing_menu, nullptr};
@@ -105,9 +109,9 @@ MenuRecord speed_menu{.kind = MENU_COMMANDS,
                       .items = speed_items,
                       .submenus = speed_subs};
 
-const char* const tone_items[] = {" Make or not make tone ", " Long  ( dah - ) ",
-                                  " Short ( dit \x07 ) ", " frequency of dAh in Hz ",
-                                  " frequency of dIt in Hz ", nullptr};
+const char* tone_items[] = {COMMAND_TEXT, COMMAND_TEXT,
+                            COMMAND_TEXT, COMMAND_TEXT,
+                            COMMAND_TEXT, nullptr};
 signed char tone_letters[] = {'m', 'l', 's', 'a', 'i'};
 MenuRecord* tone_subs[] = {&yes_no, nullptr, nullptr, nullptr, nullptr};
 MenuRecord tone_menu{.letters = tone_letters, .items = tone_items, .submenus = tone_subs};
@@ -121,10 +125,10 @@ const char* const keyed_lines_items[] = {" DTR ", " RTS ", " Both DTR and RTS ",
 signed char keyed_lines_letters[] = {'d', 'r', 'b'};
 MenuRecord keyed_lines_menu{.letters = keyed_lines_letters, .items = keyed_lines_items};
 
-const char* const how_sends_items[] = {" Speed ", " Flashing ", " Tone ",
-                                       " COM (serial) port DTR signal ",
-                                       " Lines the COM port keys ",
-                                       " cassette Motor control ", nullptr};
+const char* how_sends_items[] = {" Speed ", COMMAND_TEXT, " Tone ",
+                                 COMMAND_TEXT,
+                                 COMMAND_TEXT,
+                                 COMMAND_TEXT, nullptr};
 signed char how_sends_letters[] = {'s', 'f', 't', 'c', 'l', 'm'};
 MenuRecord* how_sends_subs[] = {&speed_menu, &yes_no, &tone_menu, &dtr_menu, &keyed_lines_menu, &yes_no};
 MenuRecord how_sends_menu{.letters = how_sends_letters,
@@ -148,8 +152,8 @@ const char* const paddle_items[] = {" Left Ctrl dit, Right Ctrl dah ", " Left Sh
 signed char paddle_letters[] = {'c', 's', '1', '2'};
 MenuRecord paddle_menu{.letters = paddle_letters, .items = paddle_items};
 
-const char* const loadable_items[] = {" Reset to all known ", " All alphabetics ",
-                                      " Edit               ( Alt E ) ", nullptr};
+const char* loadable_items[] = {COMMAND_TEXT, COMMAND_TEXT,
+                                COMMAND_TEXT, nullptr};
 signed char loadable_letters[] = {'r', 'a', 'e'};
 MenuRecord loadable_menu{.letters = loadable_letters, .items = loadable_items};
 
@@ -207,17 +211,17 @@ signed char learning_letters[] = {'w', 'r', 'c'};
 MenuRecord* learning_subs[] = {&yes_no, &yes_no, &code_table_menu};
 MenuRecord learning_menu{.letters = learning_letters, .items = learning_items, .submenus = learning_subs};
 
-const char* const configure_items[] = {" Modes ",
-                                       " How KP sends ",
-                                       " Keying key KP copies from ",
-                                       " keYer for paddles ",
-                                       " Paddle contacts ",
-                                       " sWap dit and dah paddles ",
-                                       " File to load screen from   ( F5 ) ",
-                                       " Change loadable characters ",
-                                       " Look and feel ",
-                                       " learNing ",
-                                       nullptr};
+const char* configure_items[] = {COMMAND_TEXT,
+                                 " How KP sends ",
+                                 COMMAND_TEXT,
+                                 COMMAND_TEXT,
+                                 COMMAND_TEXT,
+                                 COMMAND_TEXT,
+                                 COMMAND_TEXT,
+                                 " Change loadable characters ",
+                                 COMMAND_TEXT,
+                                 COMMAND_TEXT,
+                                 nullptr};
 signed char configure_letters[] = {'m', 'h', 'k', 'y', 'p', 'w', 'f', 'c', 'l', 'n'};
 MenuRecord* configure_subs[] = {&modes_menu, &how_sends_menu, &keying_source_menu, &keyer_menu, &paddle_menu,
                                 &yes_no,     nullptr,         &loadable_menu,      &look_menu,  &learning_menu};
@@ -275,7 +279,7 @@ const char* const dos_items[] = {" Directory change ", " Copy file ", " Erase a 
 signed char dos_letters[] = {'d', 'c', 'e', 'r', 'o'};
 MenuRecord dos_menu{.kind = MENU_COMMANDS, .letters = dos_letters, .items = dos_items};
 
-const char* const utilities_items[] = {" Print ", " DOS operations ", nullptr};
+const char* utilities_items[] = {COMMAND_TEXT, COMMAND_TEXT, nullptr};
 signed char utilities_letters[] = {'p', 'd'};
 MenuRecord* utilities_subs[] = {&print_menu, &dos_menu};
 MenuRecord utilities_menu{.letters = utilities_letters,
@@ -284,17 +288,17 @@ MenuRecord utilities_menu{.letters = utilities_letters,
 
 // Help
 
-const char* const help_items[] = {" Code table ", " Dit/dah table ", " Histogram ",
-                                  " Kesmo general help ", " Accuracy table ",
-                                  " keying Report ", nullptr};
+const char* help_items[] = {COMMAND_TEXT, COMMAND_TEXT, COMMAND_TEXT,
+                            COMMAND_TEXT, COMMAND_TEXT,
+                            COMMAND_TEXT, nullptr};
 signed char help_letters[] = {'c', 'd', 'h', 's', 'a', 'r'};
 MenuRecord help_menu{.letters = help_letters, .items = help_items};
 
 // The bar: its texts add up to 79 columns; the row is blanked over all 80.
 
-const char* const bar_items[] = {"  ",          " Quit ", "     ",    " Mode ", "     ",
-                                 " Screen ",    "     ",  " Configure ", "     ",
-                                 " Utilities ", "        ", " Help ",  " ",    nullptr};
+const char* bar_items[] = {"  ",          COMMAND_TEXT, "     ",    COMMAND_TEXT, "     ",
+                           COMMAND_TEXT,    "     ",  " Configure ", "     ",
+                           " Utilities ", "        ", " Help ",  " ",    nullptr};
 signed char bar_letters[] = {0, 'q', 0, 'm', 0, 's', 0, 'c', 0, 'u', 0, 'h', 0};
 MenuRecord* bar_subs[] = {nullptr,         &quit_menu, nullptr, &mode_menu, nullptr,
                           &screen_menu,    nullptr,    &configure_menu, nullptr,
@@ -363,6 +367,24 @@ bool set_menu_item_text(std::string_view path, const char* text) {
   if (!walk(path, menu, index) || menu != &speed_menu) return false;
   speed_items[index] = text;
   return true;
+}
+
+bool give_command_item_text(std::string_view path, const char* text) {
+  MenuRecord* menu = nullptr;
+  int index = 0;
+  if (!walk(path, menu, index) || menu->items[index] != COMMAND_TEXT) return false;
+  // Only the arrays that hold COMMAND_TEXT are written, and none of them is const.
+  const_cast<const char**>(menu->items)[index] = text;
+  return true;
+}
+
+int items_without_text(const MenuRecord& menu) {
+  int n = 0;
+  for (int i = 0; i < item_count(menu); ++i) {
+    if (menu.items[i] == COMMAND_TEXT) ++n;
+    if (const MenuRecord* sub = submenu_of(menu, i)) n += items_without_text(*sub);
+  }
+  return n;
 }
 
 bool menu_item_available(std::string_view path) {

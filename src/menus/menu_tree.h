@@ -1,6 +1,7 @@
 // The menu records and the program's one static menu tree.
 //
-// The tree is plain data: texts, hot letters and submenu pointers. Sizes,
+// The tree is plain data: texts, hot letters and submenu pointers; the
+// items of commands get their texts from the command table. Sizes,
 // kinds and the selected item are worked out when the menu system starts
 // (`prepare_menu`), and the hot letters change sign at run time to mark an
 // item unavailable.
@@ -56,6 +57,12 @@ bool set_menu_item_available(std::string_view menu_path, char letter, bool avail
 // speed menu's effective speed); it must keep the item's width. False for
 // any other item.
 bool set_menu_item_text(std::string_view path, const char* text);
+
+// Gives the item of a command its text once, before the menus are
+// prepared. False when the path leads nowhere or the item has its text.
+bool give_command_item_text(std::string_view path, const char* text);
+// The items in and under `menu` that still wait for their text.
+int items_without_text(const MenuRecord& menu);
 
 // Whether the item at the end of the path exists and is available.
 bool menu_item_available(std::string_view path);

@@ -17,10 +17,12 @@
 #include "morse/timing.h"
 #include "platform/platform.h"
 #include "screen/video.h"
+#include "shell/command_table.h"
 #include "shell/decoded_text.h"
 #include "shell/help.h"
 #include "shell/idle.h"
 #include "shell/keying.h"
+#include "shell/learning_commands.h"
 #include "shell/modes.h"
 #include "shell/paddle_keying.h"
 #include "shell/startup.h"
@@ -241,7 +243,7 @@ void free_running_step() {
 void offer_next_lesson() {
   sender_stop();
   empty_key_queue();
-  stuff_keys(OFFER_NEXT_LESSON);
+  stuff_keys(command_keys("sk").c_str());
 }
 
 // The top row names the Koch lesson in force; it changes with the
@@ -482,41 +484,6 @@ int table_index() { return shown_table; }
 void stuff_keys(const char* keys) {
   replay = true;
   append_keys(keys);
-}
-
-const char* hot_key_sequence(KeyCode key) {
-  static std::string built;
-  switch (key) {
-    case KEY_CTRL_C: return "\x1b" "qf";
-    case KEY_CTRL_P: return "\x1b" "upp";
-    case KEY_ALT_Q: return "\x1b" "q";
-    case KEY_ALT_W: return "\x1b" "sw";
-    case KEY_ALT_E: return "\x1b" "cce";
-    case KEY_ALT_R: return "\x1b" "sr";
-    case KEY_ALT_U: return "\x1b" "u";
-    case KEY_ALT_P: return "\x1b" "up";
-    case KEY_ALT_S: return "\x1b" "s";
-    case KEY_ALT_G: return "\x1b" "sg";
-    case KEY_ALT_H: return "\x1b" "h";
-    case KEY_ALT_C: return "\x1b" "c";
-    case KEY_ALT_N: return "\x1b" "sn";
-    case KEY_ALT_M: return "\x1b" "m";
-    case KEY_ALT_L: return "\x1b" "sk";
-    case KEY_F1 + 2: return "\x1b" "chss\x81";  // F3: one wpm slower
-    case KEY_F1 + 3: return "\x1b" "chsf\x81";  // F4: one wpm faster
-    case KEY_F1 + 4: return "\x1b" "cf";        // F5
-    case KEY_F1 + 5:                            // F6: fill again from the same source
-      built = std::string("\x1b" "s") + static_cast<char>(fold_lower(TextSource));
-      return built.c_str();
-    case KEY_F1 + 6:  // F7: flashing the other way
-      built = std::string("\x1b" "chf") + (flashing_setting(-1) == 'y' ? 'n' : 'y') + '\x81';
-      return built.c_str();
-    case KEY_F1 + 7:  // F8: the tone the other way
-      built = std::string("\x1b" "chtm") + (tone_setting(-1) == 'y' ? 'n' : 'y') + '\x81';
-      return built.c_str();
-    case KEY_F1 + 8: return "\x1b" "m";  // F9
-    default: return nullptr;
-  }
 }
 
 void update_menu_availability() {

@@ -55,9 +55,4 @@ int last_sent_char();
 // Which table F10 shows first: 0 code table, 1 dit/dah table, 2 histogram.
 int table_index();
 
-// A key the loop treats as a hot key: the keys it puts into the queue
-// (ESC and menu letters, with 129 at the end where the menus are to close
-// again), or null when the key is not a hot key.
-const char* hot_key_sequence(KeyCode key);
-
 }  // namespace kesmo

@@ -12,9 +12,10 @@
 #include "help/help_viewer.h"
 #include "learn/farnsworth.h"
 #include "learn/koch.h"
-#include "learn/learning.h"
+#include "learn/learning_tables.h"
 #include "menus/dialogs.h"
 #include "menus/menu_system.h"
+#include "menus/menu_tree.h"
 #include "menus/popups.h"
 #include "morse/decoder.h"
 #include "morse/tables.h"
@@ -25,7 +26,9 @@
 #include "screen/keyboard.h"
 #include "screen/strings.h"
 #include "screen/video.h"
+#include "shell/command_table.h"
 #include "shell/help.h"
+#include "shell/learning_commands.h"
 #include "shell/idle.h"
 #include "shell/main_loop.h"
 #include "shell/modes.h"
@@ -41,9 +44,6 @@
 namespace kesmo {
 namespace {
 
-constexpr int STAY = 0;
-constexpr int CLOSE = 1;
-constexpr int CLOSE_ALL = 10;
 constexpr int AGAIN_LETTERS = 48;
 
 constexpr const char* SPEED_TITLE = " Change words-per-minute output speed ";
@@ -51,18 +51,15 @@ constexpr const char* TIMING_TITLE = " Time from 1 to 50 ";
 constexpr const char* NOTE_TITLE = " (Octave)Note(Sharp) ";
 constexpr const char* TABLE_TITLE = " Please press any key to Continue ";
 constexpr const char* LOADABLE_TITLE = " Only these characters will load to the screen ";
-constexpr const char* TABLE_TOPICS[3] = {"hc", "hd", "hh"};
 
-// A command: what follows the keyword, and its argument letter.
-struct Command {
-  const char* rest;
-  int argument;
-};
-
-int trimmed(int levels) {
-  trim_again_buffer();
-  return levels;
-}
+constexpr MenuClose STAY = MenuClose::stay;
+constexpr KeyCode KEY_F3 = KEY_F1 + 2;
+constexpr KeyCode KEY_F4 = KEY_F1 + 3;
+constexpr KeyCode KEY_F5 = KEY_F1 + 4;
+constexpr KeyCode KEY_F6 = KEY_F1 + 5;
+constexpr KeyCode KEY_F7 = KEY_F1 + 6;
+constexpr KeyCode KEY_F8 = KEY_F1 + 7;
+constexpr KeyCode KEY_F9 = KEY_F1 + 8;
 
 void legend_changed() { mark_legend_changed(); }
 
@@ -73,147 +70,146 @@ void show_text_as_mode_says() {
   refresh_screen();
 }
 
-int quit_save(Command) { quit_saving(); }
-int quit_forget(Command) { quit_forgetting(); }
+[[noreturn]] MenuClose quit_save(const Command&) { quit_saving(); }
+[[noreturn]] MenuClose quit_forget(const Command&) { quit_forgetting(); }
 
-int serial_sending(Command c) {
+MenuClose serial_sending(const Command& c) {
   serial_sending_setting(c.argument);
-  return trimmed(CLOSE);
+  return c.done();
 }
 
-int keyed_lines(Command c) {
+MenuClose keyed_lines(const Command& c) {
   keyed_lines_setting(c.argument);
-  return trimmed(CLOSE);
+  return c.done();
 }
 
-int speed_from_keying(Command) {
+MenuClose speed_from_keying(const Command& c) {
   // Above 50 the speed stays; 0 changes nothing.
   const std::uint32_t speed = matching_speed(short_mark_sum());
   if (speed <= 50) set_speed(static_cast<std::int16_t>(speed));
   legend_changed();
-  return CLOSE_ALL;
+  return c.done();
 }
 
-int words_per_minute(Command) {
+MenuClose words_per_minute(const Command& c) {
   int speed = current_speed();
   if (!number_entry(1, 50, SPEED_TITLE, speed)) return STAY;
   set_speed(static_cast<std::int16_t>(speed));
   legend_changed();
-  return CLOSE_ALL;
+  return c.done();
 }
 
 // With Farnsworth spacing on, F3 and F4 move the effective speed: the
 // characters keep theirs.
-int faster(Command) {
+MenuClose faster(const Command& c) {
   if (!step_effective_speed(1)) set_speed(static_cast<std::int16_t>(current_speed() + 1));
   legend_changed();
-  return trimmed(CLOSE);
+  return c.done();
 }
 
-int slower(Command) {
+MenuClose slower(const Command& c) {
   const int speed = current_speed();
   if (!step_effective_speed(-1) && speed > 1) set_speed(static_cast<std::int16_t>(speed - 1));
   legend_changed();
-  return trimmed(CLOSE);
+  return c.done();
 }
 
-int flashing(Command c) {
+MenuClose flashing(const Command& c) {
   flashing_setting(c.argument);
   legend_changed();
-  return trimmed(CLOSE);
+  return c.done();
 }
 
-int dit_note(Command) {
+MenuClose dit_note(const Command& c) {
   note_dialog(DIT_NOTE);
-  return STAY;
+  return c.done();
 }
 
-int dah_note(Command) {
+MenuClose dah_note(const Command& c) {
   note_dialog(DAH_NOTE);
-  return STAY;
+  return c.done();
 }
 
-int make_tone(Command c) {
+MenuClose make_tone(const Command& c) {
   tone_setting(c.argument);
   legend_changed();
-  return trimmed(CLOSE);
+  return c.done();
 }
 
-int keyer_mode(Command c) {
+MenuClose keyer_mode(const Command& c) {
   keyer_mode_setting(c.argument);
-  return trimmed(CLOSE_ALL);
+  return c.done();
 }
 
-int paddle_contacts(Command c) {
+MenuClose paddle_contacts(const Command& c) {
   paddle_source_setting(c.argument);
-  return trimmed(CLOSE_ALL);
+  return c.done();
 }
 
-int paddle_swap(Command c) {
+MenuClose paddle_swap(const Command& c) {
   paddle_swap_setting(c.argument);
-  return trimmed(CLOSE);
+  return c.done();
 }
 
-int keying_key(Command c) {
+MenuClose keying_key(const Command& c) {
   if (c.argument != 0 && std::strchr(KEYING_SOURCES, c.argument)) keying_source_setting(c.argument);
-  return trimmed(CLOSE_ALL);
+  return c.done();
 }
 
-int wipe(Command) {
+MenuClose wipe(const Command& c) {
   wipe_text_area();
-  return trimmed(CLOSE_ALL);
+  return c.done();
 }
 
-int file_to_load(Command) {
+MenuClose file_to_load(const Command& c) {
   // A file chosen fills the screen: the menus make way for it.
-  return choose_file_to_load() ? trimmed(CLOSE_ALL) : STAY;
+  return choose_file_to_load() ? c.done() : STAY;
 }
 
-int code_groups(Command) {
+MenuClose code_groups(const Command& c) {
   set_setting(TextSource, 'g');
   load_code_groups();
-  return trimmed(CLOSE_ALL);
+  return c.done();
 }
 
-int cassette_motor(Command c) {
+MenuClose cassette_motor(const Command& c) {
   cassette_motor_setting(c.argument);
-  return trimmed(CLOSE);
+  return c.done();
 }
 
-int screen_text(Command c) {
+MenuClose screen_text(const Command& c) {
   const char source = static_cast<char>(c.argument);
   if (source != 'n' && source != 'r') return STAY;
   set_setting(TextSource, source);
   if (load_text(source) != 0 && text_file_open()) load_text(source);
-  return trimmed(CLOSE_ALL);
+  return c.done();
 }
 
-int all_known(Command) {
+MenuClose all_known(const Command& c) {
   set_loadable_characters_known();
-  return trimmed(CLOSE);
+  return c.done();
 }
 
-int all_alphabetics(Command) {
+MenuClose all_alphabetics(const Command& c) {
   set_loadable_characters_alphabetic();
-  return trimmed(CLOSE);
+  return c.done();
 }
 
-int edit_loadable(Command) {
+MenuClose edit_loadable(const Command& c) {
   edit_loadable_characters();
-  return STAY;
+  return c.done();
 }
 
-int mode(Command c) {
+MenuClose mode(const Command& c) {
   end_training_session(true);
   set_current_mode(c.argument);
   start_training_session();
-  trim_again_buffer();
   show_text_as_mode_says();
-  return CLOSE_ALL;
+  return c.done();
 }
 
 // "cm", a mode letter, a field keyword, the letter for that field.
-int descriptor_edit(Command c) {
+MenuClose descriptor_edit(const Command& c) {
   const int index = mode_index(c.argument);
   if (index < 0) return STAY;
   const char* field_text = c.rest + 1;
@@ -227,90 +223,61 @@ int descriptor_edit(Command c) {
     SettingsChanged = true;
     if (index == current_mode_index() && position == DESC_VISIBLE) show_text_as_mode_says();
     refresh_screen();
-    return trimmed(CLOSE);
+    return c.done();
   }
   return STAY;
 }
 
-int nothing(Command) { return STAY; }
+MenuClose nothing(const Command& c) { return c.done(); }
 
-// Trims its own AgainBuffer entries.
-int print_command(Command c) { return print_menu_command(c.rest); }
+// These three trim their own AgainBuffer entries and answer for themselves.
+MenuClose print_command(const Command& c) { return menu_close_from_levels(print_menu_command(c.rest)); }
+MenuClose dos_operations(const Command& c) { return menu_close_from_levels(dos_command(c.rest, "KESMO")); }
+MenuClose look_and_feel(const Command& c) { return menu_close_from_levels(look_and_feel_command(c.rest)); }
 
-// Trims its own AgainBuffer entries.
-int dos_operations(Command c) { return dos_command(c.rest, "KESMO"); }
-
-// Trims its own AgainBuffer entries.
-int look_and_feel(Command c) { return look_and_feel_command(c.rest); }
-
-int histogram(Command) {
-  table_display(2);
-  return STAY;
+MenuClose histogram(const Command& c) {
+  table_display(2, std::string(c.row.help_topic).c_str());
+  return c.done();
 }
 
-int dit_dah_table(Command) {
-  table_display(1);
-  return STAY;
+MenuClose dit_dah_table(const Command& c) {
+  table_display(1, std::string(c.row.help_topic).c_str());
+  return c.done();
 }
 
-int code_table(Command) {
-  table_display(0);
-  return STAY;
+MenuClose code_table(const Command& c) {
+  table_display(0, std::string(c.row.help_topic).c_str());
+  return c.done();
 }
 
-int general_help(Command) {
-  if (!help_available() || !help_show_named("menusys")) show_general_help();
-  return STAY;
+MenuClose general_help(const Command& c) {
+  if (!help_available() || !help_show_named(std::string(c.row.help_topic).c_str())) show_general_help();
+  return c.done();
 }
 
-int timing(Command c) {
+MenuClose timing(const Command& c) {
   int value = timing_count(static_cast<char>(c.argument));
   if (value == 0) return STAY;
   if (number_entry(1, 50, TIMING_TITLE, value))
     set_timing_count(static_cast<char>(c.argument), static_cast<std::int16_t>(value));
-  return STAY;
+  return c.done();
 }
 
-int effective_speed(Command) { return effective_speed_command(); }
-int dah_hz(Command) { return tone_hz_command(DAH_NOTE); }
-int dit_hz(Command) { return tone_hz_command(DIT_NOTE); }
-int koch_lesson(Command) { return koch_lesson_command(); }
-int koch_order_choice(Command c) { return koch_order_command(c.argument); }
-int learning_settings(Command c) { return learning_command(c.rest); }
-int accuracy_table(Command) { return accuracy_command(); }
-int keying_report(Command) { return keying_report_command(); }
+MenuClose effective_speed(const Command&) { return effective_speed_command(); }
+MenuClose dah_hz(const Command&) { return tone_hz_command(DAH_NOTE); }
+MenuClose dit_hz(const Command&) { return tone_hz_command(DIT_NOTE); }
+MenuClose koch_lesson(const Command&) { return koch_lesson_command(); }
+MenuClose koch_order_choice(const Command& c) { return koch_order_command(c.argument); }
+MenuClose learning_settings(const Command& c) { return learning_command(c.rest); }
 
-struct Entry {
-  const char* keyword;
-  int (*perform)(Command);
-};
+MenuClose accuracy_table(const Command& c) {
+  learning_table_display(TABLE_ACCURACY, std::string(c.row.help_topic).c_str());
+  return c.done();
+}
 
-// Searched in this order: the first keyword the command begins with wins.
-// Printing (up) and the DOS operations (ud) have their keywords here so
-// that nothing after them claims their commands.
-constexpr Entry COMMANDS[] = {
-    {"qs", quit_save},         {"qf", quit_forget},         {"chc", serial_sending},
-    {"chsy", speed_from_keying}, {"chsw", words_per_minute}, {"chsf", faster},
-    {"chse", effective_speed}, {"chta", dah_hz},            {"chti", dit_hz},
-    {"sk", koch_lesson},       {"cn", learning_settings},   {"ha", accuracy_table},
-    {"hr", keying_report},     {"so", koch_order_choice},
-    {"chss", slower},          {"chf", flashing},           {"chts", dit_note},
-    {"chtl", dah_note},        {"chtm", make_tone},         {"ck", keying_key},
-    {"sw", wipe},              {"cf", file_to_load},        {"sg", code_groups},
-    {"chm", cassette_motor},   {"s", screen_text},          {"ccr", all_known},
-    {"cca", all_alphabetics},  {"cce", edit_loadable},      {"up", print_command},
-    {"ud", dos_operations},    {"m", mode},                 {"cm", descriptor_edit},
-    {"ct", nothing},           {"cl", look_and_feel},             {"hh", histogram},
-    {"hd", dit_dah_table},     {"hc", code_table},          {"hs", general_help},
-    {"q", nothing},            {"chst", timing},
-    {"cy", keyer_mode},        {"cp", paddle_contacts},     {"cw", paddle_swap},
-    {"chl", keyed_lines},
-};
-
-const Entry* find_entry(std::string_view command) {
-  for (const Entry& entry : COMMANDS)
-    if (command.starts_with(entry.keyword)) return &entry;
-  return nullptr;
+MenuClose keying_report(const Command& c) {
+  learning_table_display(TABLE_KEYING_REPORT, std::string(c.row.help_topic).c_str());
+  return c.done();
 }
 
 int descriptor_letter(std::string_view rest) {
@@ -332,14 +299,260 @@ std::string trimmed_without_blanks(const char* text) {
   return out;
 }
 
+int text_source_letter() { return to_lower(static_cast<unsigned char>(TextSource)); }
+int flashing_toggled() { return flashing_setting(-1) == 'y' ? 'n' : 'y'; }
+int tone_toggled() { return tone_setting(-1) == 'y' ? 'n' : 'y'; }
+
+using enum MenuClose;
+
+// Searched in this order: the first keyword the command begins with wins.
+// Printing (up) and the DOS operations (ud) have their keywords here so
+// that nothing after them claims their commands.
+constexpr CommandRow COMMANDS[] = {
+    {.keyword = "qs", .menu_text = " Save changes.    ( Alt X ) ", .perform = quit_save, .closes = all},
+    {.keyword = "qf",
+     .menu_text = " Forget changes.  ( Ctrl C ) ",
+     .hot_keys = {{{KEY_CTRL_C}}},
+     .perform = quit_forget,
+     .closes = all},
+    {.keyword = "chc",
+     .menu_text = " COM (serial) port DTR signal ",
+     .perform = serial_sending,
+     .query = [](std::string_view) { return serial_sending_setting(-1); },
+     .closes = one,
+     .trims = true},
+    {.keyword = "chsy", .menu_text = " set to Your keying dit-speed ", .perform = speed_from_keying, .closes = all},
+    {.keyword = "chsw", .menu_text = " Words per minute ", .perform = words_per_minute, .closes = all},
+    {.keyword = "chsf",
+     .menu_text = " Faster 1 wpm ",
+     .hot_keys = {{{KEY_F4}}},
+     .perform = faster,
+     .closes = one,
+     .trims = true},
+    // Its text shows the speeds: refresh_learning_menu_texts keeps it.
+    {.keyword = "chse", .perform = effective_speed, .closes = all},
+    {.keyword = "chta", .menu_text = " frequency of dAh in Hz ", .perform = dah_hz},
+    {.keyword = "chti", .menu_text = " frequency of dIt in Hz ", .perform = dit_hz},
+    {.keyword = "sk",
+     .menu_text = " Koch lesson                 ( Alt L ) ",
+     .hot_keys = {{{KEY_ALT_L}}},
+     .perform = koch_lesson,
+     .closes = all,
+     .trims = true},
+    {.keyword = "cn",
+     .menu_text = " learNing ",
+     .perform = learning_settings,
+     .query = [](std::string_view rest) { return learning_query(std::string(rest).c_str()); },
+     .closes = one,
+     .trims = true},
+    {.keyword = "ha", .menu_text = " Accuracy table ", .help_topic = "ha", .perform = accuracy_table},
+    {.keyword = "hr", .menu_text = " keying Report ", .help_topic = "hr", .perform = keying_report},
+    {.keyword = "so",
+     .menu_text = " koch lesson Order ",
+     .perform = koch_order_choice,
+     .query = [](std::string_view) { return static_cast<int>(koch_order()); },
+     .closes = one,
+     .trims = true},
+    {.keyword = "chss",
+     .menu_text = " Slower 1 wpm ",
+     .hot_keys = {{{KEY_F3}}},
+     .perform = slower,
+     .closes = one,
+     .trims = true},
+    {.keyword = "chf",
+     .menu_text = " Flashing ",
+     .hot_keys = {{{KEY_F7, 0, flashing_toggled}}},
+     .perform = flashing,
+     .query = [](std::string_view) { return flashing_setting(-1); },
+     .closes = one,
+     .trims = true},
+    {.keyword = "chts", .menu_text = " Short ( dit \x07 ) ", .perform = dit_note},
+    {.keyword = "chtl", .menu_text = " Long  ( dah - ) ", .perform = dah_note},
+    {.keyword = "chtm",
+     .menu_text = " Make or not make tone ",
+     .hot_keys = {{{KEY_F8, 0, tone_toggled}}},
+     .perform = make_tone,
+     .query = [](std::string_view) { return tone_setting(-1); },
+     .closes = one,
+     .trims = true},
+    {.keyword = "ck",
+     .menu_text = " Keying key KP copies from ",
+     .perform = keying_key,
+     .query = [](std::string_view) { return keying_source_setting(-1); },
+     .closes = all,
+     .trims = true},
+    {.keyword = "sw",
+     .menu_text = " Wipe screen                 ( Alt W ) ",
+     .hot_keys = {{{KEY_ALT_W}}},
+     .perform = wipe,
+     .closes = all,
+     .trims = true},
+    {.keyword = "cf",
+     .menu_text = " File to load screen from   ( F5 ) ",
+     .hot_keys = {{{KEY_F5}}},
+     .perform = file_to_load,
+     .closes = all,
+     .trims = true},
+    {.keyword = "sg",
+     .menu_text = " load code Groups            ( Alt G ) ",
+     .hot_keys = {{{KEY_ALT_G}}},
+     .perform = code_groups,
+     .closes = all,
+     .trims = true},
+    {.keyword = "chm",
+     .menu_text = " cassette Motor control ",
+     .perform = cassette_motor,
+     .query = [](std::string_view) { return cassette_motor_setting(-1); },
+     .closes = one,
+     .trims = true},
+    // Next text (n) or random text (r) from the file; F6 the same source
+    // again, which for code groups is the sg command.
+    {.keyword = "s",
+     .menu_text = " Screen ",
+     .hot_keys = {{{KEY_ALT_N, 'n'}, {KEY_ALT_R, 'r'}, {KEY_F6, 0, text_source_letter}}},
+     .perform = screen_text,
+     .query = [](std::string_view) { return text_source_letter(); },
+     .closes = all,
+     .trims = true},
+    {.keyword = "ccr", .menu_text = " Reset to all known ", .perform = all_known, .closes = one, .trims = true},
+    {.keyword = "cca", .menu_text = " All alphabetics ", .perform = all_alphabetics, .closes = one, .trims = true},
+    {.keyword = "cce",
+     .menu_text = " Edit               ( Alt E ) ",
+     .hot_keys = {{{KEY_ALT_E}}},
+     .perform = edit_loadable},
+    // Print the screen (p) is the one with a hot key; it closes all.
+    {.keyword = "up",
+     .menu_text = " Print ",
+     .hot_keys = {{{KEY_CTRL_P, 'p'}}},
+     .perform = print_command,
+     .query = [](std::string_view rest) { return printer_command_value(std::string(rest).c_str()); },
+     .closes = all},
+    {.keyword = "ud", .menu_text = " DOS operations ", .perform = dos_operations},
+    {.keyword = "m",
+     .menu_text = " Mode ",
+     .perform = mode,
+     .query = [](std::string_view) { return static_cast<int>(MODE_LETTERS[current_mode_index()]); },
+     .closes = all,
+     .trims = true},
+    {.keyword = "cm", .menu_text = " Modes ", .perform = descriptor_edit, .query = descriptor_letter, .closes = one,
+     .trims = true},
+    {.keyword = "ct", .perform = nothing},  // no item: does nothing
+    {.keyword = "cl",
+     .menu_text = " Look and feel ",
+     .perform = look_and_feel,
+     .query = [](std::string_view rest) { return look_and_feel_query(std::string(rest).c_str()); },
+     .closes = one,
+     .trims = true},
+    {.keyword = "hh", .menu_text = " Histogram ", .help_topic = "hh", .perform = histogram},
+    {.keyword = "hd", .menu_text = " Dit/dah table ", .help_topic = "hd", .perform = dit_dah_table},
+    {.keyword = "hc", .menu_text = " Code table ", .help_topic = "hc", .perform = code_table},
+    {.keyword = "hs", .menu_text = " Kesmo general help ", .help_topic = "menusys", .perform = general_help},
+    // The Quit menu opens on " Save changes. ".
+    {.keyword = "q", .menu_text = " Quit ", .perform = nothing, .query = [](std::string_view) { return int{'s'}; }},
+    {.keyword = "chst", .menu_text = " Timing ", .perform = timing},
+    {.keyword = "cy",
+     .menu_text = " keYer for paddles ",
+     .perform = keyer_mode,
+     .query = [](std::string_view) { return keyer_mode_setting(-1); },
+     .closes = all,
+     .trims = true},
+    {.keyword = "cp",
+     .menu_text = " Paddle contacts ",
+     .perform = paddle_contacts,
+     .query = [](std::string_view) { return paddle_source_setting(-1); },
+     .closes = all,
+     .trims = true},
+    {.keyword = "cw",
+     .menu_text = " sWap dit and dah paddles ",
+     .perform = paddle_swap,
+     .query = [](std::string_view) { return paddle_swap_setting(-1); },
+     .closes = one,
+     .trims = true},
+    {.keyword = "chl",
+     .menu_text = " Lines the COM port keys ",
+     .perform = keyed_lines,
+     .query = [](std::string_view) { return keyed_lines_setting(-1); },
+     .closes = one,
+     .trims = true},
+};
+
+// The bar's menus that hold no command of their own, and the menus whose
+// keyword is a command's: a hot key opens them.
+constexpr MenuKey MENU_KEYS[] = {
+    {KEY_ALT_Q, "q"}, {KEY_ALT_U, "u"}, {KEY_ALT_P, "up"}, {KEY_ALT_S, "s"},
+    {KEY_ALT_H, "h"}, {KEY_ALT_C, "c"}, {KEY_ALT_M, "m"},  {KEY_F9, "m"},
+};
+
+MenuClose execute(const char* command) { return static_cast<MenuClose>(execute_option_command(command)); }
+
 }  // namespace
 
+MenuClose Command::done() const {
+  if (row.trims) trim_again_buffer();
+  return row.closes;
+}
+
+std::span<const CommandRow> command_table() { return COMMANDS; }
+
+const CommandRow* find_command(std::string_view command) {
+  for (const CommandRow& row : COMMANDS)
+    if (command.starts_with(row.keyword)) return &row;
+  return nullptr;
+}
+
+const CommandRow* command_named(std::string_view keyword) {
+  for (const CommandRow& row : COMMANDS)
+    if (row.keyword == keyword) return &row;
+  return nullptr;
+}
+
+std::span<const MenuKey> menu_keys() { return MENU_KEYS; }
+
+std::string command_keys(std::string_view keyword, char argument) {
+  std::string keys = "\x1b";
+  keys += keyword;
+  if (argument != 0) keys += argument;
+  return keys;
+}
+
+const char* hot_key_sequence(KeyCode key) {
+  static std::string built;
+  for (const MenuKey& menu : MENU_KEYS) {
+    if (menu.key != key) continue;
+    built = command_keys(menu.path);
+    return built.c_str();
+  }
+  for (const CommandRow& row : COMMANDS) {
+    for (const HotKey& hot : row.hot_keys) {
+      if (hot.key == 0 || hot.key != key) continue;
+      const char argument = hot.argument_now ? static_cast<char>(hot.argument_now()) : hot.argument;
+      built = command_keys(row.keyword, argument);
+      // A command that closes one menu leaves the rest of its path open.
+      if (row.closes == MenuClose::one) built += static_cast<char>(KEY_ESCAPE_ALL);
+      return built.c_str();
+    }
+  }
+  return nullptr;
+}
+
+void install_commands() {
+  MenuHost host;
+  host.execute = execute;
+  host.query = query_option_command;
+  host.help = show_topic_help;
+  host.after_command = update_menu_availability;
+  host.keys_typed = [] { set_replay_flag(false); };
+  set_menu_host(host);
+  for (const CommandRow& row : COMMANDS)
+    if (!row.menu_text.empty()) give_command_item_text(row.keyword, row.menu_text.data());
+}
+
 OptionKeyword find_option_keyword(std::string_view command) {
-  const Entry* entry = find_entry(command);
-  if (!entry) return {};
-  const std::size_t length = std::strlen(entry->keyword);
+  const CommandRow* row = find_command(command);
+  if (!row) return {};
+  const std::size_t length = row->keyword.size();
   const int argument = length < command.size() ? to_lower(static_cast<unsigned char>(command[length])) : 0;
-  return {entry->keyword, argument};
+  return {row->keyword, argument};
 }
 
 int execute_option_command(const char* command) {
@@ -359,39 +572,21 @@ int execute_option_command(const char* command) {
       again[n++] = static_cast<unsigned char>(text[k]);
     again[n] = 0;
   }
-  const Entry* entry = find_entry(text);
-  if (!entry) return STAY;
-  const std::size_t length = std::strlen(entry->keyword);
-  const Command c{text.data() + length,
+  const CommandRow* row = find_command(text);
+  if (!row) return static_cast<int>(STAY);
+  const std::size_t length = row->keyword.size();
+  const Command c{*row, text.data() + length,
                   length < text.size() ? to_lower(static_cast<unsigned char>(text[length])) : 0};
-  const int levels = entry->perform(c);
+  const MenuClose closes = row->perform(c);
   if (hot_key) std::copy(kept.begin(), kept.end(), again_buffer());
-  return levels;
+  return static_cast<int>(closes);
 }
 
 int query_option_command(const char* path) {
   const std::string_view text = path ? path : "";
-  const OptionKeyword found = find_option_keyword(text);
-  const std::string_view keyword = found.keyword;
-  const std::string_view rest = text.substr(keyword.size());
-  if (keyword == "chc") return serial_sending_setting(-1);
-  if (keyword == "chl") return keyed_lines_setting(-1);
-  if (keyword == "chf") return flashing_setting(-1);
-  if (keyword == "chtm") return tone_setting(-1);
-  if (keyword == "ck") return keying_source_setting(-1);
-  if (keyword == "cy") return keyer_mode_setting(-1);
-  if (keyword == "cp") return paddle_source_setting(-1);
-  if (keyword == "cw") return paddle_swap_setting(-1);
-  if (keyword == "chm") return cassette_motor_setting(-1);
-  if (keyword == "s") return to_lower(static_cast<unsigned char>(TextSource));
-  if (keyword == "m") return MODE_LETTERS[current_mode_index()];
-  if (keyword == "cm") return descriptor_letter(rest);
-  if (keyword == "cl") return look_and_feel_query(std::string(rest).c_str());
-  if (keyword == "up") return printer_command_value(std::string(rest).c_str());
-  if (keyword == "q") return 's';
-  if (keyword == "cn") return learning_query(std::string(rest).c_str());
-  if (keyword == "so") return koch_order();
-  return 0;
+  const CommandRow* row = find_command(text);
+  if (!row || !row->query) return 0;
+  return row->query(text.substr(row->keyword.size()));
 }
 
 void trim_again_buffer() {
@@ -413,7 +608,7 @@ void note_dialog(int index) {
   legend_changed();
 }
 
-void table_display(int index) {
+void table_display(int index, const char* topic) {
   show_table(index, TABLE_TITLE);
   for (;;) {
     while (!peek_key()) {
@@ -423,7 +618,7 @@ void table_display(int index) {
     const KeyCode key = read_key();
     const KeyCode folded = key < 128 ? to_lower(key) : key;
     if (folded == '?' || folded == 'h' || key == KEY_ALT_H || key == KEY_F1) {
-      show_topic_help(TABLE_TOPICS[index]);
+      show_topic_help(topic);
       continue;
     }
     break;

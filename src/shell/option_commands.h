@@ -1,17 +1,18 @@
 // Where every menu choice ends: the OptionCommand (the hot letters along the
 // chosen path, "chfn" for Configure, How KP sends, Flashing, No) is split
-// into a keyword and its argument letter and performed. The executor also
-// records each command so that F2 can repeat it, and answers which item of
-// an opening menu is the current choice.
+// into a keyword and its argument letter and performed as its row of the
+// command table (command_table.h) says. The executor also records each
+// command so that F2 can repeat it, and answers which item of an opening
+// menu is the current choice.
 #pragma once
 
 #include <string_view>
 
 namespace kesmo {
 
-// Performs the command; answers how many menu levels to close: 0 stay,
-// 1 the menu the choice was made in, 10 all of them; below 0 only what
-// another part answered (see run_menu).
+// Performs the command; answers how many menu levels to close, a
+// MenuClose as a number (0 stay, 1 the menu the choice was made in, 10 all
+// of them; below 0 only what another part answered).
 int execute_option_command(const char* command);
 
 // For the path of an opening choice list: the letter of its current choice,
@@ -35,8 +36,9 @@ void trim_again_buffer();
 // dah note).
 void note_dialog(int index);
 
-// Shows table 0, 1 or 2 until a key other than a help key.
-void table_display(int index);
+// Shows table 0, 1 or 2 until a key other than a help key, which shows
+// the topic.
+void table_display(int index, const char* topic);
 
 // F5 and Alt+E: the file to load text from, chosen with the file selector
 // (true when one was: the screen then holds its first text), and the

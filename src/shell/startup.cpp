@@ -23,7 +23,9 @@
 #include "settings/colours.h"
 #include "settings/config_file.h"
 #include "settings/keying_file.h"
+#include "shell/command_table.h"
 #include "shell/help.h"
+#include "shell/learning_commands.h"
 #include "shell/main_loop.h"
 #include "shell/modes.h"
 #include "shell/status_line.h"
@@ -166,6 +168,7 @@ int kesmo_main(int argc, char** argv) {
   set_intensity_setting('h');
   start_colours(mono_like_display() ? SET_MONOCHROME : SET_COLOR, KEY_ALT_F10);
   install_colour_editor();
+  install_commands();
   menu_init(menu_bar());
   show_title_screen();
 

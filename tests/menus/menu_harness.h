@@ -16,6 +16,7 @@
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "settings/colours.h"
+#include "shell/command_table.h"
 #include "signal/tone.h"
 #include "support/sim.h"
 #include "support/quiet_screen.h"
@@ -29,6 +30,7 @@ inline void start_menus() {
   clear_screen();
   set_cursor_state(0);
   hide_cursor();
+  install_commands();
   menu_init();
   refresh_screen();
 }

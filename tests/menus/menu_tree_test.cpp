@@ -7,6 +7,7 @@
 
 #include "menus/menu_system.h"
 #include "menus/menu_tree.h"
+#include "shell/command_table.h"
 #include "shell/option_commands.h"
 
 namespace kesmo {
@@ -101,6 +102,7 @@ std::map<std::string, std::pair<std::string, char>> expected_leaves() {
 }
 
 TEST(MenuTree, EveryLeafReachesItsCommand) {
+  install_commands();
   prepare_menu(menu_bar());
   std::map<std::string, Leaf> leaves;
   collect(menu_bar(), "", leaves);
@@ -122,6 +124,7 @@ TEST(MenuTree, EveryLeafReachesItsCommand) {
 }
 
 TEST(MenuTree, TextsOfSomeLeaves) {
+  install_commands();
   prepare_menu(menu_bar());
   std::map<std::string, Leaf> leaves;
   collect(menu_bar(), "", leaves);
@@ -136,6 +139,7 @@ TEST(MenuTree, TextsOfSomeLeaves) {
 }
 
 TEST(MenuTree, PreparedSizesAndKinds) {
+  install_commands();
   MenuRecord& bar = menu_bar();
   prepare_menu(bar);
   EXPECT_EQ(bar.height, 0);
