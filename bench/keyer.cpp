@@ -86,9 +86,9 @@ void ignore_decoded(int) {}
 
 // The hooks the program installs, noting each element's kind for the log.
 LoggingSpeaker* logging = nullptr;
-void kind_noted_on(int kind) {
+void kind_noted_on(FineTime at, int kind, MarkSource source) {
   if (logging) logging->kind = kind;
-  element_on(kind);
+  element_on(at, kind, source);
 }
 
 double percentile(std::vector<double> v, double p) {

@@ -65,13 +65,13 @@ struct HookCall {
 std::vector<HookCall> hook_calls;
 
 bool corrected_yet() { return sender_statistics().counts != 0; }
-void logged_on(int kind) {
-  hook_calls.push_back({signal_time(), true, count_length(), corrected_yet()});
-  element_on(kind);
+void logged_on(FineTime at, int kind, MarkSource source) {
+  hook_calls.push_back({at, true, count_length(), corrected_yet()});
+  element_on(at, kind, source);
 }
-void logged_off() {
-  hook_calls.push_back({signal_time(), false, count_length(), corrected_yet()});
-  element_off();
+void logged_off(FineTime at, MarkSource source) {
+  hook_calls.push_back({at, false, count_length(), corrected_yet()});
+  element_off(at, source);
 }
 
 // Every change the speaker was given, with the FineTime that the speaker's

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <utility>
 
 #include "morse/code_table.h"
 #include "morse/timing.h"
@@ -94,8 +95,10 @@ constexpr DurationRing placeholders() {
 // A mark longer than this many dahs is a key held down, not keying.
 constexpr std::uint32_t HELD_DAHS = 4;
 
-// Everything the decoder keeps; `state = {}` is the program's start.
-struct State {
+}  // namespace
+
+// Everything a decoder keeps; `{}` is its start.
+struct DecoderState {
   std::int16_t key_state = UNSET;
   FineTime last_edge = 0;
   DurationRing marks = placeholders();
@@ -173,7 +176,7 @@ struct State {
   bool word_pending = false;
 };
 
-State state;
+namespace {
 
 std::int16_t next_in_queue(std::int16_t i) { return static_cast<std::int16_t>(i + 1 == QUEUE_SIZE ? 0 : i + 1); }
 
@@ -185,7 +188,7 @@ std::uint32_t times_q8(std::uint32_t v, std::uint32_t q8) {
 // Marks in a row between the dits and the dahs: the operator has slowed
 // down and these are the new dits. Everything scales with them, and what
 // was keyed before has no say in the groups any more.
-void slowed_down(std::uint32_t dit) {
+void slowed_down(DecoderState& state, std::uint32_t dit) {
   const std::uint64_t old_dit = std::max<std::uint32_t>(state.run_dit, 1);
   auto scaled = [&](std::uint32_t v) {
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(v) * dit / old_dit);
@@ -203,26 +206,23 @@ void slowed_down(std::uint32_t dit) {
 }
 
 // B for the character being keyed.
-std::uint32_t character_b() { return std::max(state.threshold_b, state.held_b); }
+std::uint32_t character_b(DecoderState& state) { return std::max(state.threshold_b, state.held_b); }
 
 // C for the pause after the last character.
-std::uint32_t word_c() { return state.word_held ? times_q8(state.threshold_c, HELD_WORD_GAP) : state.threshold_c; }
+std::uint32_t word_c(DecoderState& state) {
+  return state.word_held ? times_q8(state.threshold_c, HELD_WORD_GAP) : state.threshold_c;
+}
 
-void update_c() {
+void update_c(DecoderState& state) {
   state.threshold_c = std::max({times_q8(state.element_gap, state.word_ratio), state.first_c, state.threshold_b + 1});
 }
 
-// The start: the thresholds of the chosen sending speed, where the
-// operator practises. Followed until the operator's own keying replaces it.
-void start_from_speed() {
-  if (state.mark_count > 0 || state.space_count > 0) return;
-  const std::uint32_t count = std::max<std::uint32_t>(count_length(), 1);
-  auto counts = [&](char letter) { return count * static_cast<std::uint32_t>(std::max<std::int16_t>(timing_count(letter), 1)); };
-  const std::uint32_t dit = counts('s'), dah = counts('l'), inside = counts('q');
-  // A learner who practises Farnsworth keys its longer gaps too.
-  const bool stretched = farnsworth_spacing_in_force();
-  const std::uint32_t after = stretched ? gap_lengths().character : counts('c');
-  const std::uint32_t word = stretched ? gap_lengths().word : counts('w');
+// The start: the thresholds of the starting timing, where the operator
+// practises. Followed until the operator's own keying replaces it.
+void start_from(DecoderState& state, const DecoderTiming& timing) {
+  const std::uint32_t dit = std::max<std::uint32_t>(timing.dit, 1), dah = timing.dah;
+  const std::uint32_t inside = std::max<std::uint32_t>(timing.element_gap, 1);
+  const std::uint32_t after = timing.character_gap, word = timing.word_gap;
   state.dit = dit;
   state.dah_ratio = static_cast<std::uint32_t>(static_cast<std::uint64_t>(dah) * 256 / dit);
   state.threshold_a = geometric_mean(dit, dah);
@@ -238,7 +238,7 @@ void start_from_speed() {
   state.threshold_b = geometric_mean(inside, after);
   state.start_b = state.threshold_b;
   state.start_gap = inside;
-  update_c();
+  update_c(state);
 }
 
 // The latest `window` entries to learn from among the last `count` of a
@@ -262,7 +262,7 @@ void store(DurationRing& ring, RingEntries& kinds, std::int16_t& index, std::int
   if (count < DECODER_RING_SIZE) ++count;
 }
 
-void record_mark(std::uint32_t length, bool held, bool known) {
+void record_mark(DecoderState& state, std::uint32_t length, bool held, bool known) {
   store(state.marks, state.mark_kinds, state.mark_index, state.mark_count, length, held ? RING_HELD : RING_KEYED);
   if (state.marks_since < DECODER_RING_SIZE) ++state.marks_since;
   if (held) return;  // far outside the operator's range: nothing to learn from
@@ -286,7 +286,7 @@ void record_mark(std::uint32_t length, bool held, bool known) {
     state.threshold_a = geometric_mean(state.dit, times_q8(state.dit, dah_ratio));
   }
   state.threshold_s = 2 * state.dit;
-  auto as_keyed = [](std::uint32_t v) {
+  auto as_keyed = [&](std::uint32_t v) {
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(v) * state.dit / state.start_dit);
   };
   // A keyer's marks are timed from the sending speed: nothing to follow.
@@ -298,14 +298,14 @@ void record_mark(std::uint32_t length, bool held, bool known) {
   }
   if (state.first_c != 0 && !state.words_seen) {
     state.first_c = as_keyed(state.start_c);
-    update_c();
+    update_c(state);
   }
 }
 
 // A gap that ended a character, as a multiple of the gap inside one: the
 // word threshold goes between the operator's own character and word gaps.
 // A pause far beyond any word gap says nothing of them.
-void learn_character_gap(std::uint32_t length) {
+void learn_character_gap(DecoderState& state, std::uint32_t length) {
   if (length / PAUSE_GAPS >= state.element_gap) return;
   // A pause counts as no longer than twice the word threshold: one long
   // pause must not lift C over the word gaps that follow.
@@ -350,8 +350,8 @@ void learn_character_gap(std::uint32_t length) {
   }
 }
 
-void record_space(std::uint32_t length) {
-  const std::uint32_t b_before = character_b();
+void record_space(DecoderState& state, std::uint32_t length) {
+  const std::uint32_t b_before = character_b(state);
   store(state.spaces, state.space_kinds, state.space_index, state.space_count, length, RING_KEYED);
   // The gaps inside and after characters part the latest spaces; pauses
   // have no say in that.
@@ -380,11 +380,11 @@ void record_space(std::uint32_t length) {
   }
   state.element_gap = std::max<std::uint32_t>(state.element_gap, 1);
 
-  if (length >= character_b()) learn_character_gap(length);
-  update_c();
+  if (length >= character_b(state)) learn_character_gap(state, length);
+  update_c(state);
 }
 
-void queue_symbol(char symbol) {
+void queue_symbol(DecoderState& state, char symbol) {
   state.queue[static_cast<std::size_t>(state.write_index)] = symbol;
   state.gap_after[static_cast<std::size_t>(state.write_index)] = 0;  // until the next mark begins
   state.write_index = next_in_queue(state.write_index);
@@ -395,7 +395,7 @@ void queue_symbol(char symbol) {
 // A character's own marks, when they fall in two groups, say which are
 // its dits and which its dahs, whatever the threshold made of them: a
 // change of speed moves them all across A together.
-void classify_character() {
+void classify_character(DecoderState& state) {
   const auto n = static_cast<std::size_t>(state.elements);
   if (n < 2 || n > MAX_SYMBOLS - 1) return;
   std::array<std::uint32_t, MAX_SYMBOLS> sorted{};
@@ -415,35 +415,36 @@ void classify_character() {
     state.queue[static_cast<std::size_t>(state.element_at[i])] = state.element_length[i] < sorted[split] ? '.' : '-';
 }
 
-void end_character() {
-  classify_character();
+void end_character(DecoderState& state) {
+  classify_character(state);
   state.word_held = state.character_between > 0 && state.character_between == state.elements;
   state.character_between = 0;
-  queue_symbol(' ');
+  queue_symbol(state, ' ');
   state.character_in_progress = false;
   state.elements = 0;
   state.held_b = 0;
 }
 
-void end_character_after_pause(FineTime t) {
-  if (state.character_in_progress && state.key_state == UP && t - state.last_edge >= character_b()) end_character();
+void end_character_after_pause(DecoderState& state, FineTime t) {
+  if (state.character_in_progress && state.key_state == UP && t - state.last_edge >= character_b(state))
+    end_character(state);
 }
 
 // Whether the queue holds something a poll would act on at once: a blank,
 // or a run too long to be a character.
-bool queue_has_work() {
+bool queue_has_work(DecoderState& state) {
   for (std::int16_t i = state.read_index; i != state.write_index; i = next_in_queue(i)) {
     if (state.queue[static_cast<std::size_t>(i)] == ' ') return true;
   }
   return false;
 }
 
-void to_outbox(int c, int marks) {
+void to_outbox(DecoderState& state, int c, int marks) {
   if (state.outbox_count < OUTBOX_SIZE)
     state.outbox[static_cast<std::size_t>(state.outbox_count++)] = {c, static_cast<std::int16_t>(marks)};
 }
 
-Output from_outbox() {
+Output from_outbox(DecoderState& state) {
   const Output o = state.outbox[0];
   std::copy(state.outbox.begin() + 1, state.outbox.begin() + state.outbox_count, state.outbox.begin());
   --state.outbox_count;
@@ -457,7 +458,7 @@ Output from_outbox() {
   return o;
 }
 
-void log_mark(std::uint32_t length, char kind) {
+void log_mark(DecoderState& state, std::uint32_t length, char kind) {
   if (state.logged == MARK_LOG) {
     std::copy(state.mark_log.begin() + 1, state.mark_log.end(), state.mark_log.begin());
     --state.logged;
@@ -480,7 +481,7 @@ int decode_elements(const char* symbols, int n) {
 // other gap in it, with characters on both sides: letters keyed close
 // together before the gaps were learnt (or where B is high). Where it
 // parts, or -1.
-int two_letters_run_together(const char* symbols, const std::uint32_t* gaps, int n) {
+int two_letters_run_together(DecoderState& state, const char* symbols, const std::uint32_t* gaps, int n) {
   // A hand whose letter gaps are known to be wide keys no letters together.
   if (n < 3 || state.parted_ratio > RUN_TOGETHER_RATIO) return -1;
   int longest = 0;
@@ -501,32 +502,32 @@ int two_letters_run_together(const char* symbols, const std::uint32_t* gaps, int
 // some of its gaps stand out from the rest, the letters part there (and
 // the gaps after characters are learnt to be that short); a run of even
 // gaps is no character at all, never a letter made of its last elements.
-void decode_run_apart(const char* symbols, const std::uint32_t* gaps, int n) {
+void decode_run_apart(DecoderState& state, const char* symbols, const std::uint32_t* gaps, int n) {
   std::array<std::uint32_t, QUEUE_SIZE> sorted{};
   std::copy_n(gaps, n - 1, sorted.begin());
   std::sort(sorted.begin(), sorted.begin() + (n - 1));
   const TwoClusters kinds =
       two_clusters(std::span<const std::uint32_t>(sorted.data(), static_cast<std::size_t>(n - 1)), RUN_GAPS_APART);
   if (!kinds.found) {
-    to_outbox(0, n);
+    to_outbox(state, 0, n);
     return;
   }
   int start = 0;
   for (int i = 0; i < n; ++i) {
     if (i + 1 < n && gaps[i] < kinds.boundary) continue;
-    to_outbox(decode_elements(symbols + start, i + 1 - start), i + 1 - start);
+    to_outbox(state, decode_elements(symbols + start, i + 1 - start), i + 1 - start);
     start = i + 1;
   }
   state.threshold_b = std::min(state.threshold_b, kinds.boundary);
   for (int i = 0; i + 1 < n; ++i)
-    if (gaps[i] >= kinds.boundary) learn_character_gap(gaps[i]);
-  update_c();
+    if (gaps[i] >= kinds.boundary) learn_character_gap(state, gaps[i]);
+  update_c(state);
 }
 
 // Whether a character's marks (the `n` logged from `first` on) fit the new
 // speed: none shorter than most of its dit, no gap inside it far shorter
 // than its gap inside a character, and none keyed by a keyer.
-bool fits_new_speed(int first, int n) {
+bool fits_new_speed(DecoderState& state, int first, int n) {
   for (int i = first; i < first + n; ++i) {
     const LoggedMark& m = state.mark_log[static_cast<std::size_t>(i)];
     if (m.kind == '.' || m.kind == '-') return false;
@@ -545,7 +546,7 @@ bool fits_new_speed(int first, int n) {
 // read again with the new thresholds, and when that differs from what was
 // handed out, the poll takes those back and hands out the new reading.
 // The character being keyed goes on from its elements read again.
-void read_again_after_slowing() {
+void read_again_after_slowing(DecoderState& state) {
   if (!state.corrections) return;
   int pending = 0;  // marks not yet handed out
   for (std::int16_t i = state.read_index; i != state.write_index; i = next_in_queue(i))
@@ -566,7 +567,7 @@ void read_again_after_slowing() {
     const int first = state.logged - pending - marks - o.marks;
     if (o.code == ' ') {
       region = entries, region_marks = marks;
-    } else if (first < 0 || taken == MOST_TAKEN_BACK || !fits_new_speed(first, o.marks)) {
+    } else if (first < 0 || taken == MOST_TAKEN_BACK || !fits_new_speed(state, first, o.marks)) {
       all_fit = false;
       break;
     }
@@ -588,7 +589,7 @@ void read_again_after_slowing() {
   char symbols[MAX_SYMBOLS];
   int group_start = first;
   // A mark held too long for the old speed may be a dah of the new one.
-  auto symbol_of = [](const LoggedMark& m) {
+  auto symbol_of = [&](const LoggedMark& m) {
     return m.kind == '.' || m.kind == '-'                                                              ? m.kind
            : m.length / HELD_DAHS > times_q8(state.dit, std::max<std::uint32_t>(state.dah_ratio, 512)) ? HELD_SYMBOL
            : m.length < state.threshold_a                                                              ? '.'
@@ -596,7 +597,7 @@ void read_again_after_slowing() {
   };
   for (int i = first; i < state.logged && readings < OUTBOX_SIZE - 2; ++i) {
     const LoggedMark& m = state.mark_log[static_cast<std::size_t>(i)];
-    if (i + 1 == state.logged || m.gap < character_b()) continue;
+    if (i + 1 == state.logged || m.gap < character_b(state)) continue;
     const int n = i + 1 - group_start;
     for (int j = 0; j < n && j < MAX_SYMBOLS; ++j)
       symbols[j] = symbol_of(state.mark_log[static_cast<std::size_t>(group_start + j)]);
@@ -622,7 +623,7 @@ void read_again_after_slowing() {
       ++state.elements;
     }
     const auto at = static_cast<std::size_t>(state.write_index);
-    queue_symbol(symbol_of(m));
+    queue_symbol(state, symbol_of(m));
     state.gap_after[at] = m.gap;
   }
   if (same) {
@@ -631,20 +632,50 @@ void read_again_after_slowing() {
     return;
   }
   state.delivered_count = static_cast<std::int16_t>(state.delivered_count - region);
-  if (region > 0) to_outbox(DECODER_TAKE_BACK - region, 0);
+  if (region > 0) to_outbox(state, DECODER_TAKE_BACK - region, 0);
   for (int k = 0; k < readings; ++k)
-    to_outbox(reading[static_cast<std::size_t>(k)].code, reading[static_cast<std::size_t>(k)].marks);
+    to_outbox(state, reading[static_cast<std::size_t>(k)].code, reading[static_cast<std::size_t>(k)].marks);
 }
 
 }  // namespace
 
-void decoder_to_start() { state = {}; }
+DecoderTiming decoder_timing_from_settings() {
+  const std::uint32_t count = std::max<std::uint32_t>(count_length(), 1);
+  auto counts = [&](char letter) {
+    return count * static_cast<std::uint32_t>(std::max<std::int16_t>(timing_count(letter), 1));
+  };
+  // A learner who practises Farnsworth keys its longer gaps too.
+  const bool stretched = farnsworth_spacing_in_force();
+  return {counts('s'), counts('l'), counts('q'), stretched ? gap_lengths().character : counts('c'),
+          stretched ? gap_lengths().word : counts('w')};
+}
 
-void key_up(FineTime t) { key_up_as(t, 0); }
+Decoder::Decoder(std::function<DecoderTiming()> start_timing)
+    : state_(std::make_unique<DecoderState>()), start_timing_(std::move(start_timing)) {}
+Decoder::Decoder(const Decoder& other)
+    : state_(std::make_unique<DecoderState>(*other.state_)), start_timing_(other.start_timing_) {}
+Decoder& Decoder::operator=(const Decoder& other) {
+  if (this != &other) {
+    *state_ = *other.state_;
+    start_timing_ = other.start_timing_;
+  }
+  return *this;
+}
+Decoder::~Decoder() = default;
 
-void key_up_as(FineTime t, char element) {
+void Decoder::start_from_timing() {
+  if (state_->mark_count > 0 || state_->space_count > 0) return;
+  start_from(*state_, start_timing_());
+}
+
+void Decoder::to_start() { *state_ = {}; }
+
+void Decoder::key_up(FineTime t) { key_up_as(t, 0); }
+
+void Decoder::key_up_as(FineTime t, char element) {
+  DecoderState& state = *state_;
   if (state.key_state == UP) return;
-  start_from_speed();
+  start_from_timing();
   // After a reset the edge only sets the state: the time since the last
   // edge is no mark the operator keyed.
   if (state.key_state == DOWN) {
@@ -696,7 +727,7 @@ void key_up_as(FineTime t, char element) {
         if (static_cast<std::uint64_t>(shortest) * 2 <= length) new_dit = shortest;
       }
       state.held_b = std::max(state.held_b, new_dit + new_dit / 2);
-      slowed_down(new_dit);
+      slowed_down(state, new_dit);
       slowed = true;
     }
     // A key held far beyond any dah is no character and nothing to learn
@@ -704,32 +735,33 @@ void key_up_as(FineTime t, char element) {
     const bool held = !known && length / HELD_DAHS > times_q8(state.dit, std::max<std::uint32_t>(state.dah_ratio, 512));
     // Learnt from first: a mark between two groups is judged with itself
     // among them.
-    record_mark(length, held, known);
+    record_mark(state, length, held, known);
     if (state.elements < MAX_SYMBOLS) {
       state.element_at[static_cast<std::size_t>(state.elements)] = state.write_index;
       state.element_length[static_cast<std::size_t>(state.elements)] =
           known || held ? 0 : std::max<std::uint32_t>(length, 1);
       ++state.elements;
     }
-    queue_symbol(held ? HELD_SYMBOL : known ? element : length < state.threshold_a ? '.' : '-');
-    log_mark(length, held ? HELD_SYMBOL : known ? element : 0);
+    queue_symbol(state, held ? HELD_SYMBOL : known ? element : length < state.threshold_a ? '.' : '-');
+    log_mark(state, length, held ? HELD_SYMBOL : known ? element : 0);
     state.character_in_progress = true;
-    if (slowed) read_again_after_slowing();
+    if (slowed) read_again_after_slowing(state);
   }
   state.last_edge = t;
   state.key_state = UP;
 }
 
-void key_down(FineTime t) {
+void Decoder::key_down(FineTime t) {
+  DecoderState& state = *state_;
   if (state.key_state == DOWN) return;
-  start_from_speed();
+  start_from_timing();
   if (state.key_state == UP) {
     const std::uint32_t length = t - state.last_edge;
-    record_space(length);
+    record_space(state, length);
     if (state.logged > 0 && state.mark_log[static_cast<std::size_t>(state.logged - 1)].gap == 0)
       state.mark_log[static_cast<std::size_t>(state.logged - 1)].gap = std::max<std::uint32_t>(length, 1);
-    if (state.character_in_progress && length >= character_b()) {
-      end_character();
+    if (state.character_in_progress && length >= character_b(state)) {
+      end_character(state);
     } else if (state.character_in_progress) {
       const std::int16_t last =
           static_cast<std::int16_t>(state.write_index == 0 ? QUEUE_SIZE - 1 : state.write_index - 1);
@@ -741,22 +773,24 @@ void key_down(FineTime t) {
   state.key_state = DOWN;
 }
 
-void decoder_reset() {
+void Decoder::reset() {
+  DecoderState& state = *state_;
   state.key_state = UNSET;
   // What follows is no continuation of what was read before.
   state.logged = 0;
   state.delivered_count = 0;
 }
 
-void decoder_set_corrections(bool on) { state.corrections = on; }
+void Decoder::set_corrections(bool on) { state_->corrections = on; }
 
-int decoder_poll(FineTime t) {
-  start_from_speed();
-  end_character_after_pause(t);
+int Decoder::poll(FineTime t) {
+  DecoderState& state = *state_;
+  start_from_timing();
+  end_character_after_pause(state, t);
 
   for (;;) {
     if (state.outbox_count > 0) {
-      const int c = from_outbox().code;
+      const int c = from_outbox(state).code;
       if (c == ' ') state.word_pending = false;
       if (c > 0 && c != ' ') {
         state.word_pending = true;
@@ -765,8 +799,8 @@ int decoder_poll(FineTime t) {
       return c;
     }
     // The next run of elements, up to its character end.
-    static std::array<char, QUEUE_SIZE> collected;
-    static std::array<std::uint32_t, QUEUE_SIZE> gaps;
+    std::array<char, QUEUE_SIZE> collected;
+    std::array<std::uint32_t, QUEUE_SIZE> gaps;
     int n = 0;
     std::int16_t scan = state.read_index;
     bool ended = false;
@@ -786,8 +820,8 @@ int decoder_poll(FineTime t) {
       collected[static_cast<std::size_t>(n++)] = c;
     }
     if (n == 0) {
-      if (state.word_pending && state.key_state == UP && t - state.last_edge >= word_c()) {
-        to_outbox(' ', 0);
+      if (state.word_pending && state.key_state == UP && t - state.last_edge >= word_c(state)) {
+        to_outbox(state, ' ', 0);
         continue;
       }
       return -1;
@@ -795,26 +829,27 @@ int decoder_poll(FineTime t) {
     if (!ended) return -1;  // still being keyed
     state.read_index = scan;
     const int c = n < MAX_SYMBOLS ? decode_elements(collected.data(), n) : 0;
-    const int parts = c != 0 ? two_letters_run_together(collected.data(), gaps.data(), n) : -1;
+    const int parts = c != 0 ? two_letters_run_together(state, collected.data(), gaps.data(), n) : -1;
     if (parts >= 0) {
-      to_outbox(decode_elements(collected.data(), parts + 1), parts + 1);
-      to_outbox(decode_elements(collected.data() + parts + 1, n - parts - 1), n - parts - 1);
-      learn_character_gap(gaps[static_cast<std::size_t>(parts)]);
+      to_outbox(state, decode_elements(collected.data(), parts + 1), parts + 1);
+      to_outbox(state, decode_elements(collected.data() + parts + 1, n - parts - 1), n - parts - 1);
+      learn_character_gap(state, gaps[static_cast<std::size_t>(parts)]);
       std::uint32_t inside = state.element_gap;
       for (int i = 0; i + 1 < n; ++i)
         if (i != parts) inside = std::max(inside, gaps[static_cast<std::size_t>(i)]);
       state.threshold_b = std::min(state.threshold_b, geometric_mean(inside, gaps[static_cast<std::size_t>(parts)]));
-      update_c();
+      update_c(state);
     } else if (c != 0 || n == 1) {
-      to_outbox(c, n);
+      to_outbox(state, c, n);
     } else {
-      decode_run_apart(collected.data(), gaps.data(), n);
+      decode_run_apart(state, collected.data(), gaps.data(), n);
     }
   }
 }
 
-bool decoder_next_deadline(FineTime now, FineTime& at) {
-  start_from_speed();
+bool Decoder::next_deadline(FineTime now, FineTime& at) {
+  DecoderState& state = *state_;
+  start_from_timing();
   // Answers already made go out one a poll: the next is due a unit on, so
   // that a caller polling once a wake-up moves on (a caller that polls
   // until -1 has them all at once).
@@ -822,49 +857,74 @@ bool decoder_next_deadline(FineTime now, FineTime& at) {
     at = now + 1;
     return true;
   }
-  if (queue_has_work()) {
+  if (queue_has_work(state)) {
     at = now;
     return true;
   }
   if (state.key_state != UP) return false;
   if (state.character_in_progress) {
-    at = state.last_edge + character_b();
+    at = state.last_edge + character_b(state);
     return true;
   }
   if (state.word_pending) {
-    at = state.last_edge + word_c();
+    at = state.last_edge + word_c(state);
     return true;
   }
   return false;
 }
 
-std::uint32_t short_mark_sum() {
-  start_from_speed();
-  return state.threshold_s;
+std::uint32_t Decoder::short_mark_sum() {
+  start_from_timing();
+  return state_->threshold_s;
 }
-const DurationRing& mark_ring() { return state.marks; }
-const DurationRing& space_ring() { return state.spaces; }
-const RingEntries& mark_ring_entries() { return state.mark_kinds; }
-const RingEntries& space_ring_entries() { return state.space_kinds; }
-int characters_read() { return state.characters_read; }
-std::uint32_t dah_threshold() {
-  start_from_speed();
-  return state.threshold_a;
+const DurationRing& Decoder::mark_ring() const { return state_->marks; }
+const DurationRing& Decoder::space_ring() const { return state_->spaces; }
+const RingEntries& Decoder::mark_ring_entries() const { return state_->mark_kinds; }
+const RingEntries& Decoder::space_ring_entries() const { return state_->space_kinds; }
+int Decoder::characters_read() const { return state_->characters_read; }
+std::uint32_t Decoder::dah_threshold() {
+  start_from_timing();
+  return state_->threshold_a;
 }
-std::uint32_t character_gap_threshold() {
-  start_from_speed();
-  return state.threshold_b;
+std::uint32_t Decoder::character_gap_threshold() {
+  start_from_timing();
+  return state_->threshold_b;
 }
-std::uint32_t word_gap_threshold() {
-  start_from_speed();
-  return state.threshold_c;
+std::uint32_t Decoder::word_gap_threshold() {
+  start_from_timing();
+  return state_->threshold_c;
 }
 
-std::string decoder_pending_symbols() {
+std::string Decoder::pending_symbols() const {
+  const DecoderState& state = *state_;
   std::string out;
   for (std::int16_t i = state.read_index; i != state.write_index; i = next_in_queue(i))
     out += state.queue[static_cast<std::size_t>(i)];
   return out;
 }
+
+Decoder& default_decoder() {
+  static Decoder decoder;
+  return decoder;
+}
+
+void key_down(FineTime at) { default_decoder().key_down(at); }
+void key_up(FineTime at) { default_decoder().key_up(at); }
+void key_up_as(FineTime at, char element) { default_decoder().key_up_as(at, element); }
+void decoder_reset() { default_decoder().reset(); }
+int decoder_poll(FineTime now) { return default_decoder().poll(now); }
+void decoder_set_corrections(bool on) { default_decoder().set_corrections(on); }
+bool decoder_next_deadline(FineTime now, FineTime& at) { return default_decoder().next_deadline(now, at); }
+std::uint32_t short_mark_sum() { return default_decoder().short_mark_sum(); }
+const DurationRing& mark_ring() { return default_decoder().mark_ring(); }
+const DurationRing& space_ring() { return default_decoder().space_ring(); }
+const RingEntries& mark_ring_entries() { return default_decoder().mark_ring_entries(); }
+const RingEntries& space_ring_entries() { return default_decoder().space_ring_entries(); }
+int characters_read() { return default_decoder().characters_read(); }
+std::uint32_t dah_threshold() { return default_decoder().dah_threshold(); }
+std::uint32_t character_gap_threshold() { return default_decoder().character_gap_threshold(); }
+std::uint32_t word_gap_threshold() { return default_decoder().word_gap_threshold(); }
+std::string decoder_pending_symbols() { return default_decoder().pending_symbols(); }
+void decoder_to_start() { default_decoder().to_start(); }
 
 }  // namespace kesmo

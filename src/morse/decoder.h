@@ -20,6 +20,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/platform.h"
@@ -32,6 +34,64 @@ using DurationRing = std::array<std::uint32_t, DECODER_RING_SIZE>;
 // a key held far beyond the operator's dahs (kept for the histogram only).
 inline constexpr std::uint8_t RING_UNKEYED = 0, RING_KEYED = 1, RING_HELD = 2;
 using RingEntries = std::array<std::uint8_t, DECODER_RING_SIZE>;
+
+// The lengths the thresholds start from, in fine-time units: the dit and
+// dah, and the gaps inside a character, after one and after a word.
+struct DecoderTiming {
+  std::uint32_t dit = 0;
+  std::uint32_t dah = 0;
+  std::uint32_t element_gap = 0;
+  std::uint32_t character_gap = 0;
+  std::uint32_t word_gap = 0;
+};
+
+// The sending speed's timing counts (Farnsworth gaps when they are in
+// force): the settings the program's decoder starts from.
+DecoderTiming decoder_timing_from_settings();
+
+struct DecoderState;
+
+// One keying decoder. Each keeps its own rings, thresholds, queue and what
+// it may take back, and is fed its own edges; the starting timing is read
+// through `start_timing` until its first mark or space is keyed, so a
+// change of speed before then is followed.
+class Decoder {
+ public:
+  explicit Decoder(std::function<DecoderTiming()> start_timing = decoder_timing_from_settings);
+  Decoder(const Decoder& other);
+  Decoder& operator=(const Decoder& other);
+  ~Decoder();
+
+  // As the free functions below of the same names.
+  void key_down(FineTime at);
+  void key_up(FineTime at);
+  void key_up_as(FineTime at, char element);
+  void reset();  // decoder_reset
+  int poll(FineTime now);
+  void set_corrections(bool on);
+  bool next_deadline(FineTime now, FineTime& at);
+  std::uint32_t short_mark_sum();
+  const DurationRing& mark_ring() const;
+  const DurationRing& space_ring() const;
+  const RingEntries& mark_ring_entries() const;
+  const RingEntries& space_ring_entries() const;
+  int characters_read() const;
+  std::uint32_t dah_threshold();
+  std::uint32_t character_gap_threshold();
+  std::uint32_t word_gap_threshold();
+  std::string pending_symbols() const;
+  void to_start();  // back to a new decoder's state, keeping its timing source
+
+ private:
+  void start_from_timing();
+
+  std::unique_ptr<DecoderState> state_;
+  std::function<DecoderTiming()> start_timing_;
+};
+
+// The program's decoder, fed by the keying: the free functions below are
+// its own.
+Decoder& default_decoder();
 
 // The keying line went active (down) or inactive (up) at `at`; the same
 // state again changes nothing. Times come from the caller, in order: the

@@ -1,6 +1,7 @@
 #include "morse/keyer.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kesmo {
 namespace {
@@ -126,6 +127,15 @@ void keyer_stop(Keyer& k, FineTime at) {
   k.straight_on = false;
   k.dit_memory = false;
   k.dah_memory = false;
+}
+
+void keyer_reset(Keyer& keyer, bool dit_down, bool dah_down) {
+  Keyer fresh;
+  fresh.mode = keyer.mode;
+  fresh.timing = keyer.timing;
+  fresh.dit_down = dit_down;
+  fresh.dah_down = dah_down;
+  keyer = std::move(fresh);
 }
 
 bool keyer_busy(const Keyer& keyer) { return keyer.phase != Phase::Idle || keyer.straight_on || !keyer.edges.empty(); }

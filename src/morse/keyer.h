@@ -82,6 +82,10 @@ bool keyer_next_deadline(const Keyer& keyer, FineTime& at);
 // meanwhile keys again only once it is pressed anew.
 void keyer_stop(Keyer& keyer, FineTime at);
 
+// Drops whatever the keyer was making, unsounded: idle with nothing left
+// to take and no memories, its mode and timing kept, the paddles as given.
+void keyer_reset(Keyer& keyer, bool dit_down, bool dah_down);
+
 // True while a mark is on or elements are still to come.
 bool keyer_busy(const Keyer& keyer);
 

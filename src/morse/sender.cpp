@@ -6,7 +6,6 @@
 #include "morse/code_table.h"
 #include "morse/timing.h"
 #include "signal/lines.h"
-#include "signal/tone.h"
 
 namespace kesmo {
 namespace {
@@ -115,12 +114,12 @@ void set_signal_hooks(ElementOnHook on, ElementOffHook off) {
   off_hook = off;
 }
 
-void signal_element_on(int kind) {
-  if (on_hook) on_hook(kind);
+void signal_element_on(FineTime at, int kind, MarkSource source) {
+  if (on_hook) on_hook(at, kind, source);
 }
 
-void signal_element_off() {
-  if (off_hook) off_hook();
+void signal_element_off(FineTime at, MarkSource source) {
+  if (off_hook) off_hook(at, source);
 }
 
 int send_character(std::uint8_t ch) {
@@ -141,7 +140,6 @@ int sender_step() {
     case FETCH: {
       const FineTime t = state.on_schedule ? on_time(element_end(), now) : now;
       state.on_schedule = true;
-      SignalTime stamp(t);
       if (correction_restart_pending()) {
         state.interval_start = t;
         state.interval_counts = 0;
@@ -157,12 +155,12 @@ int sender_step() {
       const std::int16_t q = timing_count('q');
       switch (symbol) {
         case '.':
-          signal_element_on(1);
+          signal_element_on(t, 1);
           schedule(t, timing_count('s'));
           break;
         case '-':
           schedule(t, timing_count('l'));
-          signal_element_on(0);
+          signal_element_on(t, 0);
           break;
         case ' ': {
           if (farnsworth_spacing_in_force()) {
@@ -190,8 +188,7 @@ int sender_step() {
     case GAP: {
       if (still_running(now)) return 1;
       const FineTime t = on_time(element_end(), now);
-      SignalTime stamp(t);
-      signal_element_off();
+      signal_element_off(t);
       state.phase = FETCH;
       ++state.position;
       state.element_start = t;
@@ -203,8 +200,7 @@ int sender_step() {
     default: {  // a symbol is being timed
       if (still_running(now)) return 1;
       const FineTime t = on_time(element_end(), now);
-      SignalTime stamp(t);
-      signal_element_off();
+      signal_element_off(t);
       state.phase = GAP;
       schedule(t, timing_count('q'));
       return 1;
@@ -216,10 +212,10 @@ void sender_stop() {
   const FineTime now = fine_time_now();
   // A change already handed over may lie ahead: the stop comes after it.
   const bool ahead = state.phase != IDLE && static_cast<std::int32_t>(state.element_start - now) > 0;
-  SignalTime stamp(ahead ? state.element_start : now);
+  const FineTime at = ahead ? state.element_start : now;
   state.phase = IDLE;
   state.on_schedule = false;
-  signal_element_off();
+  signal_element_off(at);
   set_correction_restart(true);
 }
 

@@ -6,18 +6,20 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "signal/mark_source.h"
 
 namespace kesmo {
 
-// kind 1 a dit (dit note), 0 a dah or a keyed mark (dah note).
-using ElementOnHook = void (*)(int kind);
-using ElementOffHook = void (*)();
+// A mark starts or ends at `at`, the time the change belongs to; kind 1 a
+// dit (dit note), 0 a dah or a keyed mark (dah note).
+using ElementOnHook = void (*)(FineTime at, int kind, MarkSource source);
+using ElementOffHook = void (*)(FineTime at, MarkSource source);
 
 // Installed once by the main loop; the keying decoder uses the same hooks.
 void set_signal_hooks(ElementOnHook on, ElementOffHook off);
 // Call the installed hooks (nothing when none is installed).
-void signal_element_on(int kind);
-void signal_element_off();
+void signal_element_on(FineTime at, int kind, MarkSource source = MarkSource::Sent);
+void signal_element_off(FineTime at, MarkSource source = MarkSource::Sent);
 
 // 1 started, 0 busy (nothing changes), -1 the character has no pattern.
 int send_character(std::uint8_t ch);

@@ -4,32 +4,27 @@
 #include "morse/decoder.h"
 #include "morse/sender.h"
 #include "shell/decoded_text.h"
+#include "shell/held_lines.h"
 #include "shell/paddle_keying.h"
 #include "signal/lines.h"
-#include "signal/tone.h"
 
 namespace kesmo {
 namespace {
 
 struct State {
-  std::uint16_t held = 0;  // the modifier keys as their edges left them
   bool sampled_down = false;  // a line without edges, as last sampled
 };
 
 State state;
 
 void press(FineTime at) {
-  SignalTime stamp(at);
   // A keyed mark takes the dah note, or a pitch of its own while Kesmo sends.
-  KeyedSignal keyed(sender_busy());
-  signal_element_on(0);
+  signal_element_on(at, 0, sender_busy() ? MarkSource::KeyedApart : MarkSource::Keyed);
   key_down(at);
 }
 
 void release(FineTime at) {
-  SignalTime stamp(at);
-  KeyedSignal keyed(false);
-  signal_element_off();
+  signal_element_off(at, MarkSource::Keyed);
   key_up(at);
 }
 
@@ -58,8 +53,8 @@ void feed_keying(FineTime now, void (*decoded)(int)) {
   const std::uint16_t line = straight_key_line();
   platform::LineEdge edge;
   while (take_line_edge(edge)) {
-    const bool was = state.held & edge.line;
-    state.held = static_cast<std::uint16_t>(edge.active ? state.held | edge.line : state.held & ~edge.line);
+    const std::uint16_t before = hold_edge(edge);
+    const bool was = before & edge.line;
     if (line != 0 && edge.line == line && was != edge.active && keying_line_has_edges()) {
       drain_decoder(edge.at, decoded);
       if (edge.active) {
@@ -72,7 +67,7 @@ void feed_keying(FineTime now, void (*decoded)(int)) {
         release(edge.at);
       }
     }
-    if (paddles) paddles_take_edge(edge, decoded);
+    if (paddles) paddles_take_edge(edge, before, decoded);
   }
   if (paddles) paddles_end(now, decoded);
   if (!straight_key_sampled()) return;
@@ -101,8 +96,7 @@ void feed_keying(FineTime now, void (*decoded)(int)) {
 
 void skip_keying() {
   platform::LineEdge edge;
-  while (take_line_edge(edge))
-    state.held = static_cast<std::uint16_t>(edge.active ? state.held | edge.line : state.held & ~edge.line);
+  while (take_line_edge(edge)) hold_edge(edge);
   bool active = false;
   FineTime at = 0;
   while (take_carrier_edge(active, at)) {
@@ -113,6 +107,9 @@ void skip_keying() {
   if (paddles_in_use()) skip_paddles(fine_time_now());
 }
 
-void keying_to_start() { state = {}; }
+void keying_to_start() {
+  state = {};
+  held_lines_to_start();
+}
 
 }  // namespace kesmo

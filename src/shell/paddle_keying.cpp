@@ -8,6 +8,7 @@
 #include "morse/sender.h"
 #include "morse/timing.h"
 #include "shell/decoded_text.h"
+#include "shell/held_lines.h"
 #include "signal/lines.h"
 #include "signal/tone.h"
 
@@ -16,7 +17,6 @@ namespace {
 
 struct State {
   Keyer keyer;
-  std::uint16_t held = 0;  // the modifier keys as their edges left them
 };
 
 State state;
@@ -37,8 +37,9 @@ void key_lines(std::uint16_t& dit, std::uint16_t& dah) {
   }
 }
 
-// The contacts as the keyer takes them, swapped when asked.
-void contacts(bool& dit, bool& dah) {
+// The contacts as the keyer takes them with the modifier keys `held`,
+// swapped when asked.
+void contacts(std::uint16_t held, bool& dit, bool& dah) {
   if (const int port = serial_port()) {
     const char name = static_cast<char>('0' + port);
     dit = com_port_base(name) != 0 && platform::serial().data_set_ready(port);
@@ -46,8 +47,8 @@ void contacts(bool& dit, bool& dah) {
   } else {
     std::uint16_t dit_line = 0, dah_line = 0;
     key_lines(dit_line, dah_line);
-    dit = (state.held & dit_line) != 0;
-    dah = (state.held & dah_line) != 0;
+    dit = (held & dit_line) != 0;
+    dah = (held & dah_line) != 0;
   }
   if (paddle_swap_setting(-1) == 'y') std::swap(dit, dah);
 }
@@ -58,14 +59,12 @@ void drain_decoder(FineTime at, void (*decoded)(int)) { drain_decoded(at, decode
 void pass_on_edges(FineTime until, void (*decoded)(int)) {
   for (KeyerEdge e; keyer_take_edge(state.keyer, until, e);) {
     drain_decoder(e.at, decoded);
-    SignalTime stamp(e.at);
-    // Its own pitch while Kesmo sends.
-    KeyedSignal keyed(e.on && sender_busy());
     if (e.on) {
-      signal_element_on(e.kind);
+      // Its own pitch while Kesmo sends.
+      signal_element_on(e.at, e.kind, sender_busy() ? MarkSource::KeyedApart : MarkSource::Keyed);
       key_down(e.at);
     } else {
-      signal_element_off();
+      signal_element_off(e.at, MarkSource::Keyed);
       key_up_as(e.at, e.kind == KEYER_DIT ? '.' : '-');
     }
   }
@@ -80,17 +79,9 @@ void follow_settings(FineTime now) {
 // keying. Whatever it keyed stops at once, unsounded and undecoded.
 void drop_typed_press(FineTime at, bool dit, bool dah) {
   const bool mark_on = state.keyer.phase == Keyer::Phase::Mark;
-  keyer_stop(state.keyer, at);
-  for (KeyerEdge e; keyer_take_edge(state.keyer, at, e);) {
-  }
-  state.keyer.dit_down = dit;
-  state.keyer.dah_down = dah;
+  keyer_reset(state.keyer, dit, dah);
   decoder_reset();
-  if (mark_on) {
-    SignalTime stamp(at);
-    KeyedSignal keyed(false);
-    signal_element_off();
-  }
+  if (mark_on) signal_element_off(at, MarkSource::Keyed);
 }
 
 }  // namespace
@@ -108,13 +99,12 @@ std::uint16_t paddle_key_lines() {
 
 void paddles_begin(FineTime now) { follow_settings(now); }
 
-void paddles_take_edge(const platform::LineEdge& edge, void (*decoded)(int)) {
-  bool dit = false, dah = false;
-  contacts(dit, dah);
-  state.held = static_cast<std::uint16_t>(edge.active ? state.held | edge.line : state.held & ~edge.line);
+void paddles_take_edge(const platform::LineEdge& edge, std::uint16_t held_before, void (*decoded)(int)) {
   if (serial_port() != 0) return;
+  bool dit = false, dah = false;
+  contacts(held_before, dit, dah);
   bool new_dit = false, new_dah = false;
-  contacts(new_dit, new_dah);
+  contacts(held_lines(), new_dit, new_dah);
   if (new_dit == dit && new_dah == dah) return;
   // What the keyer made before this change goes first.
   pass_on_edges(edge.at, decoded);
@@ -127,7 +117,7 @@ void paddles_take_edge(const platform::LineEdge& edge, void (*decoded)(int)) {
 void paddles_end(FineTime now, void (*decoded)(int)) {
   if (serial_port() != 0) {
     bool dit = false, dah = false;
-    contacts(dit, dah);
+    contacts(held_lines(), dit, dah);
     if (dit != state.keyer.dit_down || dah != state.keyer.dah_down) {
       pass_on_edges(now, decoded);
       keyer_paddles(state.keyer, now, dit, dah);
@@ -138,7 +128,7 @@ void paddles_end(FineTime now, void (*decoded)(int)) {
 
 void feed_paddles(FineTime now, void (*decoded)(int)) {
   paddles_begin(now);
-  for (platform::LineEdge edge; take_line_edge(edge);) paddles_take_edge(edge, decoded);
+  for (platform::LineEdge edge; take_line_edge(edge);) paddles_take_edge(edge, hold_edge(edge), decoded);
   paddles_end(now, decoded);
 }
 
@@ -146,20 +136,14 @@ void skip_paddles(FineTime now) {
   platform::LineEdge edge;
   while (take_line_edge(edge)) {
   }
-  state.held = platform::keyboard().shift_state();
+  hold_lines(platform::keyboard().shift_state());
   // Nothing of it sounds: what the keyer would have made meanwhile is
   // dropped, and a mark it had on ends now.
   const bool mark_on = state.keyer.phase == Keyer::Phase::Mark;
-  Keyer fresh;
-  fresh.mode = state.keyer.mode;
-  fresh.timing = state.keyer.timing;
-  contacts(fresh.dit_down, fresh.dah_down);
-  state.keyer = fresh;
-  if (mark_on) {
-    SignalTime stamp(now);
-    KeyedSignal keyed(false);
-    signal_element_off();
-  }
+  bool dit = false, dah = false;
+  contacts(held_lines(), dit, dah);
+  keyer_reset(state.keyer, dit, dah);
+  if (mark_on) signal_element_off(now, MarkSource::Keyed);
   decoder_reset();
 }
 
@@ -171,6 +155,9 @@ bool paddles_need_polling() {
          platform::serial().needs_polling(port);
 }
 
-void paddle_keying_to_start() { state = {}; }
+void paddle_keying_to_start() {
+  state = {};
+  held_lines_to_start();
+}
 
 }  // namespace kesmo

@@ -21,7 +21,9 @@ void feed_paddles(FineTime now, void (*decoded)(int));
 // The same in three steps, for a caller that shares the key edges with the
 // keying key: before the edges, each edge, then after them.
 void paddles_begin(FineTime now);
-void paddles_take_edge(const platform::LineEdge& edge, void (*decoded)(int));
+// Each edge comes after it was taken into the held lines (hold_edge),
+// with the lines as they were before it.
+void paddles_take_edge(const platform::LineEdge& edge, std::uint16_t held_before, void (*decoded)(int));
 void paddles_end(FineTime now, void (*decoded)(int));
 
 // The modifier lines the paddle contacts are on (none for a serial paddle).

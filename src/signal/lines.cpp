@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
+#include "base/fine_time.h"
 #include "signal/tone.h"
 
 namespace kesmo {
@@ -46,22 +47,22 @@ int letter_setting(char& setting, int value, std::string_view allowed) {
 
 int port_number(char port) { return (port >= '1' && port <= '4') ? port - '0' : 0; }
 
-void set_line(int n, bool rts, bool on) {
+void set_line(FineTime at, int n, bool rts, bool on) {
   bool& raised = (rts ? rts_raised : dtr_raised)[static_cast<std::size_t>(n - 1)];
   if (raised == on) return;
   raised = on;
   if (rts)
-    platform::serial().set_rts(signal_time(), n, on);
+    platform::serial().set_rts(at, n, on);
   else
-    platform::serial().set_dtr(signal_time(), n, on);
+    platform::serial().set_dtr(at, n, on);
 }
 
 // A mark raises the lines chosen to key; its end lowers whatever is up.
-void set_dtr(char port, bool on) {
+void set_dtr(FineTime at, char port, bool on) {
   if (com_port_base(port) == 0) return;
   const int n = port_number(port);
-  if (!on || keyed_lines != 'r') set_line(n, false, on);
-  if (!on || keyed_lines != 'd') set_line(n, true, on);
+  if (!on || keyed_lines != 'r') set_line(at, n, false, on);
+  if (!on || keyed_lines != 'd') set_line(at, n, true, on);
 }
 
 int note_slot(int index) { return index == DIT_NOTE ? DIT_NOTE : DAH_NOTE; }
@@ -74,32 +75,29 @@ struct Marks {
   std::uint16_t keyed_divisor = 0;
 };
 Marks marks;
-// A KeyedSignal is alive, and what it asked for.
-bool keyed_context = false;
-bool keyed_apart = false;
 
 std::uint16_t divisor_of_kind(int kind) { return divisors[kind == 1 ? DIT_NOTE : DAH_NOTE]; }
 
 // The outputs a mark switches on, when none was on before.
-void outputs_on() {
-  set_border_time(signal_time());
+void outputs_on(FineTime at) {
+  set_border_time(at);
   if (flashing == 'y') {
     const int foreground = current_attribute() & 0x0F;
     set_border_colour(((foreground ^ 4) | 2) & 0x0F);
   }
-  dtr_on(serial_sending);
+  set_dtr(at, serial_sending, true);
   if (cassette_motor == 'y') cassette_motor_on();
 }
 
-void outputs_off() {
-  tone_off();
-  set_border_time(signal_time());
+void outputs_off(FineTime at) {
+  tone_off(at);
+  set_border_time(at);
   // Back to the colour of the border item, whatever the flashing. The item
   // itself stays: it is a setting the user chose (F5/F6 in the colour
   // editor) and saves; with none chosen yet it is the normal screen's.
   const int border_item = set_border_item(-1);
   set_border_item(border_item < 0 ? 0 : border_item);
-  dtr_off(serial_sending);
+  set_dtr(at, serial_sending, false);
   if (cassette_motor == 'y') cassette_motor_off();
 }
 
@@ -119,8 +117,6 @@ void lines_to_start() {
   rts_raised = {};
   cassette = Cassette::Untested;
   marks = {};
-  keyed_context = false;
-  keyed_apart = false;
 }
 
 int tone_setting(int value) {
@@ -239,9 +235,9 @@ bool carrier_detect(char port) {
   return com_port_base(port) != 0 && platform::serial().carrier_detect(port_number(port));
 }
 
-void dtr_on(char port) { set_dtr(port, true); }
+void dtr_on(char port) { set_dtr(fine_time_now(), port, true); }
 
-void dtr_off(char port) { set_dtr(port, false); }
+void dtr_off(char port) { set_dtr(fine_time_now(), port, false); }
 
 bool cassette_present() {
   if (cassette == Cassette::Untested) {
@@ -262,44 +258,34 @@ void cassette_motor_off() {
 
 bool cassette_data_in() { return cassette_present() && platform::cassette().data_in(); }
 
-void element_on(int kind) {
+void element_on(FineTime at, int kind, MarkSource source) {
   const bool was_on = marks.sent || marks.keyed;
-  if (keyed_context) {
+  if (source != MarkSource::Sent) {
     marks.keyed = true;
-    marks.keyed_divisor = keyed_apart ? sidetone_apart_divisor() : divisor_of_kind(kind);
+    marks.keyed_divisor = source == MarkSource::KeyedApart ? sidetone_apart_divisor() : divisor_of_kind(kind);
   } else {
     marks.sent = true;
     marks.sent_kind = kind;
   }
   // The operator's mark keeps its pitch while Kesmo's comes and goes.
-  if (tone_setting(-1) == 'y') tone_on(marks.keyed ? marks.keyed_divisor : divisor_of_kind(marks.sent_kind));
-  if (!was_on) outputs_on();
+  if (tone_setting(-1) == 'y') tone_on(at, marks.keyed ? marks.keyed_divisor : divisor_of_kind(marks.sent_kind));
+  if (!was_on) outputs_on(at);
   refresh_unless_key();
 }
 
-void element_off() {
+void element_off(FineTime at, MarkSource source) {
   // Kesmo's hooks end every symbol and gap, on or not.
-  if (keyed_context)
+  if (source != MarkSource::Sent)
     marks.keyed = false;
   else
     marks.sent = false;
   if (marks.keyed || marks.sent) {
     // The other mark goes on: only the tone changes, to its pitch.
-    if (tone == 'y') tone_on(marks.keyed ? marks.keyed_divisor : divisor_of_kind(marks.sent_kind));
+    if (tone == 'y') tone_on(at, marks.keyed ? marks.keyed_divisor : divisor_of_kind(marks.sent_kind));
   } else {
-    outputs_off();
+    outputs_off(at);
   }
   refresh_unless_key();
-}
-
-KeyedSignal::KeyedSignal(bool apart) : had_previous_(keyed_context), previous_apart_(keyed_apart) {
-  keyed_context = true;
-  keyed_apart = apart;
-}
-
-KeyedSignal::~KeyedSignal() {
-  keyed_context = had_previous_;
-  keyed_apart = previous_apart_;
 }
 
 std::uint16_t sidetone_apart_divisor() {
@@ -311,8 +297,7 @@ std::uint16_t sidetone_apart_divisor() {
 
 void end_keyed_mark() {
   if (!marks.keyed) return;
-  KeyedSignal keyed(false);
-  element_off();
+  element_off(fine_time_now(), MarkSource::Keyed);
 }
 
 std::uint32_t signal_lead_allowed() {

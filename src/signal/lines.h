@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "signal/mark_source.h"
 
 namespace kesmo {
 
@@ -89,28 +90,15 @@ bool cassette_data_in();
 
 // --- the signal hooks, installed into the sender by the main loop ---
 
-// kind 1 a dit (dit note), 0 a dah or a keyed mark (dah note). The
-// operator's marks and Kesmo's share the outputs: they stay on while either
-// mark is on, and the tone has the pitch of the operator's mark while it is
-// held.
-void element_on(int kind);
-void element_off();
-
-// While one is alive, the hooks switch the operator's own mark (a key, or
-// the keyer's element) rather than Kesmo's. A mark keyed with `apart`
-// (Kesmo is sending meanwhile) sounds at the sidetone's own pitch,
+// A mark of `source` starts or ends at `at`, the time every output's
+// change is stamped with; kind 1 a dit (dit note), 0 a dah or a keyed mark
+// (dah note). The operator's marks (Keyed) and Kesmo's (Sent) share the
+// outputs: they stay on while either mark is on, and the tone has the
+// pitch of the operator's mark while it is held. A mark KeyedApart (Kesmo
+// is sending meanwhile) sounds at the sidetone's own pitch,
 // sidetone_apart_divisor, so that the two can be told apart.
-class KeyedSignal {
- public:
-  explicit KeyedSignal(bool apart);
-  ~KeyedSignal();
-  KeyedSignal(const KeyedSignal&) = delete;
-  KeyedSignal& operator=(const KeyedSignal&) = delete;
-
- private:
-  bool had_previous_;
-  bool previous_apart_;
-};
+void element_on(FineTime at, int kind, MarkSource source = MarkSource::Sent);
+void element_off(FineTime at, MarkSource source = MarkSource::Sent);
 
 // A fifth below the lower of the two notes (a fifth above the higher when
 // that would leave the timer's range): 5A gives 2,034, about 587 Hz.

@@ -22,8 +22,6 @@ struct State {
   bool tone_on = false;
   bool sounding = false;  // what the speaker was last told
   std::uint16_t current_divisor = 0;
-  bool stamp_set = false;  // a SignalTime is in force
-  FineTime stamp = 0;
 };
 State state;
 
@@ -33,45 +31,37 @@ char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 
 void tone_to_start() { state = {}; }
 
-FineTime signal_time() { return state.stamp_set ? state.stamp : fine_time_now(); }
-
-SignalTime::SignalTime(FineTime at) : had_previous_(state.stamp_set), previous_(state.stamp) {
-  state.stamp_set = true;
-  state.stamp = at;
-}
-
-SignalTime::~SignalTime() {
-  state.stamp_set = had_previous_;
-  state.stamp = previous_;
-}
-
 int sound_switch(int value) {
   const int previous = static_cast<unsigned char>(state.switch_value);
   if (value != -1) state.switch_value = static_cast<char>(value);
   return previous;
 }
 
-void tone_on(std::uint16_t divisor) {
+void tone_on(FineTime at, std::uint16_t divisor) {
   if (divisor == 0) divisor = DEFAULT_DIVISOR;
   if (state.tone_on && divisor == state.current_divisor) return;
   state.tone_on = true;
   state.current_divisor = divisor;
   if (state.switch_value == 'y') {
-    platform::speaker().tone_on(signal_time(), divisor);
+    platform::speaker().tone_on(at, divisor);
     state.sounding = true;
   } else if (state.sounding) {
-    platform::speaker().tone_off(signal_time());
+    platform::speaker().tone_off(at);
     state.sounding = false;
   }
 }
 
-void tone_off() {
+void tone_off(FineTime at) {
   if (!state.tone_on) return;
-  if (state.sounding) platform::speaker().tone_off(signal_time());
+  if (state.sounding) platform::speaker().tone_off(at);
   state.sounding = false;
   state.tone_on = false;
   state.current_divisor = DEFAULT_DIVISOR;
 }
+
+void tone_on(std::uint16_t divisor) { tone_on(fine_time_now(), divisor); }
+
+void tone_off() { tone_off(fine_time_now()); }
 
 bool tone_is_on() { return state.tone_on; }
 

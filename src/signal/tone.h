@@ -17,8 +17,11 @@ inline constexpr std::uint32_t BUZZ_LENGTH = 200'000;    // fine-time units, abo
 // Answers the previous value.
 int sound_switch(int value);
 
-// Starts, or retunes without a gap, the tone; divisor 0 is the default.
-// With the switch at 'n' the tone counts as on but stays silent.
+// Starts, or retunes without a gap, the tone at `at` (the time the change
+// belongs to; now without it); divisor 0 is the default. With the switch
+// at 'n' the tone counts as on but stays silent.
+void tone_on(FineTime at, std::uint16_t divisor);
+void tone_off(FineTime at);
 void tone_on(std::uint16_t divisor);
 void tone_off();
 bool tone_is_on();
@@ -40,23 +43,6 @@ void tweet_down_up();
 
 // The wrong-character buzz: BUZZ_LENGTH units of a low tone, idling meanwhile.
 void error_buzz();
-
-// The time that speaker and line changes are stamped with: while a
-// SignalTime is alive, the time it was given (the moment the transition
-// belongs to), otherwise the fine time now.
-FineTime signal_time();
-
-class SignalTime {
- public:
-  explicit SignalTime(FineTime at);
-  ~SignalTime();
-  SignalTime(const SignalTime&) = delete;
-  SignalTime& operator=(const SignalTime&) = delete;
-
- private:
-  bool had_previous_;
-  FineTime previous_;
-};
 
 // Back to the state at program start (for tests).
 void tone_to_start();

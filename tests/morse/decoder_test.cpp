@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "morse/code_table.h"
@@ -21,8 +22,8 @@ struct HookCall {
   int kind;  // -1 off
 };
 std::vector<HookCall> hook_calls;
-void record_on(int kind) { hook_calls.push_back({signal_time(), kind}); }
-void record_off() { hook_calls.push_back({signal_time(), -1}); }
+void record_on(FineTime at, int kind, MarkSource) { hook_calls.push_back({at, kind}); }
+void record_off(FineTime at, MarkSource) { hook_calls.push_back({at, -1}); }
 
 class Decoder : public ::testing::Test {
  protected:
@@ -478,11 +479,11 @@ TEST_F(Decoder, ReadsWhatTheSenderSends) {
   static std::vector<Transition>* sink = nullptr;
   sink = &keying;
   set_signal_hooks(
-      [](int) {
-        sink->push_back({signal_time(), true});
+      [](FineTime at, int, MarkSource) {
+        sink->push_back({at, true});
       },
-      [] {
-        if (!sink->empty() && sink->back().down) sink->push_back({signal_time(), false});
+      [](FineTime at, MarkSource) {
+        if (!sink->empty() && sink->back().down) sink->push_back({at, false});
       });
   const std::string text = "CQ CQ DE KESMO = PSE K ";
   const FineTime start = test::sim().now();
@@ -736,6 +737,114 @@ TEST_F(Decoder, NoCorrectionsWhereTheyAreOff) {
   }
   decoder_set_corrections(true);
   EXPECT_FALSE(took_back);
+}
+
+// --- more than one decoder ---
+
+struct Keyed {
+  kesmo::Decoder* decoder;
+  std::vector<Transition> keying;
+  std::string out;
+};
+
+// Each decoder fed its own keying, all edges in time order as one loop
+// meets them, every decoder polled at every step and at its deadlines.
+void decode_side_by_side(std::vector<Keyed>& all) {
+  std::vector<std::size_t> next(all.size(), 0);
+  for (int steps = 0; steps < 100'000; ++steps) {
+    bool any = false;
+    FineTime wake = 0;
+    auto earliest = [&](FineTime t) {
+      if (!any || static_cast<std::int32_t>(t - wake) < 0) wake = t;
+      any = true;
+    };
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      FineTime deadline;
+      if (next[i] < all[i].keying.size()) earliest(all[i].keying[next[i]].at);
+      if (all[i].decoder->next_deadline(test::sim().now(), deadline)) earliest(deadline);
+    }
+    if (!any) return;
+    if (static_cast<std::int32_t>(wake - test::sim().now()) > 0) test::sim().set_time(wake);
+    const FineTime t = test::sim().now();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      Keyed& k = all[i];
+      for (; next[i] < k.keying.size() && static_cast<std::int32_t>(k.keying[next[i]].at - t) <= 0; ++next[i])
+        k.keying[next[i]].down ? k.decoder->key_down(t) : k.decoder->key_up(t);
+      for (int r; (r = k.decoder->poll(t)) != -1;) {
+        if (const int n = taken_back(r)) k.out.erase(k.out.size() - std::min<std::size_t>(n, k.out.size()));
+        if (r >= 0) k.out += r == 0 ? '#' : static_cast<char>(r);
+      }
+    }
+  }
+  ADD_FAILURE() << "the decoders never fell quiet";
+}
+
+// Two decoders side by side, each with its own starting timing and its own
+// operator (one fast and steady, one slowing down mid-text and read again):
+// each reads just what it reads alone, neither follows the sending speed
+// once given a timing of its own, and the program's decoder hears nothing.
+TEST_F(Decoder, TwoDecodersSideBySideDoNotDisturbEachOther) {
+  set_speed(30);
+  const DecoderTiming fast = decoder_timing_from_settings();
+  set_speed(25);
+  const DecoderTiming slowing = decoder_timing_from_settings();
+  set_speed(8);  // the program's sending speed: no say in either
+  std::mt19937 rng(5);
+  Style steady = hand(30, 30, 70, 10);
+  Style slower = hand(25, 30);
+  slower.later_wpm = 10;
+  const auto fast_keying = key_text("THE QUICK BROWN FOX JUMPS", now() + 50'000, steady, rng);
+  const auto slow_keying = key_text("PARIS HELLO", now() + 90'000, slower, rng);
+
+  auto alone = [&](const DecoderTiming& timing, const std::vector<Transition>& keying) {
+    test::sim().reset();
+    kesmo::Decoder d([timing] { return timing; });
+    std::vector<Keyed> one = {{&d, keying, ""}};
+    decode_side_by_side(one);
+    return std::pair(one[0].out, d.characters_read());
+  };
+  // Read again after the slowing down: more characters handed out than kept.
+  const auto [fast_alone, fast_count] = alone(fast, fast_keying);
+  const auto [slowing_alone, slowing_count] = alone(slowing, slow_keying);
+  EXPECT_GT(slowing_count, 10);
+  EXPECT_EQ(fast_alone, "THE QUICK BROWN FOX JUMPS ");
+  EXPECT_EQ(slowing_alone, "PARIS HELLO ");
+
+  test::sim().reset();
+  kesmo::Decoder a([fast] { return fast; });
+  kesmo::Decoder b([slowing] { return slowing; });
+  EXPECT_NE(a.word_gap_threshold(), b.word_gap_threshold());
+  std::vector<Keyed> both = {{&a, fast_keying, ""}, {&b, slow_keying, ""}};
+  decode_side_by_side(both);
+  EXPECT_EQ(both[0].out, fast_alone);
+  EXPECT_EQ(both[1].out, slowing_alone);
+  EXPECT_EQ(a.characters_read(), fast_count);
+  EXPECT_EQ(b.characters_read(), slowing_count);
+  EXPECT_EQ(characters_read(), 0);
+  EXPECT_EQ(decoder_pending_symbols(), "");
+  EXPECT_EQ(mark_ring_entries(), RingEntries{});
+}
+
+// A copy is a decoder of its own from where the original was: both go on
+// alike from the same keying, and keying one leaves the other as it was.
+TEST_F(Decoder, ACopyGoesOnOnItsOwn) {
+  std::mt19937 rng(9);
+  const auto keying = key_text("CQ CQ DE KESMO", now() + 50'000, hand(20, 30, 70, 10), rng);
+  const std::size_t half = keying.size() / 2;
+  kesmo::Decoder original;
+  std::vector<Keyed> first = {{&original, {keying.begin(), keying.begin() + static_cast<std::ptrdiff_t>(half)}, ""}};
+  decode_side_by_side(first);
+  kesmo::Decoder copy = original;
+  const std::string pending = copy.pending_symbols();
+  const std::vector<Transition> rest(keying.begin() + static_cast<std::ptrdiff_t>(half), keying.end());
+  std::vector<Keyed> on = {{&original, rest, first[0].out}};
+  decode_side_by_side(on);
+  EXPECT_EQ(on[0].out, "CQ CQ DE KESMO ");
+  EXPECT_EQ(copy.pending_symbols(), pending);
+  test::sim().set_time(rest.front().at);  // back to where the copy was left
+  std::vector<Keyed> again = {{&copy, rest, first[0].out}};
+  decode_side_by_side(again);
+  EXPECT_EQ(again[0].out, on[0].out);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kesmo {
@@ -199,6 +200,32 @@ TEST(Keyer, StopEndsTheMarkAtOnceAndForgetsTheMemory) {
   KeyerEdge e;
   ASSERT_TRUE(keyer_take_edge(k, 6'020, e));
   EXPECT_EQ(e.kind, KEYER_DAH);
+}
+
+// A reset drops what was made and remembered, unsounded, and keeps the
+// mode and timing; the paddles are as it was told, so one told held keys
+// only when pressed anew, and one told released keys at once.
+TEST(Keyer, ResetDropsEverythingAndTakesThePaddlesAsGiven) {
+  Keyer k;
+  keyer_set_mode(k, KeyerMode::IambicB, 0);
+  keyer_set_timing(k, {100, 300, 100});
+  keyer_paddles(k, 0, false, true);
+  keyer_paddles(k, 50, true, true);  // a squeeze: the dit remembered
+  keyer_reset(k, true, false);
+  EXPECT_FALSE(keyer_busy(k));
+  KeyerEdge e;
+  EXPECT_FALSE(keyer_take_edge(k, 5'000, e));
+  FineTime deadline = 0;
+  EXPECT_FALSE(keyer_next_deadline(k, deadline));
+  EXPECT_EQ(k.mode, KeyerMode::IambicB);
+
+  keyer_paddles(k, 6'000, true, false);  // still held: no press
+  EXPECT_FALSE(keyer_take_edge(k, 6'000, e));
+  keyer_paddles(k, 6'010, true, true);  // the dah is new, at the kept timing
+  std::vector<std::pair<FineTime, bool>> got;
+  for (; keyer_take_edge(k, 6'400, e);) got.push_back({e.at, e.on});
+  const std::vector<std::pair<FineTime, bool>> expected = {{6'010, true}, {6'310, false}};
+  EXPECT_EQ(got, expected);
 }
 
 TEST(Keyer, NewTimingTakesEffectFromTheNextElement) {

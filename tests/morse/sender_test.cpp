@@ -21,8 +21,8 @@ struct HookCall {
 };
 std::vector<HookCall> calls;
 
-void record_on(int kind) { calls.push_back({signal_time(), kind}); }
-void record_off() { calls.push_back({signal_time(), -1}); }
+void record_on(FineTime at, int kind, MarkSource) { calls.push_back({at, kind}); }
+void record_off(FineTime at, MarkSource) { calls.push_back({at, -1}); }
 
 // Steps the sender as a main loop whose every wake-up comes `late` units
 // after the deadline; a due symbol is fetched at once, as the loop's second

@@ -39,8 +39,8 @@ class Keying : public ::testing::Test {
     keying_to_start();
     paddles_to_start();
     paddle_keying_to_start();
-    set_signal_hooks([](int) { hooks.push_back({signal_time(), true}); },
-                     [] { hooks.push_back({signal_time(), false}); });
+    set_signal_hooks([](FineTime at, int, MarkSource) { hooks.push_back({at, true}); },
+                     [](FineTime at, MarkSource) { hooks.push_back({at, false}); });
     hooks.clear();
     decoded.clear();
   }

@@ -23,8 +23,8 @@ struct HookCall {
   friend bool operator==(const HookCall&, const HookCall&) = default;
 };
 std::vector<HookCall> calls;
-void record_on(int kind) { calls.push_back({signal_time(), kind}); }
-void record_off() { calls.push_back({signal_time(), -1}); }
+void record_on(FineTime at, int kind, MarkSource) { calls.push_back({at, kind}); }
+void record_off(FineTime at, MarkSource) { calls.push_back({at, -1}); }
 
 std::string decoded_text;
 void keep_decoded(int c) {

@@ -155,7 +155,7 @@ TEST_F(Lines, Notes) {
 TEST_F(Lines, MarkWithTheDefaultSettings) {
   test::sim().set_time(10'000);
   set_note(DIT_NOTE, "6A");
-  element_on(1);
+  element_on(test::sim().now(), 1);
   auto s = signals();
   ASSERT_EQ(s.size(), 2u);
   EXPECT_EQ(s[0].kind, Kind::ToneOn);
@@ -166,7 +166,7 @@ TEST_F(Lines, MarkWithTheDefaultSettings) {
   EXPECT_FALSE(test::sim().dtr(1));
 
   test::sim().set_time(20'000);
-  element_off();
+  element_off(test::sim().now());
   s = signals();
   ASSERT_EQ(s.size(), 2u);
   EXPECT_EQ(s[0].kind, Kind::ToneOff);
@@ -174,14 +174,14 @@ TEST_F(Lines, MarkWithTheDefaultSettings) {
   EXPECT_EQ(s[1].kind, Kind::Border);
   EXPECT_EQ(static_cast<int>(s[1].value), normal_border());
 
-  element_off();  // nothing is on: nothing changes
+  element_off(test::sim().now());  // nothing is on: nothing changes
   EXPECT_TRUE(signals().empty());
 }
 
 TEST_F(Lines, KeyedMarkSoundsTheDahNote) {
   set_note(DIT_NOTE, "6A");
   set_note(DAH_NOTE, "4E");
-  element_on(0);
+  element_on(test::sim().now(), 0);
   const auto s = signals();
   ASSERT_FALSE(s.empty());
   EXPECT_EQ(s[0].value, note_divisor("4E"));
@@ -194,21 +194,13 @@ TEST_F(Lines, SentAndKeyedMarksShareTheOutputs) {
   serial_sending_setting('1');
   set_note(DIT_NOTE, "6A");
   const std::uint16_t dit = note_divisor("6A"), dah = note_divisor("5A");
-  const auto sent_on = [](FineTime at, int kind) {
-    SignalTime stamp(at);
-    element_on(kind);
-  };
-  const auto sent_off = [](FineTime at) {
-    SignalTime stamp(at);
-    element_off();
-  };
+  const auto sent_on = [](FineTime at, int kind) { element_on(at, kind); };
+  const auto sent_off = [](FineTime at) { element_off(at); };
   const auto keyed = [](FineTime at, bool on, bool apart) {
-    SignalTime stamp(at);
-    KeyedSignal mark(apart);
     if (on)
-      element_on(0);
+      element_on(at, 0, apart ? MarkSource::KeyedApart : MarkSource::Keyed);
     else
-      element_off();
+      element_off(at, MarkSource::Keyed);
   };
   sent_on(1'000, 1);
   keyed(2'000, true, true);    // retuned; the border and DTR stay as they are
@@ -272,13 +264,13 @@ TEST_F(Lines, TheSidetonesOwnPitchStaysInTheTimersRange) {
 TEST_F(Lines, OnlyWhatTheSettingsAskFor) {
   tone_setting('n');
   flashing_setting('n');
-  element_on(1);
+  element_on(test::sim().now(), 1);
   EXPECT_TRUE(signals().empty());
   // The border still goes back to the normal background.
   set_border_colour(5);
   refresh_screen();
   signals();
-  element_off();
+  element_off(test::sim().now());
   const auto s = signals();
   ASSERT_EQ(s.size(), 1u);
   EXPECT_EQ(s[0].kind, Kind::Border);
@@ -293,8 +285,8 @@ TEST_F(Lines, TheChosenBorderItemOutlastsTheMarks) {
   set_border_item(5);
   refresh_screen();
   signals();
-  element_on(1);
-  element_off();
+  element_on(test::sim().now(), 1);
+  element_off(test::sim().now());
   EXPECT_EQ(set_border_item(-1), 5);
   const auto s = signals(Kind::Border);
   ASSERT_EQ(s.size(), 2u);
@@ -306,10 +298,7 @@ TEST_F(Lines, DtrOfTheChosenPort) {
   tone_setting('n');
   flashing_setting('n');
   serial_sending_setting('2');
-  {
-    SignalTime at(777);
-    element_on(0);
-  }
+  element_on(777, 0);
   EXPECT_TRUE(test::sim().dtr(2));
   EXPECT_FALSE(test::sim().dtr(1));
   auto s = signals(Kind::Dtr);
@@ -318,14 +307,14 @@ TEST_F(Lines, DtrOfTheChosenPort) {
   EXPECT_EQ(s[0].port, 2);
   EXPECT_TRUE(s[0].on);
   EXPECT_EQ(s[0].at, 777u);
-  element_on(0);  // already raised: the port is told once
+  element_on(test::sim().now(), 0);  // already raised: the port is told once
   EXPECT_TRUE(signals(Kind::Dtr).empty());
-  element_off();
+  element_off(test::sim().now());
   EXPECT_FALSE(test::sim().dtr(2));
   s = signals(Kind::Dtr);
   ASSERT_EQ(s.size(), 1u);
   EXPECT_FALSE(s[0].on);
-  element_off();
+  element_off(test::sim().now());
   EXPECT_TRUE(signals(Kind::Dtr).empty());
 }
 
@@ -341,19 +330,16 @@ TEST_F(Lines, TheKeyedLinesAreTheChosenOnes) {
     SCOPED_TRACE(c.lines);
     keyed_lines_setting(c.lines);
     signals();
-    {
-      SignalTime at(555);
-      element_on(0);
-    }
+    element_on(555, 0);
     EXPECT_EQ(test::sim().dtr(1), c.dtr);
     EXPECT_EQ(test::sim().rts(1), c.rts);
     for (const auto& e : signals()) EXPECT_EQ(e.at, 555u);
-    element_off();
+    element_off(test::sim().now());
     EXPECT_FALSE(test::sim().dtr(1) || test::sim().rts(1));
   }
   // Choosing other lines in the middle of a mark lowers the ones left out.
   keyed_lines_setting('b');
-  element_on(0);
+  element_on(test::sim().now(), 0);
   keyed_lines_setting('r');
   EXPECT_FALSE(test::sim().dtr(1));
   EXPECT_FALSE(test::sim().rts(1));  // down until the next mark
@@ -374,7 +360,7 @@ TEST_F(Lines, ChangingThePortLowersTheOldOne) {
 
 TEST_F(Lines, NoRefreshWhileAKeyWaits) {
   test::sim().queue_key('k');
-  element_on(1);
+  element_on(test::sim().now(), 1);
   const auto s = signals();
   // The tone sounds; the border waits for the next refresh.
   ASSERT_EQ(s.size(), 1u);

@@ -71,18 +71,10 @@ TEST_F(Tone, SwitchingOffWhileSoundingSilencesTheNextRetune) {
   EXPECT_TRUE(signals().empty());
 }
 
-TEST_F(Tone, StampedWithTheSignalTime) {
+// A change goes to the speaker at the time it belongs to, else now.
+TEST_F(Tone, StampedWithTheTimeItIsGiven) {
   test::sim().set_time(5'000);
-  {
-    SignalTime at(4'321);
-    tone_on(1'500);
-    {
-      SignalTime inner(4'400);
-      EXPECT_EQ(signal_time(), 4'400u);
-    }
-    EXPECT_EQ(signal_time(), 4'321u);
-  }
-  EXPECT_EQ(signal_time(), 5'000u);
+  tone_on(4'321, 1'500);
   tone_off();
   auto s = signals();
   ASSERT_EQ(s.size(), 2u);
