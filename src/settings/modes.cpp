@@ -89,6 +89,25 @@ char current_descriptor_letter(int position) {
   return position >= 0 && position < DESC_LENGTH ? table[mode].letters[position] : 0;
 }
 
+ModeView mode_view(const ModeDescriptor& descriptor) {
+  const char* l = descriptor.letters;
+  ModeView view;
+  view.sending = l[DESC_SENDING] == 'f'   ? Sending::FreeRunning
+                 : l[DESC_SENDING] == 'w' ? Sending::WaitForAnswer
+                                          : Sending::None;
+  view.keying_must_match = l[DESC_KEYING] == 'm';
+  view.typing_stops = l[DESC_TYPING_STOPS] == 'y';
+  view.typing_puts = l[DESC_TYPING_PUTS] == 'y';
+  view.typing_sends = l[DESC_TYPING_SENDS] == 'y';
+  view.text_visible = l[DESC_VISIBLE] != 'n';
+  view.at_end = l[DESC_END] == 'l'   ? AtEndOfScreen::LoadMore
+                : l[DESC_END] == 'r' ? AtEndOfScreen::ModeMenu
+                                     : AtEndOfScreen::TopOfScreen;
+  return view;
+}
+
+ModeView current_mode_view() { return mode_view(table[mode]); }
+
 char& first_time_help(int index) { return first_time[in_range(index) ? index : 0]; }
 
 bool any_first_time_help_shown() {

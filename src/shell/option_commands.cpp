@@ -68,7 +68,7 @@ void legend_changed() { mark_legend_changed(); }
 // The practice text in the colour the current mode asks for, at once.
 void show_text_as_mode_says() {
   update_menu_display(-1);
-  redraw_text_area(text_colour_item(current_descriptor_letter(DESC_VISIBLE) == 'n'));
+  redraw_text_area(text_colour_item(!current_mode_view().text_visible));
   refresh_screen();
 }
 
