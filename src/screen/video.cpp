@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "screen/keyboard.h"
+#include "screen/strings.h"
 
 namespace kesmo {
 namespace {
@@ -460,7 +461,7 @@ int set_intensity_setting(int letter) {
 
 int set_snow_setting(int letter) {
   const int before = video.SnowSetting;
-  if (letter >= 'A' && letter <= 'Z') letter += 'a' - 'A';
+  letter = to_lower(static_cast<std::uint16_t>(letter));
   if (letter != 'y' && letter != 'n' && letter != 'a') return before;
   video.SnowSetting = static_cast<char>(letter);
   const bool fast = letter == 'y' || (letter == 'a' && video.detected_fast_refresh);

@@ -15,6 +15,7 @@
 #include "morse/sender.h"
 #include "screen/format.h"
 #include "screen/keyboard.h"
+#include "screen/strings.h"
 #include "screen/video.h"
 #include "settings/colours.h"
 #include "text/section_files.h"
@@ -384,10 +385,8 @@ void psychedelic_show(const Window& w) {
   read_key_if_ready();
 }
 
-KeyCode fold(KeyCode key) { return key >= 'A' && key <= 'Z' ? static_cast<KeyCode>(key + 32) : key; }
-
 bool is_help_key(KeyCode key) {
-  key = fold(key);
+  key = to_lower(key);
   return key == KEY_F1 || key == '?' || key == 'h';
 }
 
@@ -451,7 +450,7 @@ int act_on_key(Window& w, KeyCode key, const Snapshot& entry) {
     w.large = !w.large;
     return 0;
   }
-  key = fold(key);
+  key = to_lower(key);
   const int set = select_colour_set(-1);
   const int item = w.item;
   const std::uint8_t a = colour_map_entry(static_cast<std::uint8_t>(item));

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/settings_changed.h"
+#include "screen/strings.h"
 #include "ui/status_row.h"
 
 namespace kesmo {
@@ -53,9 +54,8 @@ bool descriptor_valid(const char* text) {
 }
 
 int mode_index(int letter) {
-  if (letter >= 'A' && letter <= 'Z') letter += 'a' - 'A';
   if (letter <= 0 || letter > 255) return -1;
-  const char* at = std::strchr(MODE_LETTERS, letter);
+  const char* at = std::strchr(MODE_LETTERS, to_lower(static_cast<std::uint16_t>(letter)));
   return at == nullptr ? -1 : static_cast<int>(at - MODE_LETTERS);
 }
 

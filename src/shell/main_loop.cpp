@@ -20,6 +20,7 @@
 #include "morse/sender.h"
 #include "morse/timing.h"
 #include "platform/platform.h"
+#include "screen/strings.h"
 #include "screen/video.h"
 #include "settings/modes.h"
 #include "shell/command_table.h"
@@ -27,7 +28,6 @@
 #include "shell/help.h"
 #include "shell/keying.h"
 #include "shell/learning_commands.h"
-#include "settings/modes.h"
 #include "shell/paddle_keying.h"
 #include "shell/startup.h"
 #include "shell/status_line.h"
@@ -83,7 +83,6 @@ constexpr std::uint32_t END_WAIT = 3 * FINE_UNITS_PER_SECOND;
 bool end_waits = false;
 FineTime end_wait_from = 0;
 
-int fold_upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 int fold_lower(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
 
 void empty_key_queue() {
@@ -264,7 +263,7 @@ void redraw_top_row_for_lesson() {
 // A right answer leaves the text as shown: a character of the same pattern
 // writes the one asked.
 int written_answer(int expected, int decoded) {
-  return fold_upper(decoded) == fold_upper(expected) ? decoded : expected;
+  return to_upper(static_cast<std::uint16_t>(decoded)) == to_upper(static_cast<std::uint16_t>(expected)) ? decoded : expected;
 }
 
 // Copying along: a keyed character (or 0, unreadable) answers the oldest
