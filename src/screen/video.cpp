@@ -442,6 +442,8 @@ int set_border_item(int item) {
   return video.border_item;
 }
 
+int current_border_item() { return video.border_item; }
+
 int set_border_colour(int colour) {
   if (colour >= 0) video.border_colour = colour & 0x0F;
   return video.border_colour;
@@ -483,6 +485,7 @@ int set_blank_during_copy(int on) {
 }
 
 bool colour_adapter() { return video.ColourAdapter; }
+int current_blank_during_copy() { return video.BlankDuringCopy; }
 bool ega_class() { return video.EgaClass; }
 bool mono_like_display() { return video.MonoLikeDisplay; }
 bool fast_refresh() { return video.FastRefresh; }

@@ -85,6 +85,7 @@ int select_colour_set(int set) {
 }
 
 int colour_item_count() { return item_count; }
+int current_colour_set() { return current_set; }
 
 std::uint8_t colour_attribute(int item, int set) {
   if (item < 0 || item >= TABLE_ENTRIES || !valid_set(set)) return 0;

@@ -80,7 +80,7 @@ ConfigurationRecord current_configuration() {
   r.flashing = static_cast<char>(flashing_setting(-1));
   // Reading the tone while it is on turns the sound switch on: the Tweet
   // choice, saved just after, must stay as the user left it.
-  const int sound = sound_switch(-1);
+  const int sound = current_sound_switch();
   r.tone = static_cast<char>(tone_setting(-1));
   sound_switch(sound);
   r.serial_sending = static_cast<char>(serial_sending_setting(-1));
@@ -181,7 +181,7 @@ void apply_configuration(const ConfigurationRecord& r) {
   flashing_setting(r.flashing);
   // Setting the tone while it was on turns the sound switch on; the switch
   // keeps the file's Tweet letter, as it was when saved.
-  const int sound = sound_switch(-1);
+  const int sound = current_sound_switch();
   tone_setting(r.tone);
   sound_switch(sound);
   // Only a port that is there: a stored "n" is never applied either.

@@ -85,7 +85,7 @@ void outputs_off(FineTime at) {
   // Back to the colour of the border item, whatever the flashing. The item
   // itself stays: it is a setting the user chose (F5/F6 in the colour
   // editor) and saves; with none chosen yet it is the normal screen's.
-  const int border_item = set_border_item(-1);
+  const int border_item = current_border_item();
   set_border_item(border_item < 0 ? 0 : border_item);
   set_dtr(at, serial_sending, false);
   if (cassette_motor == 'y') cassette_motor_off();
