@@ -23,6 +23,9 @@ int letter_setting(char& setting, int value, std::string_view allowed) {
 int keyer_mode_setting(int value) { return letter_setting(keyer, value, KEYER_MODES); }
 int paddle_source_setting(int value) { return letter_setting(source, value, PADDLE_SOURCES); }
 int paddle_swap_setting(int value) { return letter_setting(swap, value, "yn"); }
+int current_keyer_mode_setting() { return static_cast<unsigned char>(keyer); }
+int current_paddle_source_setting() { return static_cast<unsigned char>(source); }
+int current_paddle_swap_setting() { return static_cast<unsigned char>(swap); }
 
 KeyerMode keyer_mode() {
   switch (keyer) {

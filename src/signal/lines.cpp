@@ -124,6 +124,8 @@ int serial_sending_setting(int value) {
   if (serial_sending != before) dtr_off(before);
   return previous;
 }
+int current_serial_sending_setting() { return static_cast<unsigned char>(serial_sending); }
+int current_flashing_setting() { return static_cast<unsigned char>(flashing); }
 
 int keyed_lines_setting(int value) {
   const char before = keyed_lines;
@@ -134,6 +136,7 @@ int keyed_lines_setting(int value) {
   }
   return previous;
 }
+int current_keyed_lines_setting() { return static_cast<unsigned char>(keyed_lines); }
 
 bool keyed_lines_changed() { return keyed_lines_changed_; }
 
@@ -144,6 +147,7 @@ int cassette_motor_setting(int value) {
   if (value != -1) cassette_motor_off();
   return previous;
 }
+int current_cassette_motor_setting() { return static_cast<unsigned char>(cassette_motor); }
 
 int keying_source_setting(int value) { return set_letter_setting(keying_source, value, KEYING_SOURCES); }
 
@@ -163,6 +167,7 @@ bool set_note(int index, std::string_view text) {
   divisors[slot] = note_divisor(text);
   return true;
 }
+int current_keying_source_setting() { return static_cast<unsigned char>(keying_source); }
 
 void set_note_divisor(int index, std::uint16_t divisor) {
   auto& stored = divisors[static_cast<std::size_t>(note_slot(index))];
