@@ -9,7 +9,7 @@ set(KESMO_LAYERS
   morse     # code table, timing, sender, decoder, keyer and paddles
   text      # text sources, section files, what is on screen as text
   ui        # boxes, text in boxes, the status row with its legend and messages
-  menus     # menus, pop-ups, dialogs, the F10 tables, the diagnostics window
+  menus     # menus, pop-ups, dialogs, F2's again buffer, the F10 tables, the diagnostics window
   dos       # the DOS commands and the file selector
   help      # the help file and its reader
   print     # printing and the printer settings
@@ -22,11 +22,6 @@ set(KESMO_LAYERS
 # cycle until it goes; the check warns about an entry that no longer occurs.
 set(KESMO_LAYER_EXCEPTIONS
   # Still to cut: the menus register their colour items in the colour table
-  # of settings/, and F2's again buffer, which four commands trim, lives in
-  # the main loop; both belong beside the menus' host interface.
+  # of settings/.
   "menus/menu_system.cpp settings/colours.h"
-  "dos/dos_operations.cpp shell/option_commands.h"
-  "print/print_output.cpp shell/option_commands.h"
-  "print/printer_config.cpp shell/option_commands.h"
-  "settings/look_and_feel.cpp shell/option_commands.h"
 )
