@@ -118,6 +118,7 @@ int display_topic(int entry) {
   build_list(std::move(directives.references), topic->last_choice, directives.style);
 
   std::vector<std::string> notes = notes_of ? notes_of(topic->key) : std::vector<std::string>{};
+  if (!notes.empty()) notes.insert(notes.begin(), std::string());
   int width = 0, height = 0, right = 0, bottom = 0;
   HelpLayout layout;
   for (;;) {
@@ -128,9 +129,17 @@ int display_topic(int entry) {
     layout = help_place_window(directives.spec, width, height, list.width, list.height);
     right = layout.window_left + width - 1;
     bottom = layout.window_top + height - 1;
-    if (layout.fits && on_screen(layout.window_left, layout.window_top, right, bottom)) break;
-    if (notes.empty()) return 0;
-    notes.clear();
+    const bool shown = layout.fits && on_screen(layout.window_left, layout.window_top, right, bottom);
+    if (notes.empty()) {
+      if (!shown) return 0;
+      break;
+    }
+    // The lines never push the window out of its area onto the legend.
+    auto within = [](int edge, int limit) { return limit < 0 || edge <= limit; };
+    if (shown && within(right, directives.spec.right) && within(bottom, directives.spec.bottom)) break;
+    // Without the blank line that parts them from the text, then without them.
+    if (notes.front().empty()) notes.erase(notes.begin());
+    else notes.clear();
   }
   // A list too long for the place the file gives it moves onto the screen.
   list.left = std::max(std::min(layout.list_left, screen_right() + 1 - list.width), screen_left());

@@ -188,7 +188,8 @@ TEST_F(ShippedHelp, KeyingTopicsShowTheKeysInUse) {
     ASSERT_EQ(help_display(entry), 1) << name;
     const auto rect = help_window_rect();
     ASSERT_TRUE(rect) << name;
-    EXPECT_EQ(rect->bottom - rect->top, help_topic(entry)->height + 3) << name;
+    // With a blank line before them where there is room.
+    EXPECT_GE(rect->bottom - rect->top, help_topic(entry)->height + 3) << name;
     EXPECT_LE(rect->bottom, 23) << name;
     refresh_screen();
     EXPECT_NE(test::sim().row_text(rect->bottom - 2).find("Keying now: COM1 carrier-detect."), std::string::npos)
