@@ -4,29 +4,22 @@
 set(KESMO_LAYERS
   platform  # the machine: clock, screen, keys, lines, files (back ends below src/platform/*/)
   base      # idle and wake_at, the fine time, the break state, guarded opens, the settings-changed mark
-  screen    # the 80x25 text screen, the key queue, strings and formats
+  screen    # the 80x25 text screen, the colour table, the key queue, strings and formats
   signal    # the speaker tone and its sounds, the keyed lines
   morse     # code table, timing, sender, decoder, keyer and paddles
   text      # text sources, section files, what is on screen as text
   ui        # boxes, text in boxes, the status row with its legend and messages
-  menus     # menus, pop-ups, dialogs, the F10 tables, the diagnostics window
+  menus     # menus, pop-ups, dialogs, F2's again buffer, the F10 tables, the diagnostics window
   dos       # the DOS commands and the file selector
   help      # the help file and its reader
   print     # printing and the printer settings
-  settings  # the modes, colours, look and feel, KESMO.CFG and the keying file
+  settings  # the modes, the base colours and their editor, look and feel, KESMO.CFG and the keying file
   learn     # the learning course
   shell     # start, the main loop, keying, command line, option commands
 )
 
 # Includes that still go up, as "file include" pairs. Each is linked as a
 # cycle until it goes; the check warns about an entry that no longer occurs.
+# The list is empty and stays so: an include that goes up is cut, not listed.
 set(KESMO_LAYER_EXCEPTIONS
-  # Still to cut: the menus register their colour items in the colour table
-  # of settings/, and F2's again buffer, which four commands trim, lives in
-  # the main loop; both belong beside the menus' host interface.
-  "menus/menu_system.cpp settings/colours.h"
-  "dos/dos_operations.cpp shell/option_commands.h"
-  "print/print_output.cpp shell/option_commands.h"
-  "print/printer_config.cpp shell/option_commands.h"
-  "settings/look_and_feel.cpp shell/option_commands.h"
 )

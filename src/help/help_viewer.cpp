@@ -58,6 +58,8 @@ int shown_entry = -1;  // the entry whose text is on the screen (an alias's targ
 
 SaveBuffer legend_row;
 
+HelpNotes notes_of = nullptr;
+
 std::uint8_t help_colour() {
   const int colour = help_file_colour();
   return colour >= 0 ? static_cast<std::uint8_t>(colour) : HELP_DEFAULT_COLOUR;
@@ -115,10 +117,30 @@ int display_topic(int entry) {
   if (!help_read_directives(entry, directives)) return 0;
   build_list(std::move(directives.references), topic->last_choice, directives.style);
 
-  const int width = topic->width + 4, height = topic->height + 2;
-  const HelpLayout layout = help_place_window(directives.spec, width, height, list.width, list.height);
-  const int right = layout.window_left + width - 1, bottom = layout.window_top + height - 1;
-  if (!layout.fits || !on_screen(layout.window_left, layout.window_top, right, bottom)) return 0;
+  std::vector<std::string> notes = notes_of ? notes_of(topic->key) : std::vector<std::string>{};
+  if (!notes.empty()) notes.insert(notes.begin(), std::string());
+  int width = 0, height = 0, right = 0, bottom = 0;
+  HelpLayout layout;
+  for (;;) {
+    int text_width = topic->width;
+    for (const std::string& note : notes) text_width = std::max(text_width, static_cast<int>(note.size()));
+    width = text_width + 4;
+    height = topic->height + 2 + static_cast<int>(notes.size());
+    layout = help_place_window(directives.spec, width, height, list.width, list.height);
+    right = layout.window_left + width - 1;
+    bottom = layout.window_top + height - 1;
+    const bool shown = layout.fits && on_screen(layout.window_left, layout.window_top, right, bottom);
+    if (notes.empty()) {
+      if (!shown) return 0;
+      break;
+    }
+    // The lines never push the window out of its area onto the legend.
+    auto within = [](int edge, int limit) { return limit < 0 || edge <= limit; };
+    if (shown && within(right, directives.spec.right) && within(bottom, directives.spec.bottom)) break;
+    // Without the blank line that parts them from the text, then without them.
+    if (notes.front().empty()) notes.erase(notes.begin());
+    else notes.clear();
+  }
   // A list too long for the place the file gives it moves onto the screen.
   list.left = std::max(std::min(layout.list_left, screen_right() + 1 - list.width), screen_left());
   list.top = std::max(std::min(layout.list_top, screen_bottom() + 1 - list.height), screen_top());
@@ -141,6 +163,11 @@ int display_topic(int entry) {
   set_position(window.left + 2, window.top + 1);
   help_render_text(window.top + 1, directives.spec.graphic, window.left, window.top, directives.spec.right,
                    directives.spec.bottom);
+  set_colour_item(directives.colour);
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    set_position(window.left + 2, window.top + 1 + topic->height + static_cast<int>(i));
+    put_string(notes[i].c_str());
+  }
   return alias ? 2 : 1;
 }
 
@@ -409,6 +436,8 @@ bool help_show(std::uint16_t key) {
 }
 
 bool help_show_named(const char* name) { return help_show(topic_key_of(name)); }
+
+void set_help_notes(HelpNotes notes) { notes_of = notes; }
 
 int help_display(int entry) {
   close_window();

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "help/help_file.h"
 
@@ -21,6 +23,12 @@ inline constexpr int HELP_HISTORY_SIZE = 15;
 bool help_show(std::uint16_t key);
 // help_show of the topic named so.
 bool help_show_named(const char* name);
+
+// Lines the program adds below the text of a topic (by its key): what a
+// fixed text cannot know, such as the settings in use. A topic whose window
+// does not fit with them is shown without them.
+using HelpNotes = std::vector<std::string> (*)(std::uint16_t key);
+void set_help_notes(HelpNotes notes);
 
 // Opens the help window of an index entry and draws its text, leaving the
 // window open: 0 not shown, 1 shown, 2 shown through an alias. The window

@@ -7,10 +7,10 @@
 
 #include "base/idle.h"
 #include "menus/popups.h"
+#include "screen/colour_table.h"
 #include "screen/strings.h"
 #include "screen/video.h"
 #include "menus/menu_host.h"
-#include "settings/colours.h"
 #include "signal/tone.h"
 #include "ui/boxes.h"
 

@@ -27,16 +27,8 @@ constexpr std::uint8_t BASE_READABLE[BASE_COLOUR_ITEMS] = {
     0x30, 0x70, 0x07, 0x4E, 0x0E, 0x70, 0x30, 0x70,
 };
 
-constexpr int TABLE_ENTRIES = 256;
 constexpr int DEFAULT_HOT_KEY = KEY_ALT_F10;
 
-ColourAttributes table[TABLE_ENTRIES];
-// Kept apart from the table: loading a colour record registers the items
-// afresh, and their readable attributes stay.
-std::uint8_t readable[TABLE_ENTRIES];
-bool readable_given[TABLE_ENTRIES];
-int item_count = 0;
-int current_set = SET_BLACK_WHITE;
 int pointer_column = SCREEN_COLUMNS / 2;
 int pointer_row = SCREEN_ROWS / 2;
 
@@ -46,8 +38,7 @@ bool valid_set(int set) { return set >= 0 && set < COLOUR_SET_COUNT; }
 
 void start_colours(int set, int hot_key) {
   forget_held_colours();
-  for (auto& entry : table) entry = {};
-  item_count = 0;
+  empty_colour_table();
   if (valid_set(set))
     select_colour_set(set);
   else
@@ -65,68 +56,24 @@ void start_colours(int set, int hot_key) {
   }
 }
 
-int register_colour_items(int n, const ColourAttributes* attributes) {
-  if (n < 0 || item_count + n >= TABLE_ENTRIES) return -1;
-  const int first = item_count;
-  for (int i = 0; i < n; ++i) {
-    table[first + i] = attributes[i];
-    set_colour_map_entry(static_cast<std::uint8_t>(first + i), attributes[i].in_set[current_set]);
-  }
-  item_count += n;
-  return first;
-}
-
-int select_colour_set(int set) {
-  if (!valid_set(set)) return current_set;
-  current_set = set;
-  for (int item = 0; item < item_count; ++item)
-    set_colour_map_entry(static_cast<std::uint8_t>(item), table[item].in_set[set]);
-  return current_set;
-}
-
-int colour_item_count() { return item_count; }
-int current_colour_set() { return current_set; }
-
-std::uint8_t colour_attribute(int item, int set) {
-  if (item < 0 || item >= TABLE_ENTRIES || !valid_set(set)) return 0;
-  return table[item].in_set[set];
-}
-
-void set_colour_attribute(int item, int set, std::uint8_t attribute) {
-  if (item < 0 || item >= TABLE_ENTRIES || !valid_set(set)) return;
-  table[item].in_set[set] = attribute;
-}
-
-void set_readable_attributes(int first, int n, const std::uint8_t* attributes) {
-  for (int i = 0; i < n; ++i)
-    if (first + i >= 0 && first + i < TABLE_ENTRIES) {
-      readable[first + i] = attributes[i];
-      readable_given[first + i] = true;
-    }
-}
-
-std::uint8_t readable_attribute(int item) {
-  if (item < 0 || item >= TABLE_ENTRIES) return 0;
-  return readable_given[item] ? readable[item] : table[item].in_set[SET_COLOR];
-}
-
 void select_readable_colours() {
-  for (int item = 0; item < item_count; ++item) table[item].in_set[SET_PSYCHEDELIC] = readable_attribute(item);
+  for (int item = 0; item < colour_item_count(); ++item)
+    set_colour_attribute(item, SET_PSYCHEDELIC, readable_attribute(item));
   select_colour_set(SET_PSYCHEDELIC);
   apply_colour_map();
   mark_settings_changed();
 }
 
 bool readable_colours_in_force() {
-  if (current_set != SET_PSYCHEDELIC) return false;
-  for (int item = 0; item < item_count; ++item)
-    if (table[item].in_set[SET_PSYCHEDELIC] != readable_attribute(item)) return false;
+  if (current_colour_set() != SET_PSYCHEDELIC) return false;
+  for (int item = 0; item < colour_item_count(); ++item)
+    if (colour_attribute(item, SET_PSYCHEDELIC) != readable_attribute(item)) return false;
   return true;
 }
 
 void select_classic_colours() {
   const int set = mono_like_display() ? SET_MONOCHROME : SET_COLOR;
-  if (set != current_set) mark_settings_changed();
+  if (set != current_colour_set()) mark_settings_changed();
   select_colour_set(set);
   apply_colour_map();
 }

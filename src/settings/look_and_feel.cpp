@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "base/settings_changed.h"
+#include "menus/again_buffer.h"
 #include "menus/menu_system.h"
 #include "screen/format.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "settings/colour_editor.h"
 #include "settings/colours.h"
-#include "shell/option_commands.h"
 #include "signal/tone.h"
 #include "text/section_files.h"
 #include "ui/boxes.h"

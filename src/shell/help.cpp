@@ -2,11 +2,15 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "help/help_file.h"
 #include "help/help_viewer.h"
+#include "morse/paddles.h"
 #include "settings/modes.h"
+#include "shell/paddle_keying.h"
 #include "shell/startup.h"
+#include "signal/lines.h"
 #include "ui/attributed_text.h"
 
 namespace kesmo {
@@ -22,6 +26,50 @@ bool show_first_topic() {
   const std::uint16_t first = help_first();
   return first != 0 && help_show(first);
 }
+
+// The keying topics name the key and the paddles in use: their text can
+// only name the defaults.
+std::string keying_source_name(int source) {
+  switch (source) {
+    case 'l': return "Left Shift";
+    case 'c': return "Ctrl";
+    case 'a': return "Alt";
+    case '1': return "COM1 carrier-detect";
+    case '2': return "COM2 carrier-detect";
+    case 'p': return "the cassette port";
+    default: return "Right Shift";
+  }
+}
+
+std::string paddle_contacts_text() {
+  const bool swapped = current_paddle_swap_setting() == 'y';
+  const int source = current_paddle_source_setting();
+  if (source == '1' || source == '2') {
+    const std::string port = std::string("COM") + static_cast<char>(source) + " ";
+    return port + (swapped ? "CTS dit, DSR dah" : "DSR dit, CTS dah");
+  }
+  const std::string key = source == 's' ? "Shift" : "Ctrl";
+  const std::string left = "Left " + key, right = "Right " + key;
+  return (swapped ? right : left) + " dit, " + (swapped ? left : right) + " dah";
+}
+
+std::vector<std::string> keying_notes(std::uint16_t key) {
+  static const char* const topics[] = {"mf", "mk", "mc", "mx", "keyinghow"};
+  bool keying_topic = false;
+  for (const char* topic : topics) keying_topic = keying_topic || topic_key_of(topic) == key;
+  if (!keying_topic) return {};
+  const std::string line = keying_source_name(current_keying_source_setting());
+  if (!paddles_in_use()) return {"Keying now: " + line + "."};
+  const std::string keyer = keyer_mode() == KeyerMode::IambicA ? "Iambic A" : "Iambic B";
+  const std::string paddles = "Paddles (" + keyer + "): " + paddle_contacts_text() + ".";
+  if ((keying_line() & paddle_key_lines()) != 0) {
+    return {line + " keys the keyer only: it is a paddle.", paddles};
+  }
+  return {"Keying now: " + line + ".", paddles};
+}
+
+// Every help window asks, whichever way help was reached.
+[[maybe_unused]] const bool notes_set = (set_help_notes(keying_notes), true);
 
 }  // namespace
 

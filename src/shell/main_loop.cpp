@@ -11,6 +11,7 @@
 #include "help/help_file.h"
 #include "learn/learning.h"
 #include "learn/learning_tables.h"
+#include "menus/again_buffer.h"
 #include "menus/diagnostics.h"
 #include "menus/menu_system.h"
 #include "menus/popups.h"
@@ -49,7 +50,6 @@ constexpr const char* NO_FILE = " I can't find that file! ";
 constexpr const char* TABLE_TITLE = " ESC continues or SPACE_BAR for next table ";
 constexpr const char* TABLE_TOPICS[TABLE_PAGES] = {"hc", "hd", "hh", "ha", "hr"};
 
-std::uint16_t again[AGAIN_BUFFER_SIZE] = {};
 bool replay = false;
 // The queued keys are a hot key's menu path: its command leaves the
 // AgainBuffer as it was.
@@ -436,6 +436,7 @@ bool answers_slash() {
 void replay_again_buffer() {
   replay = true;
   hot_key_replay = false;
+  const std::uint16_t* again = again_buffer();
   for (int i = 0; i < AGAIN_BUFFER_SIZE && again[i] != 0; ++i)
     if (append_key(again[i]) == 0) break;
 }
@@ -479,7 +480,6 @@ void typed_character(KeyCode key) {
 
 }  // namespace
 
-std::uint16_t* again_buffer() { return again; }
 bool replay_flag() { return replay; }
 void set_replay_flag(bool on) {
   replay = on;
@@ -645,7 +645,7 @@ void main_loop_start() {
   update_legend();
 
   replay = false;
-  again[0] = 0;
+  again_buffer()[0] = 0;
   last_sent = -1;
   copy_state = CopyState::SendNext;
   mark_legend_changed();

@@ -31,9 +31,6 @@ void table_loop();
 // as the program's own (ReplayFlag).
 void stuff_keys(const char* keys);
 
-// ESC and the letters of the last menu command, ended by 0 (50 codes).
-inline constexpr int AGAIN_BUFFER_SIZE = 50;
-std::uint16_t* again_buffer();
 // Set while keys the program put into the queue are being consumed.
 bool replay_flag();
 void set_replay_flag(bool on);

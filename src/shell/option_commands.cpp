@@ -15,6 +15,7 @@
 #include "learn/farnsworth.h"
 #include "learn/koch.h"
 #include "learn/learning_tables.h"
+#include "menus/again_buffer.h"
 #include "menus/dialogs.h"
 #include "menus/menu_system.h"
 #include "menus/menu_tree.h"
@@ -589,13 +590,6 @@ int query_option_command(const char* path) {
   const CommandRow* row = find_command(text);
   if (!row || !row->query) return 0;
   return row->query(text.substr(row->keyword.size()));
-}
-
-void trim_again_buffer() {
-  std::uint16_t* again = again_buffer();
-  int n = 0;
-  while (n < AGAIN_BUFFER_SIZE && again[n] != 0) ++n;
-  if (n > 0) again[n - 1] = 0;
 }
 
 void note_dialog(int index) {

@@ -28,10 +28,6 @@ struct OptionKeyword {
 };
 OptionKeyword find_option_keyword(std::string_view command);
 
-// Removes the last key code of the AgainBuffer, so that F2 reopens the
-// menu in which the last choice was made.
-void trim_again_buffer();
-
 // The note dialog of Short (index 1, the dit note) or Long (index 0, the
 // dah note).
 void note_dialog(int index);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/break_state.h"
+#include "menus/again_buffer.h"
 #include "menus/menu_harness.h"
 #include "screen/video.h"
 #include "shell/main_loop.h"

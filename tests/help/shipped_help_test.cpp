@@ -15,11 +15,13 @@
 #include "help/help_viewer.h"
 #include "menus/menu_system.h"
 #include "menus/menu_tree.h"
+#include "morse/paddles.h"
 #include "screen/keyboard.h"
 #include "screen/strings.h"
 #include "screen/video.h"
 #include "settings/colours.h"
 #include "shell/help.h"
+#include "signal/lines.h"
 #include "signal/tone.h"
 #include "support/quiet_screen.h"
 #include "support/sim.h"
@@ -172,6 +174,38 @@ TEST_F(ShippedHelp, EveryTopicShowsBesideItsReferences) {
     EXPECT_LE(rect->bottom, 23) << where;  // and so does the legend
     help_close_display();
   }
+}
+
+// The keying topics keep room for the lines that name the keys in use, at
+// their longest: a keying line and a keyer's paddle contacts.
+TEST_F(ShippedHelp, KeyingTopicsShowTheKeysInUse) {
+  keying_source_setting('1');
+  keyer_mode_setting('b');
+  paddle_source_setting('s');
+  for (const char* name : {"mf", "mk", "mc", "mx", "keyinghow"}) {
+    const int entry = help_find(topic_key_of(name));
+    ASSERT_GE(entry, 0) << name;
+    ASSERT_EQ(help_display(entry), 1) << name;
+    const auto rect = help_window_rect();
+    ASSERT_TRUE(rect) << name;
+    // With a blank line before them where there is room.
+    EXPECT_GE(rect->bottom - rect->top, help_topic(entry)->height + 3) << name;
+    EXPECT_LE(rect->bottom, 23) << name;
+    refresh_screen();
+    EXPECT_NE(test::sim().row_text(rect->bottom - 2).find("Keying now: COM1 carrier-detect."), std::string::npos)
+        << name;
+    EXPECT_NE(test::sim().row_text(rect->bottom - 1).find("Paddles (Iambic B): Left Shift dit, Right Shift dah."),
+              std::string::npos)
+        << name;
+    help_close_display();
+  }
+  // Other topics get no such lines.
+  const int entry = help_find(topic_key_of("ms"));
+  ASSERT_EQ(help_display(entry), 1);
+  EXPECT_EQ(help_window_rect()->bottom - help_window_rect()->top, help_topic(entry)->height + 1);
+  help_close_display();
+  paddles_to_start();
+  keying_source_setting('r');
 }
 
 // The help file is the default practice text: its first screen, loaded as

@@ -8,6 +8,7 @@
 
 #include "menu_harness.h"
 #include "base/settings_changed.h"
+#include "menus/again_buffer.h"
 #include "morse/paddles.h"
 #include "morse/timing.h"
 #include "settings/modes.h"

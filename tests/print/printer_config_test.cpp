@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "menus/again_buffer.h"
 #include "print_fixture.h"
 #include "screen/keyboard.h"
-#include "shell/main_loop.h"
 
 namespace kesmo {
 namespace {

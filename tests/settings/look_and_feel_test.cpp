@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "base/settings_changed.h"
+#include "menus/again_buffer.h"
 #include "menus/menu_system.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "settings/colours.h"
-#include "shell/main_loop.h"
 #include "signal/tone.h"
 #include "support/fresh_start.h"
 #include "support/sim.h"
