@@ -25,11 +25,11 @@ std::FILE* guarded_open(const char* name, const char* mode) {
 }
 
 std::FILE* guarded_open_plain(const char* name) {
-  if (!name || break_state(-1) != 0) return nullptr;
+  if (!name || read_break_state() != 0) return nullptr;
   const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return nullptr;
   struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || break_state(-1) != 0) {
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || read_break_state() != 0) {
     const bool plain = S_ISREG(info.st_mode);
     ::close(fd);
     if (!plain) errno = S_ISDIR(info.st_mode) ? EISDIR : ENOTSUP;

@@ -360,7 +360,7 @@ int os_shell(const char* program) {
   else
     screen_printf("Please type EXIT to return . . .");
 
-  const bool blanking = set_blank_during_copy(-1) != 0;
+  const bool blanking = current_blank_during_copy() != 0;
   set_blank_during_copy(0);
   refresh_screen();
 

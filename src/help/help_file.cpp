@@ -153,7 +153,7 @@ bool index_directive(int letter, std::uint16_t& completed) {
       read_masks(ok);
       return ok;
     case '?':
-      set_key_help_line(set_key_help_line(-1) == 'y' ? 'n' : 'y');
+      set_key_help_line(current_key_help_line() == 'y' ? 'n' : 'y');
       return true;
     case 't': {
       if (topic.key == 0 || !topic.titled) return false;

@@ -66,7 +66,7 @@ std::uint8_t help_colour() {
 }
 
 void write_legend() {
-  if (!legend_row || set_key_help_line(-1) != 'y') return;
+  if (!legend_row || current_key_help_line() != 'y') return;
   const std::uint8_t item = current_colour_item();
   set_colour_item(help_colour());
   set_position(screen_left(), screen_bottom());
@@ -152,7 +152,7 @@ int display_topic(int entry) {
   set_colour_item(directives.colour);
   const int style = set_box_style(1);
   SaveBuffer save = open_box(layout.window_left, layout.window_top, right, bottom,
-                             set_box_flags(-1) | BOX_CLEAR, topic->title.c_str());
+                             current_box_flags() | BOX_CLEAR, topic->title.c_str());
   set_box_style(style);
   // Only the first window of a help call tweets.
   if (active) sound_switch('n');
@@ -182,7 +182,7 @@ void draw_list() {
   help_please_wait_close();
   update_menu_display(2);
   const int style = set_box_style(1);
-  const int shadowed = menus_shadowed(-1);
+  const int shadowed = current_menus_shadowed();
   menus_shadowed('n');
   draw_menu(list.menu, list.left, list.width, list.top, true);
   menus_shadowed(shadowed);
@@ -386,11 +386,11 @@ bool help_show(std::uint16_t key) {
   const std::uint8_t attribute = current_attribute();
   const std::uint8_t item = current_colour_item();
   const int step = write_step();
-  const int sound = sound_switch(-1);
+  const int sound = current_sound_switch();
   set_write_step(1);
   hide_cursor();
 
-  if (set_key_help_line(-1) == 'y') {
+  if (current_key_help_line() == 'y') {
     const int bottom = screen_bottom();
     legend_row = allocate_save_buffer(rect_save_size(screen_left(), bottom, screen_right(), bottom));
     if (legend_row) {

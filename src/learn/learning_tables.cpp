@@ -70,12 +70,12 @@ bool open_learning_box(int width, int height, const char* title) {
   const int left = (SCREEN_COLUMNS - width) / 2;
   const int top = std::max(1, (SCREEN_ROWS - height) / 2);
   update_menu_display(2);
-  open_box_record.cursor = set_cursor_state(-1);
+  open_box_record.cursor = cursor_state();
   open_box_record.item = current_colour_item();
   detach_cursor();
   hide_cursor();
   set_colour_item(ITEM_BOX);
-  open_box_record.saved = open_box(left, top, left + width - 1, top + height - 1, set_box_flags(-1) | BOX_CLEAR, title);
+  open_box_record.saved = open_box(left, top, left + width - 1, top + height - 1, current_box_flags() | BOX_CLEAR, title);
   if (!open_box_record.saved) {
     set_colour_item(open_box_record.item);
     set_cursor_state(open_box_record.cursor);

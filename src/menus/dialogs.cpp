@@ -41,8 +41,8 @@ void toggle_insert() {
 // The default box flags for a dialog: interior cleared, no tweet unless the
 // menus tweet.
 int dialog_box_flags() {
-  int flags = set_box_flags(-1) | BOX_CLEAR;
-  if (menus_tweeting(-1) != 'y') flags &= ~BOX_TWEET;
+  int flags = current_box_flags() | BOX_CLEAR;
+  if (current_menus_tweeting() != 'y') flags &= ~BOX_TWEET;
   return flags;
 }
 
@@ -244,7 +244,7 @@ int pick_list(int left, int top, int item_width, int rows, const char* title, ch
   const int previous = menu_role(ROLE_CHOICES);
   const int right = left + w - 1;
   const int bottom = top + shown + 1;
-  open_box_into(save.bytes(), left, top, right, bottom, set_box_flags(-1) | BOX_CLEAR, title);
+  open_box_into(save.bytes(), left, top, right, bottom, current_box_flags() | BOX_CLEAR, title);
   hide_cursor();
 
   const int first_choice = entry ? 1 : 0;

@@ -138,7 +138,7 @@ void place(const MenuRecord* parent, const MenuWindow* window, int width, int he
 void close_top_window() {
   MenuWindow& w = displayed.back();
   if (w.save) {
-    const int sound = sound_switch(-1);
+    const int sound = current_sound_switch();
     sound_switch('n');
     restore_under_box(w.left, w.top, w.right, w.bottom, w.save.bytes());
     sound_switch(sound);
@@ -441,7 +441,7 @@ bool update_menu_display(int mode) {
 }
 
 void draw_menu(MenuRecord& menu, int left, int width, int top, bool active) {
-  int flags = set_box_flags(-1) & ~BOX_CLEAR;
+  int flags = current_box_flags() & ~BOX_CLEAR;
   if (exploding != 'y') flags &= ~BOX_EXPLODE;
   if (tweeting != 'y') flags &= ~BOX_TWEET;
   if (shadowed != 'y' || !active) flags &= ~BOX_SHADOW;
@@ -514,7 +514,7 @@ std::uint8_t menu_role_base() { return static_cast<std::uint8_t>(role_base < 0 ?
 
 void show_key_help_line(int slot, const char* text) {
   if (slot < 0 || slot > 1 || key_help_shown[slot]) return;
-  if (set_key_help_line(-1) != 'y') return;
+  if (current_key_help_line() != 'y') return;
   const int bottom = screen_bottom();
   SaveBuffer saved = allocate_save_buffer(rect_save_size(0, bottom, SCREEN_COLUMNS - 1, bottom));
   if (!saved) return;
@@ -579,12 +579,15 @@ int menus_tweeting(int letter) {
   return tweeting;
 }
 
+int current_menus_tweeting() { return tweeting; }
+
 int menus_shadowed(int letter) {
   if (letter != -1) shadowed = static_cast<char>(letter);
   return shadowed;
 }
 
 int menu_depth() { return static_cast<int>(path.size()); }
+int current_menus_shadowed() { return shadowed; }
 
 MenuRecord* menu_at(int level) {
   return level >= 0 && level < static_cast<int>(path.size()) ? path[level].menu : nullptr;

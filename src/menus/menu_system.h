@@ -110,10 +110,13 @@ int menu_navigate(KeyCode key);
 // skipping spacers and unavailable items, wrapping once.
 void move_selection(MenuRecord& menu, int step);
 
-// Menu settings, 'y' or 'n'; -1 only reads. Answer the value after the call.
+// Menu settings, 'y' or 'n'. The setters answer the value after the call
+// (-1 leaves it, for old callers); current_... reads.
 int menus_exploding(int letter);
 int menus_tweeting(int letter);
+int current_menus_tweeting();
 int menus_shadowed(int letter);
+int current_menus_shadowed();
 
 // The state, for the tests and for dialogs that open beside the menus.
 int menu_depth();

@@ -59,7 +59,7 @@ int press_esc_popup(int code, const char* message) {
 
   const int previous = menu_role(dialog_role(-1));
   if (save) {
-    open_box_into(save.bytes(), left, top, right, bottom, set_box_flags(-1) | BOX_CLEAR,
+    open_box_into(save.bytes(), left, top, right, bottom, current_box_flags() | BOX_CLEAR,
                   message ? PRESS_ESC_TEXT : nullptr);
     set_position(left + 2, height / 2 + 4);
     put_string(message ? message : PRESS_ESC_TEXT);
@@ -102,9 +102,9 @@ SaveBuffer please_wait_open(int number) {
   hide_cursor();
   detach_cursor();
 
-  const int sound = sound_switch(-1);
-  const int horizontal = set_horizontal_explosion(-1);
-  const int vertical = set_vertical_explosion(-1);
+  const int sound = current_sound_switch();
+  const int horizontal = current_horizontal_explosion();
+  const int vertical = current_vertical_explosion();
   sound_switch('n');
   set_horizontal_explosion('n');
   set_vertical_explosion('n');
@@ -122,7 +122,7 @@ SaveBuffer please_wait_open(int number) {
 
 void please_wait_close(int number, SaveBuffer buffer) {
   if (number != 0 || !buffer) return;
-  const int sound = sound_switch(-1);
+  const int sound = current_sound_switch();
   sound_switch('n');
   close_box(WAIT_LEFT, WAIT_TOP, WAIT_RIGHT, WAIT_BOTTOM, std::move(buffer));
   sound_switch(sound);

@@ -58,7 +58,7 @@ bool open_table_box(int w, int h, const char* title) {
   detach_cursor();
   hide_cursor();
   set_colour_item(ITEM_BOX);
-  open_table.saved = open_box(box.left, box.top, box.right, box.bottom, set_box_flags(-1) | BOX_CLEAR, title);
+  open_table.saved = open_box(box.left, box.top, box.right, box.bottom, current_box_flags() | BOX_CLEAR, title);
   if (!open_table.saved) {
     set_colour_item(open_table.item);
     set_cursor_state(open_table.cursor);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "screen/strings.h"
+
 namespace kesmo {
 namespace {
 
@@ -173,8 +175,6 @@ const Prosign* own_prosign(std::uint8_t code) {
   return nullptr;
 }
 
-int fold_letter(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
 std::array<std::uint8_t, PATTERN_INDEX_SIZE> index_entries{};
 bool index_built = false;
 
@@ -248,7 +248,7 @@ std::string_view sound_of(std::uint8_t code) {
 }
 
 bool same_answer(int expected, int given) {
-  if (fold_letter(expected) == fold_letter(given)) return true;
+  if (to_upper(static_cast<std::uint16_t>(expected)) == to_upper(static_cast<std::uint16_t>(given))) return true;
   if (expected <= 0 || expected > 255 || given <= 0 || given > 255) return false;
   const std::string_view a = sound_of(static_cast<std::uint8_t>(expected));
   return !a.empty() && a == sound_of(static_cast<std::uint8_t>(given));

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "base/settings_changed.h"
+#include "signal/letter_setting.h"
 
 namespace kesmo {
 namespace {
@@ -12,15 +12,10 @@ char source = 'c';
 char swap = 'n';
 bool changed = false;
 
-int folded(int value) { return (value >= 'A' && value <= 'Z') ? value - 'A' + 'a' : value; }
-
 int letter_setting(char& setting, int value, std::string_view allowed) {
-  if (value == -1) return static_cast<unsigned char>(setting);
-  value = folded(value);
-  if (value <= 0 || value > 127 || allowed.find(static_cast<char>(value)) == std::string_view::npos)
-    return static_cast<unsigned char>(setting);
-  if (value != setting) changed = true;
-  return set_setting(setting, value);
+  const int previous = set_letter_setting(setting, value, allowed);
+  if (static_cast<unsigned char>(setting) != previous) changed = true;
+  return previous;
 }
 
 }  // namespace
@@ -28,6 +23,9 @@ int letter_setting(char& setting, int value, std::string_view allowed) {
 int keyer_mode_setting(int value) { return letter_setting(keyer, value, KEYER_MODES); }
 int paddle_source_setting(int value) { return letter_setting(source, value, PADDLE_SOURCES); }
 int paddle_swap_setting(int value) { return letter_setting(swap, value, "yn"); }
+int current_keyer_mode_setting() { return static_cast<unsigned char>(keyer); }
+int current_paddle_source_setting() { return static_cast<unsigned char>(source); }
+int current_paddle_swap_setting() { return static_cast<unsigned char>(swap); }
 
 KeyerMode keyer_mode() {
   switch (keyer) {

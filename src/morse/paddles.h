@@ -7,19 +7,23 @@
 
 namespace kesmo {
 
-// Each answers the previous letter; -1 only reads. Letters are folded to
-// lower case; one outside the setting's set changes nothing. A change marks
-// the settings changed and marks the keying settings for saving.
+// Each answers the previous letter (-1 leaves it); current_... reads.
+// Letters are folded to lower case; one outside the setting's set changes
+// nothing. A change marks the settings changed and marks the keying settings
+// for saving.
 
 // 's' straight key (the keying key, no keyer), 'a' iambic A, 'b' iambic B.
 int keyer_mode_setting(int value);
+int current_keyer_mode_setting();
 inline constexpr char KEYER_MODES[] = "sab";
 // 'c' Left Ctrl dit, Right Ctrl dah; 's' Left Shift dit, Right Shift dah;
 // '1', '2' DSR dit, CTS dah of COM1 or COM2.
 int paddle_source_setting(int value);
+int current_paddle_source_setting();
 inline constexpr char PADDLE_SOURCES[] = "cs12";
 // 'y' swaps the dit and dah contacts.
 int paddle_swap_setting(int value);
+int current_paddle_swap_setting();
 
 KeyerMode keyer_mode();
 

@@ -20,6 +20,13 @@ constexpr std::uint64_t ns_from_fine_units(std::uint32_t units) {
          FINE_UNITS_PER_SECOND;
 }
 
+// The monotonic time (ns) of a FineTime stamp near now_ns: the nearest time,
+// before or after, with that value mod 2^32 (a wrap is an hour).
+constexpr std::int64_t monotonic_ns_of(FineTime at, std::uint64_t now_ns) {
+  const auto offset = static_cast<std::int32_t>(at - fine_time_from_ns(now_ns));
+  return static_cast<std::int64_t>(now_ns) + static_cast<std::int64_t>(offset) * 1'000'000'000 / FINE_UNITS_PER_SECOND;
+}
+
 std::uint64_t monotonic_ns();
 inline FineTime monotonic_fine_time() { return fine_time_from_ns(monotonic_ns()); }
 

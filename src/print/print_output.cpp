@@ -480,7 +480,7 @@ bool print_all_help(const char* name) {
   // key (one name twice, or two names with one CRC), and a walk by key
   // would go round between them for ever.
   int entry = help_first() != 0 ? 0 : -1;
-  const int flags = set_box_flags(-1);
+  const int flags = current_box_flags();
   set_box_flags(flags & ~(BOX_EXPLODE | BOX_TWEET | BOX_SHADOW));
   while (entry >= 0 && !error_pending() && !peek_key()) {
     print_help_screen(entry);

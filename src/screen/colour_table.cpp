@@ -41,6 +41,8 @@ int select_colour_set(int set) {
   return current_set;
 }
 
+int current_colour_set() { return current_set; }
+
 int colour_item_count() { return item_count; }
 
 std::uint8_t colour_attribute(int item, int set) {

@@ -31,9 +31,10 @@ void empty_colour_table();
 int register_colour_items(int n, const ColourAttributes* attributes);
 
 // 0..3 makes that set current and copies its column into the ColourMap
-// (without recolouring the screen); any other value only reads. Answers the
-// current set.
+// (without recolouring the screen); any other value leaves it. Answers the
+// current set after the call; current_colour_set reads.
 int select_colour_set(int set);
+int current_colour_set();
 
 int colour_item_count();
 // An item's attribute in one set (0 for an item or set out of range).

@@ -134,6 +134,8 @@ int append_key_codes(const int* codes) {
   return 1;
 }
 
+int current_hot_key() { return HotKey; }
+
 int set_hot_key(int code) {
   const int before = HotKey;
   if (code != -1) HotKey = static_cast<KeyCode>(code);

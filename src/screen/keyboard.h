@@ -41,6 +41,7 @@ int append_key_codes(const int* codes);
 
 // The hot key (0 none), or -1 to query; answers the previous one.
 int set_hot_key(int code);
+int current_hot_key();
 // What the hot key runs (the colour editor); null for nothing, in which case
 // the hot key is an ordinary key.
 void set_hot_key_action(void (*action)());

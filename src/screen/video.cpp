@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "screen/keyboard.h"
+#include "screen/strings.h"
 
 namespace kesmo {
 namespace {
@@ -441,6 +442,8 @@ int set_border_item(int item) {
   return video.border_item;
 }
 
+int current_border_item() { return video.border_item; }
+
 int set_border_colour(int colour) {
   if (colour >= 0) video.border_colour = colour & 0x0F;
   return video.border_colour;
@@ -460,7 +463,7 @@ int set_intensity_setting(int letter) {
 
 int set_snow_setting(int letter) {
   const int before = video.SnowSetting;
-  if (letter >= 'A' && letter <= 'Z') letter += 'a' - 'A';
+  letter = to_lower(static_cast<std::uint16_t>(letter));
   if (letter != 'y' && letter != 'n' && letter != 'a') return before;
   video.SnowSetting = static_cast<char>(letter);
   const bool fast = letter == 'y' || (letter == 'a' && video.detected_fast_refresh);
@@ -482,6 +485,7 @@ int set_blank_during_copy(int on) {
 }
 
 bool colour_adapter() { return video.ColourAdapter; }
+int current_blank_during_copy() { return video.BlankDuringCopy; }
 bool ega_class() { return video.EgaClass; }
 bool mono_like_display() { return video.MonoLikeDisplay; }
 bool fast_refresh() { return video.FastRefresh; }

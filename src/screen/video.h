@@ -153,9 +153,10 @@ void set_colour_map_entry(std::uint8_t item, std::uint8_t attribute);
 // Recolours every cell (and the border) from its item; bumps MapGeneration.
 void apply_colour_map();
 std::uint16_t map_generation();
-// The border follows the background of an item; -1 only queries. Answers
-// the border ColourItem after the call.
+// The border follows the background of an item. The setter answers the
+// border ColourItem after the call (-1 leaves it); current_border_item reads.
 int set_border_item(int item);
+int current_border_item();
 // 0..15, negative only queries; answers the border colour (-1: not set).
 int set_border_colour(int colour);
 // The moment the next border change belongs to (a mark's edge); without
@@ -169,6 +170,7 @@ int set_intensity_setting(int letter);
 int set_snow_setting(int letter);
 // 1 on, 0 off, -1 query; answers the current value.
 int set_blank_during_copy(int on);
+int current_blank_during_copy();
 
 // What start-up found.
 bool colour_adapter();

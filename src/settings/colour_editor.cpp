@@ -15,6 +15,7 @@
 #include "morse/sender.h"
 #include "screen/format.h"
 #include "screen/keyboard.h"
+#include "screen/strings.h"
 #include "screen/video.h"
 #include "settings/colours.h"
 #include "text/section_files.h"
@@ -151,7 +152,7 @@ Snapshot take_snapshot() {
     for (int set = 0; set < COLOUR_SET_COUNT; ++set) s.table[item].in_set[set] = colour_attribute(item, set);
     s.map[item] = colour_map_entry(static_cast<std::uint8_t>(item));
   }
-  s.set = select_colour_set(-1);
+  s.set = current_colour_set();
   return s;
 }
 
@@ -173,7 +174,7 @@ void show_set(int set) {
 
 // A new attribute for an item in the current set, shown at once.
 void store_attribute(int item, std::uint8_t attribute) {
-  set_colour_attribute(item, select_colour_set(-1), attribute);
+  set_colour_attribute(item, current_colour_set(), attribute);
   set_colour_map_entry(static_cast<std::uint8_t>(item), attribute);
   apply_colour_map();
 }
@@ -182,7 +183,7 @@ void store_attribute(int item, std::uint8_t attribute) {
 // the last); F4 the other way round.
 void rotate_items(bool upward) {
   const int n = colour_item_count();
-  const int set = select_colour_set(-1);
+  const int set = current_colour_set();
   if (n < 2) return;
   if (upward) {
     const std::uint8_t last = colour_attribute(n - 1, set);
@@ -263,7 +264,7 @@ bool open_window(Window& w, bool large, int left, int top) {
   else
     string_printf(title, "Color %s %3.3d", SET_LETTERS[w.set], w.item);
   set_colour_item(static_cast<std::uint8_t>(w.item));
-  SaveBuffer under = open_box(left, top, right, bottom, set_box_flags(-1) | BOX_CLEAR, title.c_str());
+  SaveBuffer under = open_box(left, top, right, bottom, current_box_flags() | BOX_CLEAR, title.c_str());
   if (!under) return false;
   if (large) {
     write_lines(left, top, LARGE_LINES, static_cast<int>(std::size(LARGE_LINES)));
@@ -311,7 +312,7 @@ void draw_samples(const Window& w) {
 void show_window(Window& w) {
   set_position(pointer_column, pointer_row);
   const int item = read_cell_item();
-  const int set = select_colour_set(-1);
+  const int set = current_colour_set();
   int left = 0, top = 0;
   if (w.large) {
     place_large(left, top);
@@ -384,10 +385,8 @@ void psychedelic_show(const Window& w) {
   read_key_if_ready();
 }
 
-KeyCode fold(KeyCode key) { return key >= 'A' && key <= 'Z' ? static_cast<KeyCode>(key + 32) : key; }
-
 bool is_help_key(KeyCode key) {
-  key = fold(key);
+  key = to_lower(key);
   return key == KEY_F1 || key == '?' || key == 'h';
 }
 
@@ -451,11 +450,11 @@ int act_on_key(Window& w, KeyCode key, const Snapshot& entry) {
     w.large = !w.large;
     return 0;
   }
-  key = fold(key);
-  const int set = select_colour_set(-1);
+  key = to_lower(key);
+  const int set = current_colour_set();
   const int item = w.item;
   const std::uint8_t a = colour_map_entry(static_cast<std::uint8_t>(item));
-  const int border_item = set_border_item(-1);
+  const int border_item = current_border_item();
   switch (key) {
     case ' ': show_set((set + 1) % COLOUR_SET_COUNT); break;
     case 'b': show_set(SET_BLACK_WHITE); break;
@@ -523,7 +522,7 @@ int run_colour_editor() {
     pointer_placed = true;
   }
   editor_hot_key = set_hot_key(0);
-  const int box_flags = set_box_flags(-1);
+  const int box_flags = current_box_flags();
   set_box_flags(box_flags & ~(BOX_EXPLODE | BOX_TWEET));
   const CursorState cursor = cursor_state();
   const int step = write_step();
@@ -531,7 +530,7 @@ int run_colour_editor() {
   const std::uint8_t item = current_colour_item();
   const std::uint8_t attribute = current_attribute();
   const bool attribute_from_item = attribute == colour_map_entry(item);
-  const int border_item = set_border_item(-1);
+  const int border_item = current_border_item();
   const Snapshot entry = take_snapshot();
   editing_entry = &entry;
 
@@ -564,7 +563,7 @@ int run_colour_editor() {
 void install_colour_editor() { set_hot_key_action(open_colour_editor); }
 
 void copy_set_to_psychedelic() {
-  const int set = select_colour_set(-1);
+  const int set = current_colour_set();
   for (int item = 0; item < TABLE_ENTRIES; ++item)
     set_colour_attribute(item, SET_PSYCHEDELIC, colour_attribute(item, set));
 }
@@ -596,10 +595,10 @@ void write_colours(std::FILE* out) {
     stream_printf(out, "\r\n");
   }
   // A border item the reader would refuse would make the whole file bad.
-  int border_item = set_border_item(-1);
+  int border_item = current_border_item();
   if (border_item < 0 || border_item >= n) border_item = 0;
-  const int hot_key = running ? editor_hot_key : set_hot_key(-1);
-  stream_printf(out, "%d %d %d\r\n", select_colour_set(-1), border_item,
+  const int hot_key = running ? editor_hot_key : current_hot_key();
+  stream_printf(out, "%d %d %d\r\n", current_colour_set(), border_item,
                 static_cast<std::int16_t>(hot_key));
 }
 

@@ -65,7 +65,7 @@ void select_readable_colours() {
 }
 
 bool readable_colours_in_force() {
-  if (select_colour_set(-1) != SET_PSYCHEDELIC) return false;
+  if (current_colour_set() != SET_PSYCHEDELIC) return false;
   for (int item = 0; item < colour_item_count(); ++item)
     if (colour_attribute(item, SET_PSYCHEDELIC) != readable_attribute(item)) return false;
   return true;
@@ -73,7 +73,7 @@ bool readable_colours_in_force() {
 
 void select_classic_colours() {
   const int set = mono_like_display() ? SET_MONOCHROME : SET_COLOR;
-  if (set != select_colour_set(-1)) mark_settings_changed();
+  if (set != current_colour_set()) mark_settings_changed();
   select_colour_set(set);
   apply_colour_map();
 }

@@ -77,16 +77,16 @@ void set_default_settings() {
 
 ConfigurationRecord current_configuration() {
   ConfigurationRecord r;
-  r.flashing = static_cast<char>(flashing_setting(-1));
+  r.flashing = static_cast<char>(current_flashing_setting());
   // Reading the tone while it is on turns the sound switch on: the Tweet
   // choice, saved just after, must stay as the user left it.
-  const int sound = sound_switch(-1);
+  const int sound = current_sound_switch();
   r.tone = static_cast<char>(tone_setting(-1));
   sound_switch(sound);
-  r.serial_sending = static_cast<char>(serial_sending_setting(-1));
-  r.cassette_motor = static_cast<char>(cassette_motor_setting(-1));
+  r.serial_sending = static_cast<char>(current_serial_sending_setting());
+  r.cassette_motor = static_cast<char>(current_cassette_motor_setting());
   r.mode = MODE_LETTERS[current_mode_index()];
-  r.keying_source = static_cast<char>(keying_source_setting(-1));
+  r.keying_source = static_cast<char>(current_keying_source_setting());
   r.text_source = TextSource;
   r.words_per_minute = current_speed();
   r.file_to_load = FileToLoad;
@@ -181,7 +181,7 @@ void apply_configuration(const ConfigurationRecord& r) {
   flashing_setting(r.flashing);
   // Setting the tone while it was on turns the sound switch on; the switch
   // keeps the file's Tweet letter, as it was when saved.
-  const int sound = sound_switch(-1);
+  const int sound = current_sound_switch();
   tone_setting(r.tone);
   sound_switch(sound);
   // Only a port that is there: a stored "n" is never applied either.

@@ -125,7 +125,7 @@ int look_and_feel_command(const char* command) {
       }
       // The editor (`ce`, or `c` alone): the keyboard layer runs it when
       // it meets its hot key.
-      push_back_key(static_cast<KeyCode>(set_hot_key(-1)));
+      push_back_key(static_cast<KeyCode>(current_hot_key()));
       return 0;
     case 'b':
       switch (second) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/settings_changed.h"
+#include "screen/strings.h"
 #include "ui/status_row.h"
 
 namespace kesmo {
@@ -53,9 +54,8 @@ bool descriptor_valid(const char* text) {
 }
 
 int mode_index(int letter) {
-  if (letter >= 'A' && letter <= 'Z') letter += 'a' - 'A';
   if (letter <= 0 || letter > 255) return -1;
-  const char* at = std::strchr(MODE_LETTERS, letter);
+  const char* at = std::strchr(MODE_LETTERS, to_lower(static_cast<std::uint16_t>(letter)));
   return at == nullptr ? -1 : static_cast<int>(at - MODE_LETTERS);
 }
 
@@ -88,6 +88,25 @@ const ModeDescriptor& current_descriptor() { return table[mode]; }
 char current_descriptor_letter(int position) {
   return position >= 0 && position < DESC_LENGTH ? table[mode].letters[position] : 0;
 }
+
+ModeView mode_view(const ModeDescriptor& descriptor) {
+  const char* l = descriptor.letters;
+  ModeView view;
+  view.sending = l[DESC_SENDING] == 'f'   ? Sending::FreeRunning
+                 : l[DESC_SENDING] == 'w' ? Sending::WaitForAnswer
+                                          : Sending::None;
+  view.keying_must_match = l[DESC_KEYING] == 'm';
+  view.typing_stops = l[DESC_TYPING_STOPS] == 'y';
+  view.typing_puts = l[DESC_TYPING_PUTS] == 'y';
+  view.typing_sends = l[DESC_TYPING_SENDS] == 'y';
+  view.text_visible = l[DESC_VISIBLE] != 'n';
+  view.at_end = l[DESC_END] == 'l'   ? AtEndOfScreen::LoadMore
+                : l[DESC_END] == 'r' ? AtEndOfScreen::ModeMenu
+                                     : AtEndOfScreen::TopOfScreen;
+  return view;
+}
+
+ModeView current_mode_view() { return mode_view(table[mode]); }
 
 char& first_time_help(int index) { return first_time[in_range(index) ? index : 0]; }
 

@@ -52,6 +52,21 @@ const ModeDescriptor& current_descriptor();
 // The letter at one position of the current mode's descriptor.
 char current_descriptor_letter(int position);
 
+// The current mode's letters read once, for the logic that acts on them.
+enum class Sending { None, FreeRunning, WaitForAnswer };        // n f w
+enum class AtEndOfScreen { TopOfScreen, LoadMore, ModeMenu };  // g l r
+struct ModeView {
+  Sending sending = Sending::None;
+  bool keying_must_match = false;  // m; f is free keying
+  bool typing_stops = false;
+  bool typing_puts = false;
+  bool typing_sends = false;
+  bool text_visible = true;
+  AtEndOfScreen at_end = AtEndOfScreen::TopOfScreen;
+};
+ModeView mode_view(const ModeDescriptor& descriptor);
+ModeView current_mode_view();
+
 // First-time-help flags, 'y' once that mode's help has been shown.
 char& first_time_help(int index);
 bool any_first_time_help_shown();

@@ -89,7 +89,7 @@ void remember(const Answer& a) {
 
 }  // namespace
 
-void follow_mode_for_corrections() { decoder_set_corrections(current_descriptor_letter(DESC_KEYING) == 'f'); }
+void follow_mode_for_corrections() { decoder_set_corrections(!current_mode_view().keying_must_match); }
 
 void hand_on_decoded(int polled, void (*decoded)(int)) {
   if (const int n = taken_back(polled)) {

@@ -42,8 +42,8 @@ std::string keying_source_name(int source) {
 }
 
 std::string paddle_contacts_text() {
-  const bool swapped = paddle_swap_setting(-1) == 'y';
-  const int source = paddle_source_setting(-1);
+  const bool swapped = current_paddle_swap_setting() == 'y';
+  const int source = current_paddle_source_setting();
   if (source == '1' || source == '2') {
     const std::string port = std::string("COM") + static_cast<char>(source) + " ";
     return port + (swapped ? "CTS dit, DSR dah" : "DSR dit, CTS dah");
@@ -58,7 +58,7 @@ std::vector<std::string> keying_notes(std::uint16_t key) {
   bool keying_topic = false;
   for (const char* topic : topics) keying_topic = keying_topic || topic_key_of(topic) == key;
   if (!keying_topic) return {};
-  const std::string line = keying_source_name(keying_source_setting(-1));
+  const std::string line = keying_source_name(current_keying_source_setting());
   if (!paddles_in_use()) return {"Keying now: " + line + "."};
   const std::string keyer = keyer_mode() == KeyerMode::IambicA ? "Iambic A" : "Iambic B";
   const std::string paddles = "Paddles (" + keyer + "): " + paddle_contacts_text() + ".";

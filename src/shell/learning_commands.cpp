@@ -48,7 +48,7 @@ MenuClose trimmed(MenuClose closes) {
 // The speed a session went at: the sending speed where typing was judged,
 // the operator's own where keying was.
 int session_speed() {
-  if (current_descriptor_letter(DESC_SENDING) == 'w') return set_speed(-1);
+  if (current_mode_view().sending == Sending::WaitForAnswer) return current_speed();
   const std::uint32_t keyed = matching_speed(short_mark_sum());
   return keyed > 999 ? 999 : static_cast<int>(keyed);
 }

@@ -21,6 +21,7 @@
 #include "morse/sender.h"
 #include "morse/timing.h"
 #include "platform/platform.h"
+#include "screen/strings.h"
 #include "screen/video.h"
 #include "settings/modes.h"
 #include "shell/command_table.h"
@@ -28,7 +29,6 @@
 #include "shell/help.h"
 #include "shell/keying.h"
 #include "shell/learning_commands.h"
-#include "settings/modes.h"
 #include "shell/paddle_keying.h"
 #include "shell/startup.h"
 #include "shell/status_line.h"
@@ -55,16 +55,19 @@ bool replay = false;
 // AgainBuffer as it was.
 bool hot_key_replay = false;
 bool menu_is_active = false;
-int copy_state = -1;
+CopyState copy_state = CopyState::SendNext;
 int last_sent = -1;
 int shown_table = 0;
 
-char descriptor(int position) { return current_descriptor_letter(position); }
+ModeView mode() { return current_mode_view(); }
 
 // Copying along: Kesmo sends the text on while the learner keys back what
 // was heard, a character or more behind. Each keyed character answers the
 // oldest character sent and not yet copied, not the one sounding now.
-bool copying_along() { return descriptor(DESC_SENDING) == 'f' && descriptor(DESC_KEYING) == 'm'; }
+bool copying_along() {
+  const ModeView m = mode();
+  return m.sending == Sending::FreeRunning && m.keying_must_match;
+}
 
 struct Cell {
   int column = 0, row = 0;
@@ -80,7 +83,6 @@ constexpr std::uint32_t END_WAIT = 3 * FINE_UNITS_PER_SECOND;
 bool end_waits = false;
 FineTime end_wait_from = 0;
 
-int fold_upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 int fold_lower(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
 
 void empty_key_queue() {
@@ -114,11 +116,12 @@ FineTime held_back_until = 0;
 // Whether the sending steps act on the next pass while the sender is idle.
 bool sending_has_work() {
   if (typed_waiting()) return true;
-  switch (descriptor(DESC_SENDING)) {
-    case 'f': return !(copying_along() && (end_waits || learner_behind()));
-    case 'w': return copy_state != 0;  // 0: waiting for the operator
-    default: return false;
+  switch (mode().sending) {
+    case Sending::FreeRunning: return !(copying_along() && (end_waits || learner_behind()));
+    case Sending::WaitForAnswer: return copy_state != CopyState::AwaitingAnswer;
+    case Sending::None: return false;
   }
+  return false;
 }
 
 // Notes the earliest time the engine must look again, so that idle does not
@@ -193,19 +196,19 @@ void next_word_and_check() {
 // Practice copying: one character is sent and the operator's answer awaited.
 void practice_copy_step() {
   sender_stop();
-  if (copy_state == 0) return;
-  if (copy_state == 1) move_right_and_check();
+  if (copy_state == CopyState::AwaitingAnswer) return;
+  if (copy_state == CopyState::Answered) move_right_and_check();
   const int c = char_under_cursor();
   if (c == ' ') {
     next_word_and_check();
-    copy_state = -1;  // the character found there goes on the next pass
+    copy_state = CopyState::SendNext;  // the character found there goes on the next pass
     return;
   }
   last_sent = c;
   if (send_character(static_cast<std::uint8_t>(c)) < 0) {
     // No Morse for it: nothing can be asked, so the exchange moves on, a
     // count later so that such a text cannot keep the loop from waiting.
-    copy_state = 1;
+    copy_state = CopyState::Answered;
     held_back = true;
     held_back_until = fine_time_now() + count_length();
     return;
@@ -214,7 +217,7 @@ void practice_copy_step() {
   // Its first mark starts now, before any key is looked at: an answer is
   // judged only against a character the learner has begun to hear.
   sender_step();
-  copy_state = 0;
+  copy_state = CopyState::AwaitingAnswer;
 }
 
 // Free-running sending of the text from the cursor on.
@@ -260,7 +263,7 @@ void redraw_top_row_for_lesson() {
 // A right answer leaves the text as shown: a character of the same pattern
 // writes the one asked.
 int written_answer(int expected, int decoded) {
-  return fold_upper(decoded) == fold_upper(expected) ? decoded : expected;
+  return to_upper(static_cast<std::uint16_t>(decoded)) == to_upper(static_cast<std::uint16_t>(expected)) ? decoded : expected;
 }
 
 // Copying along: a keyed character (or 0, unreadable) answers the oldest
@@ -296,7 +299,7 @@ void take_copied(int decoded) {
 // A character the decoder gave (a positive code; a blank is a word space;
 // 0 a pattern that is no character).
 void take_decoded(int decoded) {
-  const bool must_match = descriptor(DESC_KEYING) == 'm';
+  const bool must_match = mode().keying_must_match;
   if (decoded < 0 || (decoded == 0 && !must_match)) return;
   random_mix();
   if (copying_along()) {
@@ -336,7 +339,7 @@ void one_pass() {
   // A word space the free-running step has just started for the blank
   // under the cursor runs to its end: stopped here, words would be apart
   // by no more than letters are.
-  if (!end_waits && descriptor(DESC_KEYING) == 'm' && char_under_cursor() == ' ' && !sending_blank) {
+  if (!end_waits && mode().keying_must_match && char_under_cursor() == ' ' && !sending_blank) {
     sender_stop();
     next_word_and_check();
     // Without this the free-running step would move on past the first
@@ -347,26 +350,29 @@ void one_pass() {
   feed_keying(fine_time_now(), take_decoded);
   if (const int r = decoder_poll(fine_time_now()); r != -1) hand_on_decoded(r, take_decoded);
 
-  const char sending = descriptor(DESC_SENDING);
-  if (sending == 'n') last_sent = -1;
+  const Sending sending = mode().sending;
+  if (sending == Sending::None) last_sent = -1;
   if (sender_step() != 0) return;
   // Typed characters go before the practice text.
-  if (start_next_typed() || sending == 'n') return;
-  if (sending == 'w') {
+  if (start_next_typed() || sending == Sending::None) return;
+  if (sending == Sending::WaitForAnswer) {
     practice_copy_step();
-  } else if (sending == 'f' && end_waits) {
+  } else if (sending == Sending::FreeRunning && end_waits) {
     if (!end_is_due()) return;
     end_waits = false;
     to_copy.clear();
     act_at_end_of_screen();
-  } else if (sending == 'f') {
+  } else if (sending == Sending::FreeRunning) {
     free_running_step();
   }
 }
 
 // Whether the current mode works on the practice text: it sends it, or
 // judges keying against it.
-bool mode_needs_text() { return descriptor(DESC_SENDING) != 'n' || descriptor(DESC_KEYING) == 'm'; }
+bool mode_needs_text() {
+  const ModeView m = mode();
+  return m.sending != Sending::None || m.keying_must_match;
+}
 
 // Unknown without the buffer: then the area counts as holding text.
 bool text_area_blank() {
@@ -412,7 +418,7 @@ void open_menus() {
   redraw_top_row_for_lesson();
   menu_is_active = false;
   last_sent = -1;
-  copy_state = -1;
+  copy_state = CopyState::SendNext;
   type_char(-1);
   const int mode = current_mode_index();
   if (first_time_help(mode) != 'y') {
@@ -423,7 +429,9 @@ void open_menus() {
 }
 
 // Typed characters are judged and the character asked is `/`.
-bool answers_slash() { return descriptor(DESC_SENDING) == 'w' && copy_state == 0 && last_sent == '/'; }
+bool answers_slash() {
+  return mode().sending == Sending::WaitForAnswer && copy_state == CopyState::AwaitingAnswer && last_sent == '/';
+}
 
 void replay_again_buffer() {
   replay = true;
@@ -435,12 +443,13 @@ void replay_again_buffer() {
 
 void typed_character(KeyCode key) {
   const int ch = key & 0xFF;
-  if (descriptor(DESC_TYPING_PUTS) == 'y') type_char(key);
-  if (descriptor(DESC_SENDING) == 'w') {
+  const ModeView m = mode();
+  if (m.typing_puts) type_char(key);
+  if (m.sending == Sending::WaitForAnswer) {
     // Nothing is asked until a character has been sent: a key typed
     // before then (ahead of it, after a menu, a table or a new lesson)
     // answers nothing and is let go.
-    if (copy_state != 0) return;
+    if (copy_state != CopyState::AwaitingAnswer) return;
     sender_stop();
     // A typed character from 128 up answers with its character.
     const int answer = is_typed_character(key) ? ch : key;
@@ -448,21 +457,21 @@ void typed_character(KeyCode key) {
     const bool a_character = (answer >= ' ' && answer < 127) || is_typed_character(key);
     const bool passed = a_character && note_judgement(last_sent, answer);
     if (same_answer(last_sent, answer)) {
-      copy_state = 1;
+      copy_state = CopyState::Answered;
     } else {
       // Also when this try completes a passed lesson: it is still wrong.
       error_buzz();
       empty_key_queue();
       pause(WRONG_ANSWER_PAUSE);
-      copy_state = -1;
+      copy_state = CopyState::SendNext;
     }
     if (passed) offer_next_lesson();
-  } else if (descriptor(DESC_TYPING_SENDS) == 'y') {
+  } else if (m.typing_sends) {
     // A typed character waits for those typed before it; where typing
     // stops sending, it cuts only the practice text being sent.
-    if (descriptor(DESC_TYPING_STOPS) == 'y' && sender_busy() && !sending_typed()) sender_stop();
+    if (m.typing_stops && sender_busy() && !sending_typed()) sender_stop();
     send_typed(static_cast<std::uint8_t>(ch));
-  } else if (descriptor(DESC_TYPING_STOPS) == 'y') {
+  } else if (m.typing_stops) {
     sender_stop();
     empty_key_queue();
     stuff_keys(OPEN_MODE_MENU);
@@ -478,7 +487,7 @@ void set_replay_flag(bool on) {
 }
 bool replaying_hot_key() { return replay && hot_key_replay; }
 bool menu_active() { return menu_is_active; }
-int practice_copy_state() { return copy_state; }
+CopyState practice_copy_state() { return copy_state; }
 int last_sent_char() { return last_sent; }
 int table_index() { return shown_table; }
 
@@ -507,12 +516,12 @@ namespace {
 
 // By descriptor position 7.
 void act_at_end_of_screen() {
-  switch (descriptor(DESC_END)) {
-    case 'g':
+  switch (mode().at_end) {
+    case AtEndOfScreen::TopOfScreen:
       editor_key(KEY_PGUP);
       editor_key(KEY_PGUP);
       break;
-    case 'l': {
+    case AtEndOfScreen::LoadMore: {
       const int source = TextSource;
       if (source == 'n' || source == 'r') {
         sender_stop();
@@ -534,12 +543,10 @@ void act_at_end_of_screen() {
       last_sent = -1;
       break;
     }
-    case 'r':
+    case AtEndOfScreen::ModeMenu:
       sender_stop();
       tweet_down_up();
       stuff_keys(OPEN_MODE_MENU);
-      break;
-    default:
       break;
   }
 }
@@ -589,7 +596,7 @@ void table_loop() {
       break;
     }
   }
-  copy_state = -1;
+  copy_state = CopyState::SendNext;
 }
 
 void handle_key(KeyCode key) {
@@ -612,7 +619,7 @@ void handle_key(KeyCode key) {
       decoder_reset();
       show_general_help();
       skip_keying();
-      copy_state = -1;
+      copy_state = CopyState::SendNext;
       return;
     case KEY_F1 + 1:  // F2: Again; it stops sending, even with nothing to repeat
       stop_sending_and_keying();
@@ -628,7 +635,7 @@ void handle_key(KeyCode key) {
 }
 
 void main_loop_start() {
-  const bool invisible = descriptor(DESC_VISIBLE) == 'n';
+  const bool invisible = !mode().text_visible;
   set_border_colour(colour_map_entry(text_colour_item(invisible)) >> 4);
   clear_screen();
   draw_top_row();
@@ -640,7 +647,7 @@ void main_loop_start() {
   replay = false;
   again_buffer()[0] = 0;
   last_sent = -1;
-  copy_state = -1;
+  copy_state = CopyState::SendNext;
   mark_legend_changed();
 
   set_signal_hooks(element_on, element_off);

@@ -44,9 +44,13 @@ bool menu_active();
 // after every menu command.
 void update_menu_availability();
 
-// The Practice copying exchange: -1 send the character under the cursor
-// (again), 0 sent and waiting for the answer, 1 answered, move on.
-int practice_copy_state();
+// Where the Practice copying exchange stands.
+enum class CopyState {
+  SendNext,        // send the character under the cursor (again)
+  AwaitingAnswer,  // sent, waiting for the operator's answer
+  Answered,        // answered right: move on, then send
+};
+CopyState practice_copy_state();
 // The character the loop last handed to the sender, or -1.
 int last_sent_char();
 // Which table F10 shows first: 0 code table, 1 dit/dah table, 2 histogram.

@@ -69,7 +69,7 @@ void legend_changed() { mark_legend_changed(); }
 // The practice text in the colour the current mode asks for, at once.
 void show_text_as_mode_says() {
   update_menu_display(-1);
-  redraw_text_area(text_colour_item(current_descriptor_letter(DESC_VISIBLE) == 'n'));
+  redraw_text_area(text_colour_item(!current_mode_view().text_visible));
   refresh_screen();
 }
 
@@ -303,7 +303,7 @@ std::string trimmed_without_blanks(const char* text) {
 }
 
 int text_source_letter() { return to_lower(static_cast<unsigned char>(TextSource)); }
-int flashing_toggled() { return flashing_setting(-1) == 'y' ? 'n' : 'y'; }
+int flashing_toggled() { return current_flashing_setting() == 'y' ? 'n' : 'y'; }
 int tone_toggled() { return tone_setting(-1) == 'y' ? 'n' : 'y'; }
 
 using enum MenuClose;
@@ -321,7 +321,7 @@ constexpr CommandRow COMMANDS[] = {
     {.keyword = "chc",
      .menu_text = " COM (serial) port DTR signal ",
      .perform = serial_sending,
-     .query = [](std::string_view) { return serial_sending_setting(-1); },
+     .query = [](std::string_view) { return current_serial_sending_setting(); },
      .closes = one,
      .trims = true},
     {.keyword = "chsy", .menu_text = " set to Your keying dit-speed ", .perform = speed_from_keying, .closes = all},
@@ -366,7 +366,7 @@ constexpr CommandRow COMMANDS[] = {
      .menu_text = " Flashing ",
      .hot_keys = {{{KEY_F7, 0, flashing_toggled}}},
      .perform = flashing,
-     .query = [](std::string_view) { return flashing_setting(-1); },
+     .query = [](std::string_view) { return current_flashing_setting(); },
      .closes = one,
      .trims = true},
     {.keyword = "chts", .menu_text = " Short ( dit \x07 ) ", .perform = dit_note},
@@ -381,7 +381,7 @@ constexpr CommandRow COMMANDS[] = {
     {.keyword = "ck",
      .menu_text = " Keying key KP copies from ",
      .perform = keying_key,
-     .query = [](std::string_view) { return keying_source_setting(-1); },
+     .query = [](std::string_view) { return current_keying_source_setting(); },
      .closes = all,
      .trims = true},
     {.keyword = "sw",
@@ -405,7 +405,7 @@ constexpr CommandRow COMMANDS[] = {
     {.keyword = "chm",
      .menu_text = " cassette Motor control ",
      .perform = cassette_motor,
-     .query = [](std::string_view) { return cassette_motor_setting(-1); },
+     .query = [](std::string_view) { return current_cassette_motor_setting(); },
      .closes = one,
      .trims = true},
     // Next text (n) or random text (r) from the file; F6 the same source
@@ -456,25 +456,25 @@ constexpr CommandRow COMMANDS[] = {
     {.keyword = "cy",
      .menu_text = " keYer for paddles ",
      .perform = keyer_mode,
-     .query = [](std::string_view) { return keyer_mode_setting(-1); },
+     .query = [](std::string_view) { return current_keyer_mode_setting(); },
      .closes = all,
      .trims = true},
     {.keyword = "cp",
      .menu_text = " Paddle contacts ",
      .perform = paddle_contacts,
-     .query = [](std::string_view) { return paddle_source_setting(-1); },
+     .query = [](std::string_view) { return current_paddle_source_setting(); },
      .closes = all,
      .trims = true},
     {.keyword = "cw",
      .menu_text = " sWap dit and dah paddles ",
      .perform = paddle_swap,
-     .query = [](std::string_view) { return paddle_swap_setting(-1); },
+     .query = [](std::string_view) { return current_paddle_swap_setting(); },
      .closes = one,
      .trims = true},
     {.keyword = "chl",
      .menu_text = " Lines the COM port keys ",
      .perform = keyed_lines,
-     .query = [](std::string_view) { return keyed_lines_setting(-1); },
+     .query = [](std::string_view) { return current_keyed_lines_setting(); },
      .closes = one,
      .trims = true},
 };

@@ -22,13 +22,13 @@ struct State {
 State state;
 
 int serial_port() {
-  const int source = paddle_source_setting(-1);
+  const int source = current_paddle_source_setting();
   return source == '1' || source == '2' ? source - '0' : 0;
 }
 
 // The dit and dah lines of a paddle on keys.
 void key_lines(std::uint16_t& dit, std::uint16_t& dah) {
-  if (paddle_source_setting(-1) == 's') {
+  if (current_paddle_source_setting() == 's') {
     dit = platform::LINE_LEFT_SHIFT;
     dah = platform::LINE_RIGHT_SHIFT;
   } else {
@@ -50,7 +50,7 @@ void contacts(std::uint16_t held, bool& dit, bool& dah) {
     dit = (held & dit_line) != 0;
     dah = (held & dah_line) != 0;
   }
-  if (paddle_swap_setting(-1) == 'y') std::swap(dit, dah);
+  if (current_paddle_swap_setting() == 'y') std::swap(dit, dah);
 }
 
 void drain_decoder(FineTime at, void (*decoded)(int)) { drain_decoded(at, decoded); }

@@ -37,7 +37,7 @@ namespace {
 
 std::string start_text_file;
 
-void select_practice_colour() { select_text_colour(current_descriptor_letter(DESC_VISIBLE) == 'n'); }
+void select_practice_colour() { select_text_colour(!current_mode_view().text_visible); }
 
 // What loading practice text needs of the shell and the menus.
 void connect_text_sources() {

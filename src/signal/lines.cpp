@@ -9,6 +9,7 @@
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "base/fine_time.h"
+#include "signal/letter_setting.h"
 #include "signal/tone.h"
 
 namespace kesmo {
@@ -33,17 +34,6 @@ bool keyed_lines_changed_ = false;
 std::array<bool, 4> dtr_raised{};
 std::array<bool, 4> rts_raised{};
 enum class Cassette { Untested, Present, Absent } cassette = Cassette::Untested;
-
-int folded(int value) { return (value >= 'A' && value <= 'Z') ? value - 'A' + 'a' : value; }
-
-// Reads, or sets through set_setting when the letter is one of `allowed`.
-int letter_setting(char& setting, int value, std::string_view allowed) {
-  if (value == -1) return static_cast<unsigned char>(setting);
-  value = folded(value);
-  if (value <= 0 || value > 127 || allowed.find(static_cast<char>(value)) == std::string_view::npos)
-    return static_cast<unsigned char>(setting);
-  return set_setting(setting, value);
-}
 
 int port_number(char port) { return (port >= '1' && port <= '4') ? port - '0' : 0; }
 
@@ -95,7 +85,7 @@ void outputs_off(FineTime at) {
   // Back to the colour of the border item, whatever the flashing. The item
   // itself stays: it is a setting the user chose (F5/F6 in the colour
   // editor) and saves; with none chosen yet it is the normal screen's.
-  const int border_item = set_border_item(-1);
+  const int border_item = current_border_item();
   set_border_item(border_item < 0 ? 0 : border_item);
   set_dtr(at, serial_sending, false);
   if (cassette_motor == 'y') cassette_motor_off();
@@ -120,42 +110,46 @@ void lines_to_start() {
 }
 
 int tone_setting(int value) {
-  const int previous = letter_setting(tone, value, "yn");
+  const int previous = set_letter_setting(tone, value, "yn");
   if (previous == 'y') sound_switch('y');
   return previous;
 }
 
-int flashing_setting(int value) { return letter_setting(flashing, value, "yn"); }
+int flashing_setting(int value) { return set_letter_setting(flashing, value, "yn"); }
 
 int serial_sending_setting(int value) {
   const char before = serial_sending;
-  const int previous = letter_setting(serial_sending, value, "n12");
+  const int previous = set_letter_setting(serial_sending, value, "n12");
   // A port no longer chosen must not stay keyed.
   if (serial_sending != before) dtr_off(before);
   return previous;
 }
+int current_serial_sending_setting() { return static_cast<unsigned char>(serial_sending); }
+int current_flashing_setting() { return static_cast<unsigned char>(flashing); }
 
 int keyed_lines_setting(int value) {
   const char before = keyed_lines;
-  const int previous = letter_setting(keyed_lines, value, KEYED_LINES);
+  const int previous = set_letter_setting(keyed_lines, value, KEYED_LINES);
   if (keyed_lines != before) {
     keyed_lines_changed_ = true;
     dtr_off(serial_sending);  // a line no longer chosen must not stay keyed
   }
   return previous;
 }
+int current_keyed_lines_setting() { return static_cast<unsigned char>(keyed_lines); }
 
 bool keyed_lines_changed() { return keyed_lines_changed_; }
 
 void clear_keyed_lines_changed() { keyed_lines_changed_ = false; }
 
 int cassette_motor_setting(int value) {
-  const int previous = letter_setting(cassette_motor, value, "yn");
+  const int previous = set_letter_setting(cassette_motor, value, "yn");
   if (value != -1) cassette_motor_off();
   return previous;
 }
+int current_cassette_motor_setting() { return static_cast<unsigned char>(cassette_motor); }
 
-int keying_source_setting(int value) { return letter_setting(keying_source, value, KEYING_SOURCES); }
+int keying_source_setting(int value) { return set_letter_setting(keying_source, value, KEYING_SOURCES); }
 
 std::string_view note_text(int index) { return notes[static_cast<std::size_t>(note_slot(index))]; }
 
@@ -173,6 +167,7 @@ bool set_note(int index, std::string_view text) {
   divisors[slot] = note_divisor(text);
   return true;
 }
+int current_keying_source_setting() { return static_cast<unsigned char>(keying_source); }
 
 void set_note_divisor(int index, std::uint16_t divisor) {
   auto& stored = divisors[static_cast<std::size_t>(note_slot(index))];

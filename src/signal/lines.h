@@ -12,19 +12,22 @@
 namespace kesmo {
 
 // --- settings of how marks go out and where keying comes from ---
-// Each answers the previous letter; -1 only reads. Letters are folded to
-// lower case; one outside the setting's set changes nothing. A change marks
-// the settings changed.
+// Each answers the previous letter (-1 leaves it); current_... reads.
+// Letters are folded to lower case; one outside the setting's set changes
+// nothing. A change marks the settings changed.
 
 // 'y' / 'n'. Reading or setting it while it is 'y' turns the sound switch on.
 int tone_setting(int value);
 // 'y' / 'n': flash the border with every mark.
 int flashing_setting(int value);
+int current_flashing_setting();
 // 'n', '1', '2': raise DTR of that serial port with every mark.
 int serial_sending_setting(int value);
+int current_serial_sending_setting();
 // 'd' DTR, 'r' RTS, 'b' both: the lines of that port every mark keys. Kept
 // in the keying settings file, not in KESMO.CFG.
 int keyed_lines_setting(int value);
+int current_keyed_lines_setting();
 inline constexpr char KEYED_LINES[] = "drb";
 // Whether it changed since the keying settings were last loaded or saved.
 bool keyed_lines_changed();
@@ -32,9 +35,11 @@ void clear_keyed_lines_changed();
 // 'y' / 'n': switch the cassette motor with every mark. Setting it
 // switches the motor off.
 int cassette_motor_setting(int value);
+int current_cassette_motor_setting();
 // One of "rlca12p": Right Shift, Left Shift, Ctrl, Alt, carrier detect of
 // COM1 or COM2, the cassette input.
 int keying_source_setting(int value);
+int current_keying_source_setting();
 
 inline constexpr char KEYING_SOURCES[] = "rlca12p";
 inline constexpr int DAH_NOTE = 0;

@@ -37,6 +37,8 @@ int sound_switch(int value) {
   return previous;
 }
 
+int current_sound_switch() { return static_cast<unsigned char>(state.switch_value); }
+
 void tone_on(FineTime at, std::uint16_t divisor) {
   if (divisor == 0) divisor = DEFAULT_DIVISOR;
   if (state.tone_on && divisor == state.current_divisor) return;

@@ -13,9 +13,10 @@ inline constexpr std::uint16_t DEFAULT_DIVISOR = 1'331;  // about 896.5 Hz
 inline constexpr std::uint16_t BUZZ_DIVISOR = 10'648;    // about 112.1 Hz
 inline constexpr std::uint32_t BUZZ_LENGTH = 200'000;    // fine-time units, about 0.168 s
 
-// 'y' sounds are made, 'n' silent. -1 only reads; any other value sets it.
-// Answers the previous value.
+// 'y' sounds are made, 'n' silent. The setter answers the previous value
+// (-1 leaves it); current_sound_switch reads.
 int sound_switch(int value);
+int current_sound_switch();
 
 // Starts, or retunes without a gap, the tone at `at` (the time the change
 // belongs to; now without it); divisor 0 is the default. With the switch

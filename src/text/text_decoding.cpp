@@ -4,6 +4,7 @@
 
 #include "morse/code_table.h"
 #include "platform/cp437.h"
+#include "screen/strings.h"
 
 namespace kesmo {
 namespace {
@@ -132,17 +133,15 @@ CharacterForms forms_of(char32_t c) {
 }
 
 std::uint8_t upper_case_437(std::uint8_t c) {
-  if (c >= 'a' && c <= 'z') return static_cast<std::uint8_t>(c - 32);
   for (const auto& [upper, lower] : CASE_PAIRS)
     if (c == lower) return upper;
-  return c;
+  return static_cast<std::uint8_t>(to_upper(c));
 }
 
 std::uint8_t lower_case_437(std::uint8_t c) {
-  if (c >= 'A' && c <= 'Z') return static_cast<std::uint8_t>(c + 32);
   for (const auto& [upper, lower] : CASE_PAIRS)
     if (c == upper) return lower;
-  return c;
+  return static_cast<std::uint8_t>(to_lower(c));
 }
 
 bool looks_like_text(std::FILE* in) {

@@ -89,7 +89,7 @@ void write_attributed(const char* text, std::uint8_t base) {
 SaveBuffer open_text_box(int left, int top, int right, int bottom, const char* const* lines, const char* title,
                          std::uint8_t base, std::uint8_t box_item) {
   set_colour_item(box_item);
-  SaveBuffer buffer = open_box(left, top, right, bottom, set_box_flags(-1) | BOX_CLEAR, title);
+  SaveBuffer buffer = open_box(left, top, right, bottom, current_box_flags() | BOX_CLEAR, title);
   if (!buffer) return buffer;
   for (int k = 0; lines && lines[k]; ++k) {
     set_position(left + 2, top + 1 + k);

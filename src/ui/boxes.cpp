@@ -157,7 +157,7 @@ void draw_box(int L, int T, int R, int B, int flags, const char* title) {
   const CursorState saved = cursor_state();
   detach_cursor();
   if ((flags & BOX_TWEET) && boxes_tweeting == 'y' && !key_waiting()) tweet_up();
-  const bool blanking = set_blank_during_copy(-1) != 0;
+  const bool blanking = current_blank_during_copy() != 0;
 
   if (flags & BOX_CLEAR) {
     explode(L, T, R, B, flags);
@@ -228,6 +228,8 @@ std::uint8_t box_style_char(int part) {
   return STYLE_CHARS[style][part];
 }
 
+int current_box_flags() { return BoxFlags; }
+
 int set_box_flags(int flags) {
   if (flags != -1) BoxFlags = flags;
   return BoxFlags;
@@ -241,9 +243,12 @@ int set_letter(int& setting, int letter) {
 }  // namespace
 
 int set_horizontal_explosion(int letter) { return set_letter(horizontal_explosion, letter); }
+int current_horizontal_explosion() { return horizontal_explosion; }
 int set_vertical_explosion(int letter) { return set_letter(vertical_explosion, letter); }
+int current_vertical_explosion() { return vertical_explosion; }
 int set_boxes_tweeting(int letter) { return set_letter(boxes_tweeting, letter); }
 int set_boxes_shadowed(int letter) { return set_letter(boxes_shadowed, letter); }
 int set_key_help_line(int letter) { return set_letter(key_help_line, letter); }
+int current_key_help_line() { return key_help_line; }
 
 }  // namespace kesmo

@@ -76,14 +76,20 @@ BoxRect shadow_rect(int left, int top, int right, int bottom);
 int set_box_style(int style);
 // The current style's character at a BoxPart (styles 5-7 answer as 0-2).
 std::uint8_t box_style_char(int part);
-// The default BoxFlags, -1 to query; answers the value after the call.
+// The default BoxFlags; the setter answers the value after the call (-1
+// leaves it), current_box_flags reads.
 int set_box_flags(int flags);
+int current_box_flags();
 
-// Appearance settings: a letter, or -1 to query; answer the value after.
+// Appearance settings: a letter sets (-1 leaves it); the setters answer the
+// value after, current_... reads.
 int set_horizontal_explosion(int letter);  // c l r n
+int current_horizontal_explosion();
 int set_vertical_explosion(int letter);    // c t b n
+int current_vertical_explosion();
 int set_boxes_tweeting(int letter);        // y n
 int set_boxes_shadowed(int letter);        // y n
 int set_key_help_line(int letter);         // y n
+int current_key_help_line();
 
 }  // namespace kesmo

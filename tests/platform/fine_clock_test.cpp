@@ -33,6 +33,19 @@ TEST(FineClock, DifferencesAcrossTheWrap) {
   EXPECT_EQ(static_cast<FineTime>(after - before), 0x200u);
 }
 
+TEST(FineClock, StampsNearNowMapToMonotonicTime) {
+  const std::uint64_t now = 5'000'000'000'000ull;  // 5000 s after boot
+  const FineTime fine_now = fine_time_from_ns(now);
+  EXPECT_NEAR(static_cast<double>(platform::monotonic_ns_of(fine_now, now)), static_cast<double>(now), 1000);
+  EXPECT_NEAR(static_cast<double>(platform::monotonic_ns_of(fine_now + 1'193'180, now)), now + 1e9, 1000);
+  EXPECT_NEAR(static_cast<double>(platform::monotonic_ns_of(fine_now - 119'318, now)), now - 1e8, 1000);
+  // Across the wrap of the 32-bit count.
+  const std::uint64_t near_wrap = static_cast<std::uint64_t>((4294967296.0 - 10) * 1e9 / 1'193'180);
+  const FineTime before_wrap = fine_time_from_ns(near_wrap);
+  EXPECT_NEAR(static_cast<double>(platform::monotonic_ns_of(before_wrap + 100, near_wrap)), near_wrap + 100 * 1e9 / 1'193'180,
+              1000);
+}
+
 TEST(FineClock, MonotonicReadingsIncrease) {
   FineTime a = platform::monotonic_fine_time();
   FineTime b = platform::monotonic_fine_time();

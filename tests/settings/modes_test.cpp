@@ -75,6 +75,37 @@ TEST_F(ModesTest, EditedDescriptorIsWhatTheCurrentModeReads) {
   EXPECT_EQ(current_mode_index(), 0);
 }
 
+TEST_F(ModesTest, ModeViewNamesEachLetter) {
+  const struct {
+    const char* letters;
+    Sending sending;
+    bool must_match, stops, puts, sends, visible;
+    AtEndOfScreen at_end;
+  } cases[] = {
+      {"nfyyyyg", Sending::None, false, true, true, true, true, AtEndOfScreen::TopOfScreen},
+      {"ffynnyl", Sending::FreeRunning, false, true, false, false, true, AtEndOfScreen::LoadMore},
+      {"wmnnnnr", Sending::WaitForAnswer, true, false, false, false, false, AtEndOfScreen::ModeMenu},
+      {"nmnynyg", Sending::None, true, false, true, false, true, AtEndOfScreen::TopOfScreen},
+  };
+  for (const auto& c : cases) {
+    ModeDescriptor d{};
+    std::strcpy(d.letters, c.letters);
+    const ModeView v = mode_view(d);
+    EXPECT_EQ(v.sending, c.sending) << c.letters;
+    EXPECT_EQ(v.keying_must_match, c.must_match) << c.letters;
+    EXPECT_EQ(v.typing_stops, c.stops) << c.letters;
+    EXPECT_EQ(v.typing_puts, c.puts) << c.letters;
+    EXPECT_EQ(v.typing_sends, c.sends) << c.letters;
+    EXPECT_EQ(v.text_visible, c.visible) << c.letters;
+    EXPECT_EQ(v.at_end, c.at_end) << c.letters;
+  }
+  // The current mode's view follows an edit of its descriptor at once.
+  set_current_mode('p');
+  EXPECT_EQ(current_mode_view().sending, Sending::WaitForAnswer);
+  mode_descriptor(2).letters[DESC_SENDING] = 'f';
+  EXPECT_EQ(current_mode_view().sending, Sending::FreeRunning);
+}
+
 TEST_F(ModesTest, DescriptorValidation) {
   EXPECT_TRUE(descriptor_valid("wmnnnnr"));
   EXPECT_FALSE(descriptor_valid("nfyyyy"));    // six letters

@@ -65,13 +65,6 @@ double half_period_samples(std::uint32_t units, double rate) {
 
 }  // namespace
 
-std::int64_t monotonic_ns_of(FineTime at, std::uint64_t now_ns) {
-  const unsigned __int128 now_fine = static_cast<unsigned __int128>(now_ns) * FINE_UNITS_PER_SECOND / 1'000'000'000u;
-  const std::int32_t offset = static_cast<std::int32_t>(at - static_cast<FineTime>(now_fine));
-  const __int128 at_fine = static_cast<__int128>(now_fine) + offset;
-  return static_cast<std::int64_t>(at_fine * 1'000'000'000 / FINE_UNITS_PER_SECOND);
-}
-
 AudioSpeaker::AudioSpeaker() = default;
 
 AudioSpeaker::~AudioSpeaker() { close(); }
@@ -212,7 +205,7 @@ void AudioSpeaker::restore_on_exit() {
 void AudioSpeaker::submit(Change change, FineTime at) {
   if (!opened_) return;
   const std::uint64_t now = platform::monotonic_ns();
-  change.at_ns = monotonic_ns_of(at, now);
+  change.at_ns = platform::monotonic_ns_of(at, now);
   change.given_ns = static_cast<std::int64_t>(now);
   {
     std::lock_guard<std::mutex> lock(mutex_);

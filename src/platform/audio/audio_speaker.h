@@ -144,8 +144,4 @@ class AudioSpeaker final : public platform::Speaker {
   std::unique_ptr<RequestPace> pace_;  // where the output has a longer buffer
 };
 
-// The monotonic time (ns) of a FineTime stamp near the present: the stamp is
-// taken as the nearest time, before or after now, with that value mod 2^32.
-std::int64_t monotonic_ns_of(FineTime at, std::uint64_t now_ns);
-
 }  // namespace kesmo::audio

@@ -62,12 +62,6 @@ void block_signals(bool except_wake_up) {
   pthread_sigmask(SIG_SETMASK, &all, nullptr);
 }
 
-// The monotonic time (ns) of a FineTime stamp near the present.
-std::uint64_t ns_of(FineTime at, std::uint64_t now_ns) {
-  const auto offset = static_cast<std::int32_t>(at - platform::fine_time_from_ns(now_ns));
-  const std::int64_t offset_ns = static_cast<std::int64_t>(offset) * 1'000'000'000 / FINE_UNITS_PER_SECOND;
-  return static_cast<std::uint64_t>(static_cast<std::int64_t>(now_ns) + offset_ns);
-}
 
 }  // namespace
 
@@ -256,7 +250,7 @@ void PosixSerialLines::queue_change(FineTime at, int port, int bits, bool on) {
   const Port* p = port_at(port);
   if (!p || p->fd < 0) return;
   const std::uint64_t now = platform::monotonic_ns();
-  const Change change{at, ns_of(at, now) + latency_ns_.load(), port, bits, on, generation_.load()};
+  const Change change{at, static_cast<std::uint64_t>(platform::monotonic_ns_of(at, now)) + latency_ns_.load(), port, bits, on, generation_.load()};
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stopping_) return;

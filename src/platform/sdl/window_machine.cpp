@@ -51,11 +51,7 @@ constexpr std::int64_t BORDER_MAX_LEAD_NS = 1'000'000'000;
 constexpr std::int64_t BORDER_SLACK_NS = 5'000'000;
 
 // The monotonic time of a FineTime stamp near the present.
-std::int64_t ns_of(FineTime at) {
-  const std::int64_t now = now_ns();
-  const auto offset = static_cast<std::int32_t>(at - platform::fine_time_from_ns(static_cast<std::uint64_t>(now)));
-  return now + static_cast<std::int64_t>(offset) * 1'000'000'000 / FINE_UNITS_PER_SECOND;
-}
+std::int64_t ns_of(FineTime at) { return platform::monotonic_ns_of(at, static_cast<std::uint64_t>(now_ns())); }
 
 // When an event happened. SDL stamps each in milliseconds as it takes it
 // from the display server; the wait takes events from SDL at once, so only
