@@ -207,7 +207,7 @@ int input_dialog(int left, int top, int width, const char* title, char* text, in
   SaveBuffer save = allocate_save_buffer(box_save_size(w, 3));
   if (!save) return 0;
 
-  const int previous = menu_role(dialog_role(-1));
+  const int previous = menu_role(current_dialog_role());
   const int right = left + w - 1;
   open_box_into(save.bytes(), left, top, right, top + 2, dialog_box_flags(), title);
   menu_role(ROLE_EDITED);

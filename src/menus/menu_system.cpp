@@ -27,6 +27,9 @@ constexpr ColourAttributes ROLE_COLOURS[MENU_ROLE_COUNT] = {
 // selection white on blue, the field being edited white on blue.
 constexpr std::uint8_t ROLE_READABLE[MENU_ROLE_COUNT] = {0x70, 0x71, 0x30, 0x31, 0x70, 0x71, 0x1F, 0x1E, 0x1F};
 
+// The role message pop-ups and input dialogs are framed in.
+int dialog_role_now = ROLE_CHOICES;
+
 struct PathLevel {
   MenuRecord* menu = nullptr;
   int opened = -1;  // the item that was current when the level opened
@@ -494,10 +497,11 @@ void draw_menu_item(const char* text, bool active, bool selected, int letter, in
   menu_role(previous);
 }
 
-int dialog_role(int r) {
-  static int current = ROLE_CHOICES;
-  const int before = current;
-  if (r >= 0 && r < MENU_ROLE_COUNT) current = r;
+int current_dialog_role() { return dialog_role_now; }
+
+int set_dialog_role(int r) {
+  const int before = dialog_role_now;
+  if (r >= 0 && r < MENU_ROLE_COUNT) dialog_role_now = r;
   return before;
 }
 

@@ -72,13 +72,14 @@ void draw_menu_item(const char* text, bool active, bool selected, int letter, in
 int menu_role(int role);
 // The role that message pop-ups and input dialogs are framed in: 2 (the
 // choice lists') unless a caller sets another for its own pages (Kesmo's
-// learning pages take black on white, role 4). -1 only asks; answers the
-// previous role.
-int dialog_role(int role);
+// learning pages take black on white, role 4). Setting answers the previous
+// role; a role outside 0..8 changes nothing.
+int current_dialog_role();
+int set_dialog_role(int role);
 // Sets the dialog role for a scope and puts the previous one back.
 struct DialogRoleScope {
-  explicit DialogRoleScope(int role) : previous(dialog_role(role)) {}
-  ~DialogRoleScope() { dialog_role(previous); }
+  explicit DialogRoleScope(int role) : previous(set_dialog_role(role)) {}
+  ~DialogRoleScope() { set_dialog_role(previous); }
   DialogRoleScope(const DialogRoleScope&) = delete;
   DialogRoleScope& operator=(const DialogRoleScope&) = delete;
   int previous;

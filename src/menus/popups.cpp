@@ -57,7 +57,7 @@ int press_esc_popup(int code, const char* message) {
   update_menu_display(2);
   SaveBuffer save = allocate_save_buffer(box_save_size(width, height));
 
-  const int previous = menu_role(dialog_role(-1));
+  const int previous = menu_role(current_dialog_role());
   if (save) {
     open_box_into(save.bytes(), left, top, right, bottom, current_box_flags() | BOX_CLEAR,
                   message ? PRESS_ESC_TEXT : nullptr);

@@ -81,7 +81,7 @@ ConfigurationRecord current_configuration() {
   // Reading the tone while it is on turns the sound switch on: the Tweet
   // choice, saved just after, must stay as the user left it.
   const int sound = current_sound_switch();
-  r.tone = static_cast<char>(tone_setting(-1));
+  r.tone = static_cast<char>(read_tone_setting());
   sound_switch(sound);
   r.serial_sending = static_cast<char>(current_serial_sending_setting());
   r.cassette_motor = static_cast<char>(current_cassette_motor_setting());

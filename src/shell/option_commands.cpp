@@ -304,7 +304,7 @@ std::string trimmed_without_blanks(const char* text) {
 
 int text_source_letter() { return to_lower(static_cast<unsigned char>(TextSource)); }
 int flashing_toggled() { return current_flashing_setting() == 'y' ? 'n' : 'y'; }
-int tone_toggled() { return tone_setting(-1) == 'y' ? 'n' : 'y'; }
+int tone_toggled() { return read_tone_setting() == 'y' ? 'n' : 'y'; }
 
 using enum MenuClose;
 
@@ -375,7 +375,7 @@ constexpr CommandRow COMMANDS[] = {
      .menu_text = " Make or not make tone ",
      .hot_keys = {{{KEY_F8, 0, tone_toggled}}},
      .perform = make_tone,
-     .query = [](std::string_view) { return tone_setting(-1); },
+     .query = [](std::string_view) { return read_tone_setting(); },
      .closes = one,
      .trims = true},
     {.keyword = "ck",

@@ -58,7 +58,7 @@ void build_legend() {
       {" 5", "File"},
       {" 6", "Fill"},
       {" 7", current_flashing_setting() == 'y' ? "Flash" : "NoFlash"},
-      {" 8", tone_setting(-1) == 'y' ? "Beep" : "Quiet"},
+      {" 8", read_tone_setting() == 'y' ? "Beep" : "Quiet"},
       {" 9", mode_status_name(current_mode_index())},
       {" 10", "Table"},
       {" ESC", "Menu"},

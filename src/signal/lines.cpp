@@ -115,6 +115,8 @@ int tone_setting(int value) {
   return previous;
 }
 
+int read_tone_setting() { return tone_setting(-1); }
+
 int flashing_setting(int value) { return set_letter_setting(flashing, value, "yn"); }
 
 int serial_sending_setting(int value) {
@@ -263,7 +265,7 @@ void element_on(FineTime at, int kind, MarkSource source) {
     marks.sent_kind = kind;
   }
   // The operator's mark keeps its pitch while Kesmo's comes and goes.
-  if (tone_setting(-1) == 'y') tone_on(at, marks.keyed ? marks.keyed_divisor : divisor_of_kind(marks.sent_kind));
+  if (read_tone_setting() == 'y') tone_on(at, marks.keyed ? marks.keyed_divisor : divisor_of_kind(marks.sent_kind));
   if (!was_on) outputs_on(at);
   refresh_unless_key();
 }

@@ -16,8 +16,10 @@ namespace kesmo {
 // Letters are folded to lower case; one outside the setting's set changes
 // nothing. A change marks the settings changed.
 
-// 'y' / 'n'. Reading or setting it while it is 'y' turns the sound switch on.
+// 'y' / 'n'. Reading or setting it while it is 'y' turns the sound switch
+// on: every mark sounded with the tone on puts the switch back.
 int tone_setting(int value);
+int read_tone_setting();
 // 'y' / 'n': flash the border with every mark.
 int flashing_setting(int value);
 int current_flashing_setting();

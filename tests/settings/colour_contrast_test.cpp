@@ -95,12 +95,12 @@ TEST_F(ColourContrast, LearningPagesReadAtLeastFourAndAHalfToOneInEveryClassicSe
     }
   }
   // The pages take these through the dialog role while they show.
-  EXPECT_EQ(dialog_role(-1), ROLE_CHOICES);
+  EXPECT_EQ(current_dialog_role(), ROLE_CHOICES);
   {
     const DialogRoleScope readable(LEARNING_DIALOG_ROLE);
-    EXPECT_EQ(dialog_role(-1), LEARNING_DIALOG_ROLE);
+    EXPECT_EQ(current_dialog_role(), LEARNING_DIALOG_ROLE);
   }
-  EXPECT_EQ(dialog_role(-1), ROLE_CHOICES);
+  EXPECT_EQ(current_dialog_role(), ROLE_CHOICES);
 }
 
 TEST_F(ColourContrast, TheReadableSetReadsEverywhereAndLeavesTheClassicSetsAlone) {
