@@ -35,10 +35,11 @@ bool storable_text(std::string_view text, std::size_t limit) {
   return true;
 }
 
-// A note goes back through a reader that skips blanks and trims the line.
+// A note goes back through a reader that skips blanks (everything up to
+// '!', '!' too) and trims the line.
 bool storable_note(std::string_view note) {
   if (note.empty() || !storable_text(note, NOTE_LIMIT)) return false;
-  return note.find(' ') == std::string_view::npos;
+  return static_cast<unsigned char>(note.front()) > '!' && note.find(' ') == std::string_view::npos;
 }
 
 void write_letter_line(std::FILE* out, const char* letters, std::size_t n) {
