@@ -24,26 +24,7 @@ exec sleep 600
 EOF
 chmod +x "$work/run.sh"
 
-press() {
-  t send-keys -t "$1" "$2"
-  sleep 0.3
-}
 
-# Closes the help window or the missing-help notice that a first start
-# and a first chosen mode show.
-close_first_help() {
-  local screen
-  for _ in $(seq 600); do
-    screen=$(screen_of "$1")
-    echo "$screen" | grep -qE "F1_more_help|Press any key to continue" && break
-    sleep 0.05
-  done
-  if echo "$screen" | grep -q "F1_more_help"; then
-    press "$1" Escape
-  elif echo "$screen" | grep -q "Press any key to continue"; then
-    press "$1" Enter
-  fi
-}
 
 # start NAME [ENV...]: a first start in a folder of its own; the welcome
 # help is closed and the Mode menu it leaves open waits.

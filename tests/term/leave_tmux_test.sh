@@ -22,10 +22,6 @@ exec sleep 600
 EOF2
 chmod +x "$work/run.sh"
 
-press() {
-  t send-keys -t "$1" "$2"
-  sleep 0.3
-}
 start() {
   mkdir -p "$work/$1"
   t new-session -d -s "$1" -x 80 -y 25 "$work/run.sh $work/$1 $kesmo"

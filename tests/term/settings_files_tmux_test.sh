@@ -25,25 +25,7 @@ exec sleep 600
 EOF
 chmod +x "$work/run.sh"
 
-press() {
-  t send-keys -t "$1" "$2"
-  sleep 0.3
-}
 
-# The help a first start or a first chosen mode shows, closed.
-close_help() {
-  local screen
-  for _ in $(seq 600); do
-    screen=$(screen_of "$1")
-    echo "$screen" | grep -qE "F1_more_help|Press any key to continue|F1Help" && break
-    sleep 0.05
-  done
-  if echo "$screen" | grep -q "F1_more_help"; then
-    press "$1" Escape
-  elif echo "$screen" | grep -q "Press any key to continue"; then
-    press "$1" Enter
-  fi
-}
 
 # start NAME HOME [AS...]: Practice copying (chosen at a first start); then
 # three files have something to save: a few answers (COUNTS.DAT), Koch
@@ -56,11 +38,11 @@ start() {
   rm -f "$work/$name/rc" "$work/$name/pid"
   t new-session -d -s "$name" -x 80 -y 25 "$work/run.sh $work/$name $home $* $kesmo"
   sleep 0.5
-  close_help "$name"
+  close_first_help "$name" F1Help
   # At a later start the mode saved is back at once.
   if screen_of "$name" | grep -q "Free keying to screen"; then
     press "$name" p
-    close_help "$name"
+    close_first_help "$name" F1Help
   fi
   wait_screen "$name" "Pract. copy" || fail "$name: not in Practice copying: $(screen_of "$name" | tail -1)"
   sleep 1

@@ -36,3 +36,27 @@ wait_screen() {
   done
   return 1
 }
+
+# press NAME KEY: one key, then a pause, so that Esc and Alt sequences
+# stay apart.
+press() {
+  t send-keys -t "$1" "$2"
+  sleep 0.3
+}
+
+# close_first_help NAME [PATTERN]: closes the help window or the
+# missing-help notice that a first start and a first chosen mode show;
+# a screen matching PATTERN (one with no help to close) ends the wait too.
+close_first_help() {
+  local screen done="F1_more_help|Press any key to continue${2:+|$2}"
+  for _ in $(seq 600); do
+    screen=$(screen_of "$1")
+    echo "$screen" | grep -qE "$done" && break
+    sleep 0.05
+  done
+  if echo "$screen" | grep -q "F1_more_help"; then
+    press "$1" Escape
+  elif echo "$screen" | grep -q "Press any key to continue"; then
+    press "$1" Enter
+  fi
+}
