@@ -7,6 +7,7 @@
 #include "help/help_file.h"
 #include "help/help_viewer.h"
 #include "morse/paddles.h"
+#include "screen/strings.h"
 #include "settings/modes.h"
 #include "shell/paddle_keying.h"
 #include "shell/startup.h"
@@ -101,6 +102,11 @@ KeyCode help_missing_report() {
                                : "   For help, you'll need the file, " + help_file_name() + "   ";
   const char* lines[] = {"", line.c_str(), "", nullptr};
   return message_box(8, 12, 70, 16, lines, " Press any key to continue. ", MISSING_HELP_ITEM, MISSING_HELP_ITEM);
+}
+
+bool asks_table_help(KeyCode key) {
+  const KeyCode folded = key < 128 ? to_lower(key) : key;
+  return folded == '?' || folded == 'h' || key == KEY_ALT_H || key == KEY_F1;
 }
 
 }  // namespace kesmo

@@ -28,5 +28,7 @@ int show_general_help();
 // "For help, you'll need the file, KESMO.HLP" in a box; waits for any key
 // and answers it.
 KeyCode help_missing_report();
+// The keys that ask for help on a table shown: ?, h, Alt+H and F1.
+bool asks_table_help(KeyCode key);
 
 }  // namespace kesmo

@@ -195,7 +195,7 @@ void learning_table_display(int kind, const char* topic) {
       print_learning_table(kind);
       continue;
     }
-    if (folded == '?' || folded == 'h' || key == KEY_ALT_H || key == KEY_F1) {
+    if (asks_table_help(key)) {
       show_topic_help(topic);
       continue;
     }

@@ -585,7 +585,7 @@ void table_loop() {
       shown_table = (shown_table + 1) % TABLE_PAGES;
     } else if (folded == 'p' && shown_table >= TABLE_ACCURACY) {
       print_learning_table(shown_table);
-    } else if (folded == '?' || folded == 'h' || key == KEY_ALT_H || key == KEY_F1) {
+    } else if (asks_table_help(key)) {
       show_topic_help(TABLE_TOPICS[shown_table]);
     } else if (key == KEY_ESC || key == KEY_ESCAPE_ALL || key == KEY_F10) {
       close_any_table();

@@ -32,7 +32,6 @@
 #include "settings/modes.h"
 #include "shell/help.h"
 #include "shell/command_table.h"
-#include "shell/help.h"
 #include "shell/learning_commands.h"
 #include "base/idle.h"
 #include "shell/main_loop.h"
@@ -612,8 +611,7 @@ void table_display(int index, const char* topic) {
       idle();
     }
     const KeyCode key = read_key();
-    const KeyCode folded = key < 128 ? to_lower(key) : key;
-    if (folded == '?' || folded == 'h' || key == KEY_ALT_H || key == KEY_F1) {
+    if (asks_table_help(key)) {
       show_topic_help(topic);
       continue;
     }
