@@ -7,6 +7,7 @@
 #include "learn/accuracy.h"
 #include "learn/koch.h"
 #include "learn/learning_files.h"
+#include "learn/response_times.h"
 #include "learn/sessions.h"
 #include "morse/code_table.h"
 #include "morse/decoder.h"
@@ -43,7 +44,14 @@ bool note_judgement(int expected, int given) {
   return true;
 }
 
-bool save_learning_counts() { return save_counts(); }
+void note_response_time(int expected, std::uint32_t ms) {
+  count_response_time(static_cast<char>(to_upper(static_cast<std::uint16_t>(expected & 0xFF))), ms);
+}
+
+bool save_learning_counts() {
+  const bool counts = save_counts();
+  return save_history() && counts;
+}
 
 bool take_lesson_offer() {
   const bool offer = lesson_offer_pending;

@@ -17,6 +17,9 @@ inline constexpr int UNREADABLE_ANSWER = 0;
 // character, the session and the Koch lesson in force; true when that
 // made the lesson pass.
 bool note_judgement(int expected, int given);
+// The time from the end of a character's sound to the answer (ms), kept
+// for the character asked.
+void note_response_time(int expected, std::uint32_t ms);
 // Whether a lesson was passed since the last look, and forgets it: the
 // lesson dialog then offers the next one.
 bool take_lesson_offer();
@@ -24,8 +27,8 @@ bool take_lesson_offer();
 // "Koch lesson 5" while a lesson is in force, else "".
 std::string lesson_label();
 
-// Code groups: a character of the set, favouring the ones most missed when
-// weighting is on.
+// Code groups: a character of the set, favouring the ones most missed or
+// the slowest when weighting is on.
 char code_group_character(std::string_view set);
 
 // Saves the counts (at exit and after each session); false when it failed.

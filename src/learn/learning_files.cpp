@@ -7,7 +7,9 @@
 #include "base/guarded_open.h"
 #include "base/settings_changed.h"
 #include "learn/accuracy.h"
+#include "learn/history.h"
 #include "learn/koch.h"
+#include "learn/response_times.h"
 #include "learn/sessions.h"
 #include "learn/tone_frequency.h"
 #include "menus/popups.h"
@@ -121,6 +123,8 @@ char read_code_table_record(bool& ok, std::FILE* in) {
 std::string learning_settings_path() { return joined(platform::process().config_directory(), LEARNING_SETTINGS_FILE); }
 
 std::string counts_path() { return joined(platform::process().state_directory(), COUNTS_FILE); }
+
+std::string history_path() { return joined(platform::process().state_directory(), HISTORY_FILE); }
 
 char weighting_setting() { return weighting; }
 
@@ -309,6 +313,9 @@ void load_learning_files() {
   if (load_own_file(learning_settings_path(), read_learning_settings, SETTINGS_FILE_LIMIT)) settings_changed_ = false;
   load_own_file(counts_path(), read_counts, COUNTS_FILE_LIMIT);
   set_accuracy_changed(false);
+  load_own_file(history_path(), read_history, COUNTS_FILE_LIMIT);
+  set_history_changed(false);
+  set_response_times_changed(false);
 }
 
 bool save_learning_settings() {
@@ -322,6 +329,14 @@ bool save_counts() {
   if (!accuracy_changed()) return true;
   if (!save(counts_path(), write_counts)) return false;
   set_accuracy_changed(false);
+  return true;
+}
+
+bool save_history() {
+  if (!history_changed() && !response_times_changed()) return true;
+  if (!save(history_path(), write_history)) return false;
+  set_history_changed(false);
+  set_response_times_changed(false);
   return true;
 }
 

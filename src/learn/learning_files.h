@@ -13,10 +13,13 @@ namespace kesmo {
 
 inline constexpr const char* LEARNING_SETTINGS_FILE = "LEARNING.CFG";
 inline constexpr const char* COUNTS_FILE = "COUNTS.DAT";
+// The session history and the response times, beside the counts.
+inline constexpr const char* HISTORY_FILE = "HISTORY.DAT";
 
 // Full names in the folders the platform names ("" there: a bare name).
 std::string learning_settings_path();
 std::string counts_path();
+std::string history_path();
 
 // 'y' or 'n': code groups favour the characters most missed.
 char weighting_setting();
@@ -34,12 +37,13 @@ bool read_learning_settings(std::FILE* in);
 void write_counts(std::FILE* out);
 bool read_counts(std::FILE* in);
 
-// At start, after KESMO.CFG: load both files when they are there. A
+// At start, after KESMO.CFG: load the files when they are there. A
 // damaged one shows "Bad learning file: NAME" and is not applied.
 void load_learning_files();
 // Saves what changed; true when nothing had to be saved or it was saved.
 bool save_learning_settings();
 bool save_counts();
+bool save_history();
 
 void learning_files_to_start();
 

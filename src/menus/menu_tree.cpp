@@ -290,8 +290,8 @@ MenuRecord utilities_menu{.letters = utilities_letters,
 
 const char* help_items[] = {COMMAND_TEXT, COMMAND_TEXT, COMMAND_TEXT,
                             COMMAND_TEXT, COMMAND_TEXT,
-                            COMMAND_TEXT, nullptr};
-signed char help_letters[] = {'c', 'd', 'h', 's', 'a', 'r'};
+                            COMMAND_TEXT, COMMAND_TEXT, nullptr};
+signed char help_letters[] = {'c', 'd', 'h', 's', 'a', 'r', 'g'};
 MenuRecord help_menu{.letters = help_letters, .items = help_items};
 
 // The bar: its texts add up to 79 columns; the row is blanked over all 80.

@@ -1,14 +1,17 @@
 #include "shell/learning_commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "learn/accuracy.h"
 #include "learn/farnsworth.h"
+#include "learn/history.h"
 #include "learn/koch.h"
 #include "learn/learning.h"
 #include "learn/learning_files.h"
 #include "learn/learning_tables.h"
+#include "learn/response_times.h"
 #include "learn/sessions.h"
 #include "learn/tone_frequency.h"
 #include "menus/again_buffer.h"
@@ -79,6 +82,19 @@ void start_training_session() { begin_session(MODE_LETTERS[current_mode_index()]
 void end_training_session(bool show) {
   SessionRecord ended;
   if (!end_session(session_speed(), ended)) return;
+  HistoryEntry entry;
+  entry.when = ended.when;
+  entry.mode = ended.mode;
+  entry.lesson = koch_lesson_in_force();
+  entry.wpm = ended.wpm;
+  // Spacing stretches what is sent; what is keyed goes at its own speed.
+  entry.effective_wpm =
+      current_mode_view().sending == Sending::WaitForAnswer ? std::min(effective_speed_in_force(), ended.wpm) : ended.wpm;
+  entry.judged = ended.judged;
+  entry.right = ended.right;
+  entry.characters = ended.characters;
+  entry.seconds = ended.seconds;
+  add_history(entry, ended.when);
   const bool saved = save_learning_counts();
   if (!show) return;
   {
@@ -165,6 +181,7 @@ MenuClose learning_command(const char* rest) {
   if (what == 'r' && (letter == 'y' || letter == 'n')) {
     if (letter == 'y') {
       reset_accuracy_counts();
+      reset_response_times();
       set_session_records({});
       begin_session(session_mode());
       set_koch_results({});
@@ -195,6 +212,7 @@ void learning_table_display(int kind, const char* topic) {
       print_learning_table(kind);
       continue;
     }
+    if (kind == TABLE_PROGRESS && progress_page_key(folded, TABLE_TITLE)) continue;
     if (asks_table_help(key)) {
       show_topic_help(topic);
       continue;

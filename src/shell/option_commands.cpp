@@ -277,6 +277,11 @@ MenuClose accuracy_table(const Command& c) {
   return c.done();
 }
 
+MenuClose progress_page(const Command& c) {
+  learning_table_display(TABLE_PROGRESS, std::string(c.row.help_topic).c_str());
+  return c.done();
+}
+
 MenuClose keying_report(const Command& c) {
   learning_table_display(TABLE_KEYING_REPORT, std::string(c.row.help_topic).c_str());
   return c.done();
@@ -349,6 +354,7 @@ constexpr CommandRow COMMANDS[] = {
      .trims = true},
     {.keyword = "ha", .menu_text = " Accuracy table ", .help_topic = "ha", .perform = accuracy_table},
     {.keyword = "hr", .menu_text = " keying Report ", .help_topic = "hr", .perform = keying_report},
+    {.keyword = "hg", .menu_text = " proGress ", .help_topic = "hg", .perform = progress_page},
     {.keyword = "so",
      .menu_text = " koch lesson Order ",
      .perform = koch_order_choice,

@@ -97,6 +97,7 @@ std::map<std::string, std::pair<std::string, char>> expected_leaves() {
   add("hs", "hs");
   add("ha", "ha");
   add("hr", "hr");
+  add("hg", "hg");
   for (const char* p : {"cnwy", "cnwn", "cnry", "cnrn", "cnci", "cncc"}) add(p, "cn");
   return e;
 }
@@ -152,7 +153,7 @@ TEST(MenuTree, PreparedSizesAndKinds) {
   const MenuRecord* help = submenu_of(bar, 11);
   ASSERT_NE(help, nullptr);
   EXPECT_EQ(help->width, 22);
-  EXPECT_EQ(help->height, 8);
+  EXPECT_EQ(help->height, 9);
   EXPECT_EQ(help->kind, MENU_CHOICES);
 
   const MenuRecord* configure = submenu_of(bar, 7);
