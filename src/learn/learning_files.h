@@ -26,6 +26,14 @@ char weighting_setting();
 void set_weighting_setting(char letter);
 // The code table in use, CODE_TABLE_ITU (a new user's) or CODE_TABLE_CLASSIC.
 void set_code_table_setting(char letter);
+// 'y' or 'n': code groups favour the characters answered slowest.
+char slow_weighting_setting();
+void set_slow_weighting_setting(char letter);
+// Practice copying counts a right answer later than this as missed (ms
+// after the character's end; 0: no limit).
+inline constexpr int LONGEST_TIME_LIMIT_MS = 10'000;
+int time_limit_setting();
+void set_time_limit_setting(int ms);
 // The learning settings differ from what was last loaded or saved.
 bool learning_settings_changed();
 void mark_learning_settings_changed();

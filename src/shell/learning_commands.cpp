@@ -104,6 +104,15 @@ void end_training_session(bool show) {
   if (!saved) report_counts_not_saved();
 }
 
+MenuClose time_limit_command() {
+  char title[64];
+  std::snprintf(title, sizeof title, " time limit in ms, 0 (none) to %d ", LONGEST_TIME_LIMIT_MS);
+  int ms = time_limit_setting();
+  if (!number_entry(0, LONGEST_TIME_LIMIT_MS, title, ms)) return MenuClose::stay;
+  set_time_limit_setting(ms);
+  return MenuClose::all;
+}
+
 MenuClose effective_speed_command() {
   const int letters = character_speed_in_use();
   const int lowest = lowest_effective_speed();
@@ -174,6 +183,10 @@ MenuClose learning_command(const char* rest) {
     set_weighting_setting(static_cast<char>(letter));
     return trimmed(MenuClose::one);
   }
+  if (what == 'l' && (letter == 'y' || letter == 'n')) {
+    set_slow_weighting_setting(static_cast<char>(letter));
+    return trimmed(MenuClose::one);
+  }
   if (what == 'c' && (letter == CODE_TABLE_ITU || letter == CODE_TABLE_CLASSIC)) {
     set_code_table_setting(static_cast<char>(letter));
     return trimmed(MenuClose::one);
@@ -194,6 +207,7 @@ MenuClose learning_command(const char* rest) {
 
 int learning_query(const char* rest) {
   if (rest[0] == 'w') return weighting_setting();
+  if (rest[0] == 'l') return slow_weighting_setting();
   if (rest[0] == 'r') return 'n';
   if (rest[0] == 'c') return code_table_choice();
   return 0;

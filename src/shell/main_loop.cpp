@@ -462,7 +462,10 @@ void typed_character(KeyCode key) {
     const int answer = is_typed_character(key) ? ch : key;
     // Keys without a character of their own are not answers.
     const bool a_character = (answer >= ' ' && answer < 127) || is_typed_character(key);
-    const bool passed = a_character && note_judgement(last_sent, answer);
+    // A right answer beyond the time limit counts as missed, and the
+    // exchange moves on: the learner knew it, only too slowly.
+    const bool too_slow = same_answer(last_sent, answer) && beyond_time_limit(answer_ms);
+    const bool passed = a_character && note_judgement(last_sent, too_slow ? TOO_SLOW_ANSWER : answer);
     if (a_character) note_response_time(last_sent, answer_ms);
     if (same_answer(last_sent, answer)) {
       copy_state = CopyState::Answered;

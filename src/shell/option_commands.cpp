@@ -346,6 +346,8 @@ constexpr CommandRow COMMANDS[] = {
      .perform = koch_lesson,
      .closes = all,
      .trims = true},
+    // Before "cn", which takes every other learning item by its letters.
+    {.keyword = "cnt", .menu_text = " time limit ", .perform = [](const Command&) { return time_limit_command(); }},
     {.keyword = "cn",
      .menu_text = " learNing ",
      .perform = learning_settings,

@@ -98,7 +98,8 @@ std::map<std::string, std::pair<std::string, char>> expected_leaves() {
   add("ha", "ha");
   add("hr", "hr");
   add("hg", "hg");
-  for (const char* p : {"cnwy", "cnwn", "cnry", "cnrn", "cnci", "cncc"}) add(p, "cn");
+  for (const char* p : {"cnwy", "cnwn", "cnry", "cnrn", "cnci", "cncc", "cnly", "cnln"}) add(p, "cn");
+  add("cnt", "cnt");
   return e;
 }
 
