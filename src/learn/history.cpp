@@ -19,6 +19,7 @@ constexpr std::int32_t LAST_DAY = 200'000;  // far in the 25th century
 constexpr std::uint32_t LONGEST_SESSION = 7 * 86'400;
 
 std::vector<HistoryEntry> entries;  // summaries, by day, then sessions
+CharacterWeeks weeks;
 std::size_t summary_count = 0;
 bool changed = false;
 
@@ -170,6 +171,28 @@ void format_day(std::int64_t day, char* out, std::size_t size) {
 
 const std::vector<HistoryEntry>& history_entries() { return entries; }
 
+std::int64_t monday_of(std::int64_t day) {
+  // 1 January 1970 was a Thursday: Monday's week starts three days on.
+  return day - (((day + 3) % 7) + 7) % 7;
+}
+
+void count_character_week(char c, bool right, std::int64_t now) {
+  CharacterWeek& w = weeks[monday_of(local_day(now))][c];
+  if (w.judged < static_cast<std::uint32_t>(MOST)) {
+    ++w.judged;
+    if (right) ++w.right;
+  }
+  while (weeks.size() > static_cast<std::size_t>(CHARACTER_WEEKS_KEPT)) weeks.erase(weeks.begin());
+  changed = true;
+}
+
+const CharacterWeeks& character_weeks() { return weeks; }
+
+void set_character_weeks(const CharacterWeeks& given) {
+  weeks = given;
+  while (weeks.size() > static_cast<std::size_t>(CHARACTER_WEEKS_KEPT)) weeks.erase(weeks.begin());
+}
+
 void add_history(const HistoryEntry& session, std::int64_t now) {
   HistoryEntry e = session;
   e.summary = false;
@@ -201,9 +224,10 @@ void set_history(const std::vector<HistoryEntry>& given) {
 }
 
 void clear_history() {
-  if (!entries.empty()) changed = true;
+  if (!entries.empty() || !weeks.empty()) changed = true;
   entries.clear();
   summary_count = 0;
+  weeks.clear();
 }
 
 bool history_changed() { return changed; }
@@ -223,6 +247,15 @@ void write_history(std::FILE* out) {
   for (const auto& [c, list] : times) {
     stream_printf(out, "%ld %ld ", static_cast<long>(static_cast<unsigned char>(c)), static_cast<long>(list.size()));
     for (std::uint32_t ms : list) stream_printf(out, " %ld", static_cast<long>(ms));
+    stream_printf(out, "\r\n");
+  }
+  stream_printf(out, "; each character per week: the Monday, how many characters, then character, tries, right\r\n");
+  stream_printf(out, "%ld\r\n", static_cast<long>(weeks.size()));
+  for (const auto& [monday, list] : weeks) {
+    stream_printf(out, "%ld %ld ", static_cast<long>(monday), static_cast<long>(list.size()));
+    for (const auto& [c, w] : list)
+      stream_printf(out, "  %ld %ld %ld", static_cast<long>(static_cast<unsigned char>(c)), static_cast<long>(w.judged),
+                    static_cast<long>(w.right));
     stream_printf(out, "\r\n");
   }
 }
@@ -246,9 +279,26 @@ bool read_history(std::FILE* in) {
     for (int k = 0; ok && k < n; ++k)
       list.push_back(static_cast<std::uint32_t>(read_number(ok, in, 0, static_cast<std::int32_t>(LONGEST_RESPONSE_MS))));
   }
+  CharacterWeeks read_weeks;
+  const int week_count = read_number(ok, in, 0, CHARACTER_WEEKS_KEPT);
+  for (int i = 0; ok && i < week_count; ++i) {
+    const std::int64_t monday = read_number(ok, in, 0, LAST_DAY);
+    const int n = read_number(ok, in, 1, 255);
+    if (monday != monday_of(monday) || read_weeks.count(monday) != 0) ok = false;
+    std::map<char, CharacterWeek>& list = read_weeks[monday];
+    for (int k = 0; ok && k < n; ++k) {
+      const char c = static_cast<char>(read_number(ok, in, 1, 255));
+      CharacterWeek w;
+      w.judged = static_cast<std::uint32_t>(read_number(ok, in, 1, MOST));
+      w.right = static_cast<std::uint32_t>(read_number(ok, in, 0, MOST));
+      if (w.right > w.judged || list.count(c) != 0) ok = false;
+      list[c] = w;
+    }
+  }
   if (!ok) return false;
   set_history(read);
   set_response_times(times);
+  set_character_weeks(read_weeks);
   return true;
 }
 

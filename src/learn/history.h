@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <vector>
 
 namespace kesmo {
@@ -19,6 +20,8 @@ namespace kesmo {
 inline constexpr int HISTORY_RECENT_DAYS = 92;
 inline constexpr std::size_t HISTORY_SESSIONS_MOST = 3000;
 inline constexpr std::size_t HISTORY_DAYS_MOST = 4000;
+// Each character's tries and right answers per week, the latest weeks kept.
+inline constexpr int CHARACTER_WEEKS_KEPT = 104;
 
 struct HistoryEntry {
   std::int64_t when = 0;  // a session: when it ended; a summary: noon of its day (local clock)
@@ -33,6 +36,21 @@ struct HistoryEntry {
   std::uint32_t seconds = 0;   // time spent
   std::uint32_t sessions = 1;  // how many sessions the entry holds
 };
+
+struct CharacterWeek {
+  std::uint32_t judged = 0;
+  std::uint32_t right = 0;
+};
+// By the week's Monday (a local day), then by character.
+using CharacterWeeks = std::map<std::int64_t, std::map<char, CharacterWeek>>;
+
+// One judged try at `c` at `now`; weeks beyond CHARACTER_WEEKS_KEPT before
+// the newest go.
+void count_character_week(char c, bool right, std::int64_t now);
+const CharacterWeeks& character_weeks();
+void set_character_weeks(const CharacterWeeks& weeks);
+// The Monday of a local day's week.
+std::int64_t monday_of(std::int64_t day);
 
 // The days since 1 January 1970 of the local date at `when`.
 std::int64_t local_day(std::int64_t when);

@@ -5,6 +5,7 @@
 #include "base/idle.h"
 #include "base/settings_changed.h"
 #include "learn/accuracy.h"
+#include "learn/history.h"
 #include "learn/koch.h"
 #include "learn/learning_files.h"
 #include "learn/response_times.h"
@@ -40,6 +41,7 @@ bool note_judgement(int expected, int given) {
       same_answer(expected, given) ? e : static_cast<char>(to_upper(static_cast<std::uint16_t>(given & 0xFF)));
   count_judgement(e, g);
   count_session_judgement(e, e == g);
+  count_character_week(e, e == g, session_clock_now());
   if (!note_koch_result(e == g)) return false;
   lesson_offer_pending = true;
   return true;

@@ -142,17 +142,22 @@ void draw_keying_report(const char* title) {
 }
 
 ProgressView progress_view = ProgressView::Days;
-constexpr const char* PROGRESS_KEYS = " D days  W weeks  L lessons  P prints";
+// The character charted, or 0 for the view of all.
+char progress_character = 0;
+bool asking_character = false;
+constexpr const char* PROGRESS_KEYS = " D days  W weeks  L lessons  C a character  P prints";
+constexpr const char* ASK_CHARACTER = " Which character? Press it (Esc: none)";
 
 std::int64_t today() { return local_day(session_clock_now()); }
 
 void draw_progress(const char* title) {
-  const std::vector<std::string> lines = progress_lines(progress_view, today());
+  const std::vector<std::string> lines = progress_character != 0 ? character_progress_lines(progress_character, today())
+                                                                  : progress_lines(progress_view, today());
   if (!open_learning_box(78, SCREEN_ROWS - 1, title)) return;
   for (std::size_t i = 0; i < lines.size(); ++i)
     write_line(static_cast<int>(i), i % 2 == 0 || lines[i].find(static_cast<char>(219)) == std::string::npos ? ITEM_LABEL : ITEM_EVEN_ROW,
                lines[i]);
-  write_line(SCREEN_ROWS - 4, ITEM_LABEL, PROGRESS_KEYS);
+  write_line(SCREEN_ROWS - 4, ITEM_LABEL, asking_character ? ASK_CHARACTER : PROGRESS_KEYS);
 }
 
 }  // namespace
@@ -168,9 +173,24 @@ void show_learning_table(int kind, const char* title) {
     draw_keying_report(title);
 }
 
-bool progress_page_key(int folded, const char* title) {
-  if (folded != 'd' && folded != 'w' && folded != 'l') return false;
-  progress_view = static_cast<ProgressView>(folded);
+bool progress_page_key(int key, const char* title) {
+  if (asking_character) {
+    // Any character the code table knows, or the space; Esc asks no more.
+    asking_character = false;
+    const int upper = key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key;
+    if (upper >= ' ' && upper < 127) progress_character = static_cast<char>(upper);
+    show_learning_table(TABLE_PROGRESS, title);
+    return true;
+  }
+  const int folded = key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key;
+  if (folded == 'c') {
+    asking_character = true;
+  } else if (folded == 'd' || folded == 'w' || folded == 'l') {
+    progress_view = static_cast<ProgressView>(folded);
+    progress_character = 0;
+  } else {
+    return false;
+  }
   show_learning_table(TABLE_PROGRESS, title);
   return true;
 }

@@ -29,9 +29,10 @@ inline constexpr int TABLE_PAGES = 6;
 // and leaves it on the screen until close_learning_table.
 void show_learning_table(int kind, const char* title);
 void close_learning_table();
-// A key of the progress page (folded to lower case) that picks its view:
-// true when it was one, and the page is drawn again with `title`.
-bool progress_page_key(int folded, const char* title);
+// A key on the progress page that picks its view (D, W, L, or C and then
+// a character): true when it was one, and the page is drawn again with
+// `title`. Call it first: after C it takes any key.
+bool progress_page_key(int key, const char* title);
 
 // The table as lines of text, the whole of it (the box shows the worst
 // characters that fit).

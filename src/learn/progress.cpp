@@ -22,12 +22,6 @@ constexpr int SPEED_ROWS = 6;
 constexpr int LABEL_WIDTH = 6;  // "100% " and the axis
 constexpr int SLOT = 2;         // a bar and a gap
 
-// 1 January 1970 was a Thursday: Monday's week starts three days on.
-std::int64_t monday_of(std::int64_t day) {
-  const std::int64_t shifted = day + 3;
-  return day - ((shifted % 7) + 7) % 7;
-}
-
 struct Sum {
   ProgressBar bar;
   std::uint64_t wpm_sum = 0, effective_sum = 0;
@@ -131,7 +125,50 @@ std::string time_text(std::uint64_t seconds) {
   return std::to_string(minutes / 60) + " h " + std::to_string(minutes % 60) + " min";
 }
 
+std::string shown_character(char c) {
+  if (c == ' ') return "the word space";
+  return std::string(1, c);
+}
+
 }  // namespace
+
+std::vector<std::string> character_progress_lines(char c, std::int64_t today) {
+  std::vector<ProgressBar> bars;
+  std::vector<std::string> labels;
+  const std::int64_t last = monday_of(today);
+  std::uint64_t judged = 0, right = 0;
+  std::uint32_t most = 0;
+  for (int i = PROGRESS_WEEKS - 1; i >= 0; --i) {
+    ProgressBar bar;
+    bar.key = last - static_cast<std::int64_t>(i) * 7;
+    const auto week = character_weeks().find(bar.key);
+    if (week != character_weeks().end()) {
+      const auto found = week->second.find(c);
+      if (found != week->second.end()) {
+        bar.judged = found->second.judged;
+        bar.right = found->second.right;
+        bar.sessions = bar.judged;  // what the tries chart counts
+      }
+    }
+    judged += bar.judged;
+    right += bar.right;
+    most = std::max(most, bar.judged);
+    bars.push_back(bar);
+    labels.push_back(day_label(bar.key));
+  }
+  std::vector<std::string> lines;
+  lines.push_back(" Accuracy of " + shown_character(c) + " per week, % of tries right");
+  chart(lines, bars, ACCURACY_ROWS, {"100%", "", "75%", "", "50%", "", "25%", ""}, accuracy_height, 100, false);
+  axis(lines, "0%", labels, 4, "week from");
+  const int top = std::max(3, static_cast<int>((most + 2) / 3 * 3));
+  lines.push_back(" Tries at " + shown_character(c) + " per week");
+  chart(lines, bars, SPEED_ROWS, {std::to_string(top), "", std::to_string(top * 2 / 3), "", std::to_string(top / 3), ""},
+        sessions_height, top, false);
+  axis(lines, "0", labels, 4, "week from");
+  lines.push_back(" " + shown_character(c) + ": " + std::to_string(judged) + " tries in these weeks, " +
+                  std::to_string(judged == 0 ? 0 : 100 * right / judged) + "% right");
+  return lines;
+}
 
 ProgressFigures progress_figures(ProgressView view, std::int64_t today) {
   ProgressFigures figures;

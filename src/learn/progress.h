@@ -40,4 +40,7 @@ ProgressFigures progress_figures(ProgressView view, std::int64_t today);
 // lessons view the attempts per lesson) and a line of totals.
 std::vector<std::string> progress_lines(ProgressView view, std::int64_t today);
 
+// One character's share right and tries per week, the last PROGRESS_WEEKS.
+std::vector<std::string> character_progress_lines(char c, std::int64_t today);
+
 }  // namespace kesmo

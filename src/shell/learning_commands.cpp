@@ -222,11 +222,11 @@ void learning_table_display(int kind, const char* topic) {
     }
     const KeyCode key = read_key();
     const KeyCode folded = key < 128 ? to_lower(key) : key;
+    if (kind == TABLE_PROGRESS && progress_page_key(key < 128 ? key : 0, TABLE_TITLE)) continue;
     if (folded == 'p') {
       print_learning_table(kind);
       continue;
     }
-    if (kind == TABLE_PROGRESS && progress_page_key(folded, TABLE_TITLE)) continue;
     if (asks_table_help(key)) {
       show_topic_help(topic);
       continue;

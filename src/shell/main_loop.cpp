@@ -591,12 +591,12 @@ void table_loop() {
     wait_for_key();
     const KeyCode key = read_key_raw();
     const int folded = fold_lower(key);
-    if (folded == ' ') {
+    if (shown_table == TABLE_PROGRESS && progress_page_key(key < 128 ? key : 0, TABLE_TITLE)) {
+    } else if (folded == ' ') {
       close_any_table();
       shown_table = (shown_table + 1) % TABLE_PAGES;
     } else if (folded == 'p' && shown_table >= TABLE_ACCURACY) {
       print_learning_table(shown_table);
-    } else if (shown_table == TABLE_PROGRESS && progress_page_key(folded, TABLE_TITLE)) {
     } else if (asks_table_help(key)) {
       show_topic_help(TABLE_TOPICS[shown_table]);
     } else if (key == KEY_ESC || key == KEY_ESCAPE_ALL || key == KEY_F10) {

@@ -121,6 +121,8 @@ TEST_F(History, WhatIsWrittenReadsBack) {
   count_response_time('K', 420);
   count_response_time('K', 380);
   count_response_time(',', 900);
+  count_character_week('K', true, noon(0));
+  count_character_week('K', false, noon(-1));  // a Sunday: the week before
   const std::string text = written();
   to_start();
   ASSERT_TRUE(read(text)) << text;
@@ -135,7 +137,15 @@ TEST_F(History, WhatIsWrittenReadsBack) {
   EXPECT_EQ(h[1].seconds, 300u);
   EXPECT_EQ(response_figures('K').median_ms, 400u);
   EXPECT_EQ(response_figures(',').answers, 1u);
+  ASSERT_EQ(character_weeks().size(), 2u);
+  EXPECT_EQ(character_weeks().rbegin()->first, local_day(noon(0)));  // 4 January, a Monday
+  EXPECT_EQ(character_weeks().rbegin()->second.at('K').right, 1u);
+  EXPECT_EQ(character_weeks().begin()->second.at('K').right, 0u);
   EXPECT_EQ(written(), text);
+  // Only the latest weeks are kept.
+  for (int w = 0; w < CHARACTER_WEEKS_KEPT + 3; ++w) count_character_week('E', true, noon(7 * w));
+  EXPECT_EQ(character_weeks().size(), static_cast<std::size_t>(CHARACTER_WEEKS_KEPT));
+  EXPECT_EQ(character_weeks().begin()->first, local_day(noon(21)));
 }
 
 TEST_F(History, ADamagedFileIsRefusedAndNothingOfItApplied) {
@@ -158,6 +168,7 @@ TEST_F(History, ADamagedFileIsRefusedAndNothingOfItApplied) {
       replaced(line, " 112 0 18 13 0 0 0 300 0"),         // a session that judged nothing
       replaced(line, " 112 0 1800 13 10 8 8 300 0"),      // no such speed
       replaced("\r\n75 1 ", "\r\n75 33 "),                // more times than kept
+      replaced("\r\n0\r\n\x1a", "\r\n1\r\n20823 1  75 2 1\r\n\x1a"),  // a week from a Tuesday
       text.substr(0, text.size() - 12),                   // cut short
       "",
   };
