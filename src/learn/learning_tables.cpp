@@ -4,13 +4,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "learn/accuracy.h"
 #include "learn/history.h"
 #include "learn/keying_report.h"
 #include "learn/progress.h"
 #include "learn/response_times.h"
+#include "learn/stats_export.h"
 #include "learn/sessions.h"
+#include "menus/dialogs.h"
 #include "menus/menu_system.h"
 #include "menus/popups.h"
 #include "print/print_output.h"
@@ -145,10 +148,32 @@ ProgressView progress_view = ProgressView::Days;
 // The character charted, or 0 for the view of all.
 char progress_character = 0;
 bool asking_character = false;
-constexpr const char* PROGRESS_KEYS = " D days  W weeks  L lessons  C a character  P prints";
+constexpr const char* PROGRESS_KEYS = " D days  W weeks  L lessons  C a character  P prints  S saves SVG";
+std::int64_t today() { return local_day(session_clock_now()); }
+
+constexpr std::size_t SVG_NAME_LENGTH = 64;
+char svg_name[SVG_NAME_LENGTH + 1] = "PROGRESS.SVG";
+
+// Asks for a file name and writes the charts shown there as SVG; a file
+// already there is left as it is (the name is asked again next time).
+void save_progress_svg() {
+  if (input_dialog(-1, -1, 40, " SVG file to write the charts to ", svg_name, SVG_NAME_LENGTH, CHARS_ALL) != KEY_ENTER)
+    return;
+  const std::string name = svg_name;
+  if (name.find_first_not_of(' ') == std::string::npos) return;
+  std::error_code code;
+  if (std::filesystem::exists(name, code)) {
+    press_esc_popup_text(name + " is there already: not written over");
+    return;
+  }
+  std::string error;
+  if (write_whole_file(name, progress_svg(progress_view, progress_character, today()), error))
+    press_esc_popup_text("Charts saved as " + name);
+  else
+    press_esc_popup_text(error.substr(0, POPUP_TEXT_LIMIT));
+}
 constexpr const char* ASK_CHARACTER = " Which character? Press it (Esc: none)";
 
-std::int64_t today() { return local_day(session_clock_now()); }
 
 void draw_progress(const char* title) {
   const std::vector<std::string> lines = progress_character != 0 ? character_progress_lines(progress_character, today())
@@ -183,6 +208,10 @@ bool progress_page_key(int key, const char* title) {
     return true;
   }
   const int folded = key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key;
+  if (folded == 's') {
+    save_progress_svg();
+    return true;
+  }
   if (folded == 'c') {
     asking_character = true;
   } else if (folded == 'd' || folded == 'w' || folded == 'l') {

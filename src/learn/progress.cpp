@@ -5,6 +5,7 @@
 #include <map>
 
 #include "learn/history.h"
+#include "platform/cp437.h"
 
 namespace kesmo {
 namespace {
@@ -168,6 +169,136 @@ std::vector<std::string> character_progress_lines(char c, std::int64_t today) {
   lines.push_back(" " + shown_character(c) + ": " + std::to_string(judged) + " tries in these weeks, " +
                   std::to_string(judged == 0 ? 0 : 100 * right / judged) + "% right");
   return lines;
+}
+
+namespace {
+
+struct Series {
+  std::string title;
+  int top = 100;
+  std::vector<int> values;         // per bar; -1: no bar
+  std::vector<int> lower;          // a darker part from 0 (the effective speed), or empty
+  std::vector<std::string> scale;  // labels from the top down
+};
+
+std::string xml_text(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
+    else if (c == '&') out += "&amp;";
+    else if (c == '"') out += "&quot;";
+    else if (c >= 0x80) out += platform::cp437_to_utf8(c);
+    else if (c >= 0x20) out += static_cast<char>(c);
+  }
+  return out;
+}
+
+constexpr int SVG_LEFT = 60, SVG_HEIGHT = 160, SVG_SLOT = 22;
+
+void svg_chart(std::string& svg, const Series& s, const std::vector<std::string>& labels, int every, const char* unit,
+               int top_y) {
+  const int n = static_cast<int>(s.values.size());
+  const int right = SVG_LEFT + n * SVG_SLOT;
+  const int base = top_y + SVG_HEIGHT;
+  char buf[512];
+  std::snprintf(buf, sizeof buf, "<text x=\"10\" y=\"%d\" font-size=\"15\" font-weight=\"bold\">%s</text>\n",
+                top_y - 14, xml_text(s.title).c_str());
+  svg += buf;
+  for (std::size_t k = 0; k < s.scale.size(); ++k) {
+    const int y = top_y + static_cast<int>(k) * SVG_HEIGHT / static_cast<int>(s.scale.size());
+    std::snprintf(buf, sizeof buf,
+                  "<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"#ccc\"/>"
+                  "<text x=\"%d\" y=\"%d\" text-anchor=\"end\" font-size=\"12\">%s</text>\n",
+                  SVG_LEFT, y, right, y, SVG_LEFT - 6, y + 4, xml_text(s.scale[k]).c_str());
+    svg += buf;
+  }
+  for (int i = 0; i < n; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    const int x = SVG_LEFT + i * SVG_SLOT + 3;
+    const int middle = x + (SVG_SLOT - 6) / 2;
+    if (s.values[at] >= 0) {
+      const int h = std::min(SVG_HEIGHT, s.values[at] * SVG_HEIGHT / std::max(1, s.top));
+      std::snprintf(buf, sizeof buf, "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"%s\"/>\n", x, base - h,
+                    SVG_SLOT - 6, h, s.lower.empty() ? "#1f5fa8" : "#9dbbe0");
+      svg += buf;
+      if (!s.lower.empty()) {
+        const int low = std::min(h, s.lower[at] * SVG_HEIGHT / std::max(1, s.top));
+        std::snprintf(buf, sizeof buf, "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"#1f5fa8\"/>\n", x,
+                      base - low, SVG_SLOT - 6, low);
+        svg += buf;
+      }
+    }
+    if ((n - 1 - i) % every == 0) {
+      std::snprintf(buf, sizeof buf,
+                    "<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"#000\"/>"
+                    "<text x=\"%d\" y=\"%d\" text-anchor=\"middle\" font-size=\"12\">%s</text>\n",
+                    middle, base, middle, base + 5, middle, base + 18, xml_text(labels[at]).c_str());
+      svg += buf;
+    }
+  }
+  std::snprintf(buf, sizeof buf,
+                "<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"#000\"/>"
+                "<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"#000\"/>"
+                "<text x=\"%d\" y=\"%d\" text-anchor=\"end\" font-size=\"12\">0</text>"
+                "<text x=\"%d\" y=\"%d\" font-size=\"12\">%s</text>\n",
+                SVG_LEFT, base, right, base, SVG_LEFT, top_y, SVG_LEFT, base, SVG_LEFT - 6, base + 4, right + 6,
+                base + 4, unit);
+  svg += buf;
+}
+
+}  // namespace
+
+std::string progress_svg(ProgressView view, char c, std::int64_t today) {
+  Series first, second;
+  std::vector<std::string> labels;
+  int every = 4;
+  const char* unit = "week from";
+  first.scale = {"100%", "75%", "50%", "25%"};
+  int most = 0;
+  if (c != 0) {
+    const std::int64_t last = monday_of(today);
+    for (int i = PROGRESS_WEEKS - 1; i >= 0; --i) {
+      const std::int64_t key = last - static_cast<std::int64_t>(i) * 7;
+      CharacterWeek w;
+      const auto week = character_weeks().find(key);
+      if (week != character_weeks().end() && week->second.count(c) != 0) w = week->second.at(c);
+      const bool any = w.judged != 0;
+      first.values.push_back(any ? static_cast<int>(100u * static_cast<std::uint64_t>(w.right) / w.judged) : -1);
+      second.values.push_back(any ? static_cast<int>(std::min<std::uint32_t>(w.judged, 1'000'000)) : -1);
+      most = std::max(most, second.values.back());
+      labels.push_back(day_label(key));
+    }
+    first.title = "Accuracy of " + shown_character(c) + " per week, % of tries right";
+    second.title = "Tries at " + shown_character(c) + " per week";
+    second.top = std::max(3, (most + 2) / 3 * 3);
+  } else {
+    const ProgressFigures figures = progress_figures(view, today);
+    const char* per = view == ProgressView::Days ? "day" : view == ProgressView::Weeks ? "week" : "Koch lesson";
+    every = view == ProgressView::Days ? 7 : view == ProgressView::Weeks ? 4 : 5;
+    unit = view == ProgressView::Days ? "day" : view == ProgressView::Weeks ? "week from" : "lesson";
+    const bool lessons = view == ProgressView::Lessons;
+    for (const ProgressBar& b : figures.bars) {
+      const bool any = b.sessions != 0;
+      first.values.push_back(any ? percent_of(b) : -1);
+      second.values.push_back(!any ? -1 : lessons ? static_cast<int>(b.sessions) : b.wpm);
+      if (!lessons) second.lower.push_back(b.effective_wpm);
+      most = std::max(most, second.values.back());
+      labels.push_back(lessons ? std::to_string(b.key) : day_label(b.key));
+    }
+    first.title = std::string("Accuracy per ") + per + ", % of tries right";
+    second.title = lessons ? std::string("Attempts per Koch lesson, sessions")
+                           : std::string("Speed per ") + per + ", wpm (dark: effective, light: characters)";
+    second.top = lessons ? std::max(3, (most + 2) / 3 * 3) : std::max(6, (most + 5) / 6 * 6);
+  }
+  second.scale = {std::to_string(second.top), std::to_string(second.top * 2 / 3), std::to_string(second.top / 3)};
+  const int width = SVG_LEFT + static_cast<int>(first.values.size()) * SVG_SLOT + 90;
+  std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+                    std::to_string(width) + "\" height=\"500\" font-family=\"sans-serif\">\n" +
+                    "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
+  svg_chart(svg, first, labels, every, unit, 40);
+  svg_chart(svg, second, labels, every, unit, 290);
+  return svg + "</svg>\n";
 }
 
 ProgressFigures progress_figures(ProgressView view, std::int64_t today) {

@@ -43,4 +43,10 @@ std::vector<std::string> progress_lines(ProgressView view, std::int64_t today);
 // One character's share right and tries per week, the last PROGRESS_WEEKS.
 std::vector<std::string> character_progress_lines(char c, std::int64_t today);
 
+// The same charts as an SVG picture (character 0: the view of all).
+std::string progress_svg(ProgressView view, char c, std::int64_t today);
+
+// The same charts as an SVG picture (character 0: the view of all).
+std::string progress_svg(ProgressView view, char c, std::int64_t today);
+
 }  // namespace kesmo

@@ -94,9 +94,13 @@ bool export_stats(const std::string& folder, const std::string& csv_path, std::s
   };
   if (!read_file(in_folder(COUNTS_FILE), read_counts, error)) return false;
   if (!read_file(in_folder(HISTORY_FILE), read_history, error)) return false;
-  // A work file beside the target, the user's alone, renamed into place
-  // once whole: a reader never sees half a file, and nothing is written
-  // through a name someone else planted.
+  std::string text;
+  for (const std::string& row : stats_csv_rows()) text += row + "\r\n";
+  return write_whole_file(csv_path, text, error);
+}
+
+bool write_whole_file(const std::string& path, const std::string& content, std::string& error) {
+  const std::string& csv_path = path;
   const std::filesystem::path target(csv_path);
   const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
   std::string work = (dir / ".kesmo-export-XXXXXX").string();
@@ -105,16 +109,16 @@ bool export_stats(const std::string& folder, const std::string& csv_path, std::s
     error = "cannot write in " + dir.string() + ": " + std::strerror(errno);
     return false;
   }
-  // As any new file of the user's: mkstemp made it theirs alone.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
   std::FILE* out = fdopen(fd, "wb");
   bool ok = out != nullptr;
   if (ok) {
-    for (const std::string& row : stats_csv_rows()) ok = ok && std::fprintf(out, "%s\r\n", row.c_str()) >= 0;
+    ok = std::fwrite(content.data(), 1, content.size(), out) == content.size();
     ok = std::fflush(out) == 0 && ok;
     ok = fsync(fileno(out)) == 0 && ok;
+    // Whole: now as any new file of the user's (mkstemp made it theirs alone).
+    const mode_t mask = umask(0);
+    umask(mask);
+    ok = fchmod(fileno(out), 0666 & ~mask) == 0 && ok;
     ok = std::fclose(out) == 0 && ok;
   } else {
     close(fd);

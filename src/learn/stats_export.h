@@ -23,4 +23,9 @@ std::vector<std::string> stats_csv_rows();
 // written.
 bool export_stats(const std::string& folder, const std::string& csv_path, std::string& error);
 
+// Writes `content` to `path` through a work file beside it (the user's
+// alone until it is whole), renamed into place: a reader never sees half a
+// file. False with `error` (one line) when it could not be written.
+bool write_whole_file(const std::string& path, const std::string& content, std::string& error);
+
 }  // namespace kesmo

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # kesmo --export-stats where a user types it: the month of sessions the
-# learn_progress_month scenario makes on the simulated machine, exported
+# learn_progress_month scenario makes on the simulated machine (and the
+# SVG its progress page saved, read as XML), exported
 # from the data folder with no display and no terminal, loads in Python's
 # csv module with the figures the scenario made. A damaged history is
 # refused in one line, with status 1, and no file written; a missing data
@@ -29,6 +30,20 @@ mkdir -p "$work/sim" "$work/home/.local/share/kesmo"
 cp -r "$scenarios/learn_progress_month.dir/." "$work/sim/"
 (cd "$work/sim" && "$sim" "$scenarios/learn_progress_month.kss" >/dev/null) || fail "the scenario did not run"
 cp "$work/sim/HISTORY.DAT" "$work/sim/COUNTS.DAT" "$work/home/.local/share/kesmo/"
+
+# The progress page's S wrote the charts of E it showed as SVG.
+python3 - "$work/sim/PROGRESS.SVG" <<'PY' || fail "PROGRESS.SVG is not the charts of E"
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+ns = "{http://www.w3.org/2000/svg}"
+texts = [t.text for t in root.iter(ns + "text")]
+for want in ("Accuracy of E per week, % of tries right", "Tries at E per week", "100%", "week from", "01-04"):
+    if want not in texts:
+        print("missing", want, texts); sys.exit(1)
+bars = [r for r in root.iter(ns + "rect") if r.get("fill") == "#1f5fa8"]
+if len(bars) != 12:  # six weeks with tries, in each of the two charts
+    print(len(bars), "bars"); sys.exit(1)
+PY
 
 run --export-stats "$work/month.csv"
 [ "$rc" = 0 ] || fail "export: status $rc: $(cat "$work/err")"
