@@ -256,5 +256,22 @@ TEST_F(History, CsvFieldsAreQuotedWhereTheyMustBe) {
   EXPECT_EQ(rows[2], "character,,,,,,,,2,1,,,\",\",640,0,1,read as . once");
 }
 
+TEST_F(History, TheSvgHoldsTheChartsWithItsTextEscaped) {
+  count_character_week('&', true, noon(0));
+  count_character_week('&', false, noon(0));
+  const std::string svg = progress_svg(ProgressView::Days, '&', local_day(noon(0)));
+  EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ", 0), 0u);
+  EXPECT_NE(svg.find(">Accuracy of &amp; per week, % of tries right</text>"), std::string::npos);
+  EXPECT_EQ(svg.find("of & "), std::string::npos);
+  EXPECT_NE(svg.find(">week from</text>"), std::string::npos);
+  EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+  // 50% right: half the chart's 160 pixels, in the last week's slot.
+  EXPECT_NE(svg.find("<rect x=\"613\" y=\"120\" width=\"16\" height=\"80\" fill=\"#1f5fa8\"/>"), std::string::npos) << svg;
+  add_history(session(noon(0), 10, 9, 18), noon(0));
+  const std::string days = progress_svg(ProgressView::Days, 0, local_day(noon(0)));
+  EXPECT_NE(days.find(">Speed per day, wpm (dark: effective, light: characters)</text>"), std::string::npos);
+  EXPECT_NE(days.find(">01-04</text>"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kesmo
