@@ -127,7 +127,7 @@ start ro "$readonly_home" "$as_user"
 kill -TERM "$(cat "$work/ro/pid")"
 code=$(ended ro)
 [ "$code" = 1 ] || fail "read-only: exit status $code, expected 1"
-for file in KESMO.CFG LEARNING.CFG COUNTS.DAT; do
+for file in KESMO.CFG LEARNING.CFG COUNTS.DAT HISTORY.DAT; do
   grep -q "kesmo: Could not save .*$file: Permission denied" "$work/ro/err" ||
     fail "read-only: nothing on stderr for $file: $(cat "$work/ro/err")"
 done
