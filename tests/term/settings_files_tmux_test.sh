@@ -71,7 +71,7 @@ home=$work/first/home
 for folder in .config/kesmo .local .local/share .local/share/kesmo; do
   [ "$(mode_of "$home/$folder")" = 700 ] || fail "first: $folder is $(mode_of "$home/$folder"), not 700"
 done
-for file in .config/kesmo/KESMO.CFG .config/kesmo/LEARNING.CFG .local/share/kesmo/COUNTS.DAT; do
+for file in .config/kesmo/KESMO.CFG .config/kesmo/LEARNING.CFG .local/share/kesmo/COUNTS.DAT .local/share/kesmo/HISTORY.DAT; do
   [ "$(mode_of "$home/$file")" = 600 ] || fail "first: $file is $(mode_of "$home/$file"), not 600"
 done
 t kill-session -t first
