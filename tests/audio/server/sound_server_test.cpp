@@ -630,7 +630,9 @@ void play_marks_given_ahead(SoundServer::Kind kind) {
     EXPECT_NEAR(heard_ms[i], lengths_ms[i], tolerance) << "mark " << i;
   }
   const auto [low, high] = std::minmax_element(latency_ms.begin(), latency_ms.end());
-  EXPECT_LE(*high - *low, 1.0) << "latency from " << *low << " to " << *high << " ms";
+  std::string each;
+  for (double l : latency_ms) each += " " + std::to_string(l).substr(0, 5);
+  EXPECT_LE(*high - *low, 1.0) << "latency from " << *low << " to " << *high << " ms:" << each;
 }
 
 // Sending from the moment the speaker opens, as Kesmo does when it starts
