@@ -67,22 +67,29 @@ wait "${busy[@]}" 2>/dev/null
 
 # Tone latency where users are: marks keyed into the speaker, played through
 # a private sound server (bench_sound_server), from stamp to the sink.
-SERVER_TARGET="at most 30 ms incl. the server, marks within 0.5 ms"
+# Keys GAP ms apart, each MARK ms long (80 unless given).
 server_row() {
-  local server=$1 driver=$2 gap=$3 marks=$4 out
+  local server=$1 driver=$2 gap=$3 marks=$4 mark=${5:-80} out
   local what="tone latency through $server ($driver), keys $gap ms apart"
+  # Kesmo's own stream (libpulse) within 10 ms; SDL's drivers keep buffers
+  # of their own.
+  local target="at most 30 ms incl. the server, marks within 0.5 ms"
+  [ "$driver" = pulseaudio ] && target="at most 10 ms incl. the server, marks within 0.5 ms"
   if [ ! -x "$BENCH_BIN/bench_sound_server" ]; then
-    unmeasured "$what" "bench_sound_server was not built" "$SERVER_TARGET"
+    unmeasured "$what" "bench_sound_server was not built" "$target"
     return
   fi
-  if out=$("$BENCH_BIN/bench_sound_server" "$server" "$driver" "$gap" "$marks" 2>"$BENCH_TMP/server.err"); then
+  if out=$("$BENCH_BIN/bench_sound_server" "$server" "$driver" "$gap" "$marks" "$mark" 2>"$BENCH_TMP/server.err"); then
     echo "$out"
   else
-    unmeasured "$what" "$(tail -n 1 "$BENCH_TMP/server.err")" "$SERVER_TARGET"
+    unmeasured "$what" "$(tail -n 1 "$BENCH_TMP/server.err")" "$target"
   fi
 }
 server_row pulseaudio pulseaudio 350 40
 server_row pulseaudio pulseaudio 1500 8
+# Continuous keying: dits of 60 ms with gaps as long, for 10 s.
+server_row pulseaudio pulseaudio 120 80 60
 server_row pipewire pulseaudio 350 40
+server_row pipewire pulseaudio 120 80 60
 server_row pulseaudio alsa 350 40
 exit 0

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 
 namespace kesmo::bench {
@@ -117,6 +118,15 @@ bool SoundServer::start(Kind kind) {
                               "module-native-protocol-unix"},
                              environment(), -1, log));
   } else {
+    // A desktop's server: PipeWire in a virtual machine (as the benchmark
+    // often runs in) keeps a graph period of 21 ms at least, which no
+    // client can shorten; a desktop's lets a stream ask for 5 ms.
+    for (const auto& [name, section] :
+         {std::pair<std::string, std::string>{"pipewire", "context.properties"}, {"pipewire-pulse", "pulse.properties"}}) {
+      const std::string folder = dir_ + "/home/.config/pipewire/" + name + ".conf.d";
+      std::filesystem::create_directories(folder);
+      std::ofstream(folder + "/desktop.conf") << section << " = { vm.overrides = { } }\n";
+    }
     // WirePlumber, which links the graph, wants a session bus of its own.
     daemons_.push_back(spawn({"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + dir_ + "/run/bus"},
                              environment(), -1, log));

@@ -10,6 +10,7 @@
 // The latency is from a mark's stamp to the server's null sink taking it
 // (the sink hands a block to its monitor as it takes it, a millisecond or
 // two before a sound card would play it).
+#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +35,38 @@ struct Sent {
   std::int64_t off_ns;
 };
 
+// The CPU time (ns) and times put on a core of this process's threads so
+// far, less those of `others` (this program's own: the keying and the
+// recording's reader): what the speaker's threads cost.
+struct Usage {
+  double cpu_ns = 0;
+  double runs = 0;
+};
+std::vector<std::string> thread_ids() {
+  std::vector<std::string> ids;
+  if (DIR* dir = opendir("/proc/self/task")) {
+    while (const dirent* e = readdir(dir))
+      if (e->d_name[0] != '.') ids.emplace_back(e->d_name);
+    closedir(dir);
+  }
+  return ids;
+}
+Usage usage_now(const std::vector<std::string>& others) {
+  Usage u;
+  for (const std::string& id : thread_ids()) {
+    if (std::find(others.begin(), others.end(), id) != others.end()) continue;
+    if (FILE* f = std::fopen(("/proc/self/task/" + id + "/schedstat").c_str(), "r")) {
+      double run = 0, wait = 0, runs = 0;
+      if (std::fscanf(f, "%lf %lf %lf", &run, &wait, &runs) == 3) {
+        u.cpu_ns += run;
+        u.runs += runs;
+      }
+      std::fclose(f);
+    }
+  }
+  return u;
+}
+
 void sleep_until_ns(std::int64_t t) {
   const std::int64_t now = static_cast<std::int64_t>(platform::monotonic_ns());
   if (t > now) std::this_thread::sleep_for(std::chrono::nanoseconds(t - now));
@@ -51,6 +84,7 @@ int run(const std::string& server_name, const std::string& driver, double gap_ms
     std::fprintf(stderr, "bench_sound_server: %s\n", server.why().c_str());
     return 3;
   }
+  const std::vector<std::string> own_threads = thread_ids();
   setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
   if (driver == "alsa") setenv("AUDIODEV", "pulse", 1);
   audio::AudioSpeaker speaker;
@@ -62,6 +96,8 @@ int run(const std::string& server_name, const std::string& driver, double gap_ms
   std::vector<Sent> sent;
   const auto ms = [](double m) { return static_cast<std::int64_t>(m * 1e6); };
   std::int64_t next = static_cast<std::int64_t>(platform::monotonic_ns()) + ms(100);
+  const std::int64_t keyed_from = next;
+  const Usage before = usage_now(own_threads);
   for (int i = 0; i < count; ++i) {
     sleep_until_ns(next);
     Sent s{};
@@ -73,6 +109,10 @@ int run(const std::string& server_name, const std::string& driver, double gap_ms
     sent.push_back(s);
     next = s.on_ns + ms(gap_ms);
   }
+  const Usage after = usage_now(own_threads);
+  const double keyed_ns = static_cast<double>(static_cast<std::int64_t>(platform::monotonic_ns()) - keyed_from);
+  const double cpu_percent = 100 * (after.cpu_ns - before.cpu_ns) / keyed_ns;
+  const double wakeups = (after.runs - before.runs) * 1e9 / keyed_ns;
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   speaker.close();
   server.stop_recording();
@@ -105,19 +145,24 @@ int run(const std::string& server_name, const std::string& driver, double gap_ms
   if (verbose) std::fprintf(stderr, "the server played %.2f samples a second\n", server.measured_rate());
   const std::string through = std::string(server_name == "pipewire" ? "PipeWire" : "PulseAudio") +
                               (driver == "pulseaudio" ? " (libpulse)" : " (SDL's " + driver + ")");
+  // Kesmo's own stream is held to a sidetone that feels instant; SDL's
+  // drivers keep buffers of their own.
+  const double limit = driver == "pulseaudio" ? 10 : 30;
   if (latencies.empty()) {
-    std::printf("tone latency through %s, keys %.2f s apart\tno tone in the recording\tat most 30 ms\tmissed\n",
-                through.c_str(), gap_ms / 1000);
+    std::printf("tone latency through %s, keys %.2f s apart\tno tone in the recording\tat most %.0f ms\tmissed\n",
+                through.c_str(), gap_ms / 1000, limit);
     return 1;
   }
   const double lo = *std::min_element(latencies.begin(), latencies.end());
   const double hi = *std::max_element(latencies.begin(), latencies.end());
   const double worst_length = *std::max_element(length_errors.begin(), length_errors.end());
-  const bool met = hi <= 30 && missing == 0 && worst_length <= 0.5;
+  const bool met = hi <= limit && missing == 0 && worst_length <= 0.5;
   std::printf("tone latency through %s, keys %.2f s apart: %zu marks\t%.1f to %.1f ms; mark length off by at "
-              "most %.3f ms%s\tat most 30 ms incl. the server, marks within 0.5 ms\t%s\n",
+              "most %.3f ms%s; CPU %.2f%% of one core, %.0f wake-ups/s\tat most %.0f ms incl. the server, marks "
+              "within 0.5 ms\t%s\n",
               through.c_str(), gap_ms / 1000, latencies.size(), lo, hi, worst_length,
-              missing ? (", " + std::to_string(missing) + " not heard").c_str() : "", met ? "met" : "missed");
+              missing ? (", " + std::to_string(missing) + " not heard").c_str() : "", cpu_percent, wakeups, limit,
+              met ? "met" : "missed");
   return 0;
 }
 

@@ -24,10 +24,11 @@ namespace {
 
 // How late the main loop may give a change and still have it heard at its
 // stamp plus the latency, where timing info says when samples are heard: a
-// wake-up of a busy machine comes a few milliseconds late.
-constexpr double TIMED_LATENESS_SECONDS = 0.005;
+// key's edge is given within a fraction of a millisecond of its stamp, and
+// every millisecond here is one more before its sidetone.
+constexpr double TIMED_LATENESS_SECONDS = 0.001;
 // Room for the output's thread's own lateness.
-constexpr double MARGIN_SECONDS = 0.001;
+constexpr double MARGIN_SECONDS = 0.0005;
 
 // Standard error points at /dev/null for the guard's lifetime: ALSA, JACK
 // and PulseAudio print their complaints there while drivers are tried.
@@ -112,10 +113,10 @@ bool AudioSpeaker::start(AudioOutput& output) {
     corker_.reset();
     return false;
   }
-  // The first sounds (a window's tweet) are placed by timing info when it
-  // comes at once, as it does.
-  if (output.has_timing_info())
-    for (int i = 0; i < 100 && !timing_known_.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  // The first timing info is not waited for (a server's comes after its
+  // sink has played a block or two, 50 ms or more): the first screen would
+  // wait with it. Sounds until then are placed by the guess from what the
+  // server keeps buffered, whole, as after a late start.
   opened_ = true;
   // A cork the fill asked for meanwhile is taken as the corker starts.
   if (corker_) corker_->start();

@@ -24,11 +24,20 @@ class PulsePlayback final : public AudioOutput {
  public:
   // The target length (tlength, the sink's latency included) and the
   // minimum request (minreq): what is left when the server asks is the room
-  // for a late wake-up of the stream's thread.
-  static constexpr double TLENGTH_SECONDS = 0.015;
-  static constexpr double MINREQ_SECONDS = 0.004;
-  // PipeWire's pulse interface keeps a graph period of its own on top.
+  // for a late wake-up of the stream's thread. Short enough for a key's
+  // sidetone within 10 ms of the key at the sink, and so the server asks
+  // every 2 ms while the stream plays. The server gives its sink half of
+  // what is over two requests: with nothing over, the sink runs at its
+  // shortest and its sound drifted from its timing info by 1 ms a second.
+  static constexpr double TLENGTH_SECONDS = 0.007;
+  static constexpr double MINREQ_SECONDS = 0.0025;
+  // PipeWire's pulse interface keeps at least three of its minimum
+  // requests (256 samples at 48 kHz by default, 16 ms) whatever the stream
+  // asks, and its timing info says a sample is heard sooner than its graph
+  // plays it: what it has written ahead of the sample it says is heard is
+  // about PIPEWIRE_AHEAD_SECONDS (measured on its null sink).
   static constexpr double PIPEWIRE_TLENGTH_SECONDS = 0.010;
+  static constexpr double PIPEWIRE_AHEAD_SECONDS = 0.0145;
   // The longer buffer. The server splits the target length between its sink
   // and the stream's queue and asks once a minimum request is missing: a
   // request just over a quarter of it has the server ask every second sink
@@ -55,7 +64,9 @@ class PulsePlayback final : public AudioOutput {
   const std::string& driver() const override { return driver_; }
   int sample_rate() const override { return rate_; }
   bool has_timing_info() const override { return true; }
-  double buffered_seconds() const override { return tlength_seconds_; }
+  double buffered_seconds() const override {
+    return pipewire_ ? PIPEWIRE_AHEAD_SECONDS : tlength_seconds_;
+  }
   // PipeWire's pulse interface asks for samples again only at a graph cycle
   // after an uncork, with no timing info before: the first tone would come
   // late.

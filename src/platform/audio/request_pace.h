@@ -1,7 +1,7 @@
 // How often a sound server should ask the stream for samples.
 //
 // A server asks at a pace set by the buffer it keeps: the short buffer that
-// puts a key's sidetone 21 ms behind the key has it ask about 140 times a
+// puts a key's sidetone 9 ms behind the key has it ask 500 times a
 // second, each a wake-up, however far ahead the samples are written. While
 // every change comes well ahead of its place (a sender hands its elements
 // over 50-100 ms ahead), a longer buffer places them just as exactly and

@@ -538,6 +538,100 @@ INSTANTIATE_TEST_SUITE_P(Servers, SpeakerRest,
                          ::testing::Values(SoundServer::Kind::PulseAudio, SoundServer::Kind::PipeWire),
                          server_name);
 
+// The speaker in this process keyed live, as a key keys it: each edge given
+// at its time. Every mark comes whole and as late after its key as the
+// speaker says (its latency(), from stamp to the sound; the null sink takes
+// a block a little before it is heard), at keys 0.35 s apart and while
+// keying on without a rest (dits of 60 ms with gaps as long); the first
+// mark is keyed the moment the speaker opens, before the server has said
+// when anything is heard, and is heard too.
+struct Keying {
+  const char* name;
+  SoundServer::Kind server;
+  double mark_ms;
+  double apart_ms;
+  int marks;
+};
+
+void PrintTo(const Keying& k, std::ostream* os) { *os << k.name; }
+
+class SpeakerKeyed : public ::testing::TestWithParam<Keying> {};
+
+void play_keyed(const Keying& k) {
+  SoundServer server;
+  audio::AudioSpeaker speaker;
+  if (const std::string why = play_through(server, speaker, k.server); !why.empty()) GTEST_SKIP() << why;
+  const std::uint16_t divisor = 1356;  // 880 Hz
+  const double promised_ms = speaker.latency() * 1000.0 / FINE_UNITS_PER_SECOND;
+  std::vector<std::int64_t> stamps;
+  std::vector<double> keyed_ms;
+  auto key = [&](std::int64_t from, double length_ms) {
+    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(from)));
+    const std::int64_t on = now_ns();
+    speaker.tone_on(platform::fine_time_from_ns(static_cast<std::uint64_t>(on)), divisor);
+    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(on)) +
+                                  std::chrono::duration<double, std::milli>(length_ms));
+    const std::int64_t off = now_ns();
+    speaker.tone_off(platform::fine_time_from_ns(static_cast<std::uint64_t>(off)));
+    stamps.push_back(on);
+    keyed_ms.push_back(static_cast<double>(off - on) / 1e6);
+  };
+  key(now_ns(), 100);  // at the open
+  const std::int64_t first = now_ns() + 400'000'000;
+  for (int i = 0; i < k.marks; ++i)
+    key(first + static_cast<std::int64_t>(i * k.apart_ms * 1e6), k.mark_ms);
+  std::this_thread::sleep_for(300ms);
+  speaker.close();
+  server.stop_recording();
+
+  std::vector<double> latency_ms, heard_ms;
+  measure_marks(server, stamps, latency_ms, heard_ms);
+  if (latency_ms.size() != stamps.size()) return;
+  // The first, keyed before the server's first timing info, is placed by
+  // the guess from what the server keeps: whole and never before its key,
+  // but its start may find its place written already (through PulseAudio
+  // it came 0.6 ms short, through PipeWire up to 4 ms long).
+  EXPECT_NEAR(heard_ms[0], keyed_ms[0], 5.0) << "the mark keyed at the open";
+  for (std::size_t i = 1; i < stamps.size(); ++i)
+    EXPECT_NEAR(heard_ms[i], keyed_ms[i], LENGTH_TOLERANCE_MS) << "mark " << i;
+  EXPECT_GE(latency_ms[0], 0);
+  EXPECT_LE(latency_ms[0], MAX_LATENCY_MS);
+  const auto [low, high] = std::minmax_element(latency_ms.begin() + 1, latency_ms.end());
+  EXPECT_GE(*low, 0);
+  // PipeWire's pulse interface says a sample is heard some milliseconds
+  // before its graph plays it; PulseAudio's null sink takes it first.
+  if (k.server == SoundServer::Kind::PulseAudio) {
+    EXPECT_LE(*high, promised_ms) << "later than the speaker's own latency";
+    // The recording places marks to a few tenths, and the sink's clock is
+    // learnt over seconds.
+    EXPECT_LE(*high - *low, 1.5) << "the latency moved";
+  }
+  std::string each;
+  for (std::size_t i = 0; i < latency_ms.size(); ++i) {
+    char text[48];
+    std::snprintf(text, sizeof text, " %.1f (%.2f)", latency_ms[i], heard_ms[i] - keyed_ms[i]);
+    each += text;
+  }
+  std::printf("%s: the first %.1f ms after its key, then %.1f to %.1f ms (the speaker's latency %.1f ms); each "
+              "(its length off by, ms):%s\n",
+              k.name, latency_ms[0], *low, *high, promised_ms, each.c_str());
+}
+
+TEST_P(SpeakerKeyed, EveryMarkComesWholeAndAsLateAsTheSpeakerSays) {
+  const Keying& k = GetParam();
+  if (k.server == SoundServer::Kind::PipeWire && !std::getenv("KESMO_TEST_PIPEWIRE"))
+    GTEST_SKIP() << "PipeWire runs with KESMO_TEST_PIPEWIRE=1";
+  play_twice(k.name, [&] { play_keyed(k); });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, SpeakerKeyed,
+    ::testing::Values(Keying{"PulseAudio_keys_0_35_s_apart", SoundServer::Kind::PulseAudio, 80, 350, 12},
+                      Keying{"PulseAudio_keying_on", SoundServer::Kind::PulseAudio, 60, 120, 40},
+                      Keying{"PipeWire_keys_0_35_s_apart", SoundServer::Kind::PipeWire, 80, 350, 12},
+                      Keying{"PipeWire_keying_on", SoundServer::Kind::PipeWire, 60, 120, 40}),
+    [](const ::testing::TestParamInfo<Keying>& info) { return std::string(info.param.name); });
+
 // A desktop's server suspends a sink nobody uses for 5 s, and a suspended
 // sink wakes late: a corked stream keeps it awake.
 TEST(SpeakerRestKeepsAwake, TheServerKeepsItsSinkAwakeWhileTheStreamRests) {
@@ -630,7 +724,9 @@ void play_marks_given_ahead(SoundServer::Kind kind) {
     EXPECT_NEAR(heard_ms[i], lengths_ms[i], tolerance) << "mark " << i;
   }
   const auto [low, high] = std::minmax_element(latency_ms.begin(), latency_ms.end());
-  EXPECT_LE(*high - *low, 1.0) << "latency from " << *low << " to " << *high << " ms";
+  std::string each;
+  for (double l : latency_ms) each += " " + std::to_string(l).substr(0, 5);
+  EXPECT_LE(*high - *low, 1.0) << "latency from " << *low << " to " << *high << " ms:" << each;
 }
 
 // Sending from the moment the speaker opens, as Kesmo does when it starts
