@@ -14,6 +14,7 @@
 
 #include "band/band.h"
 #include "band/band_settings.h"
+#include "bench/audio_analyser.h"
 #include "bench/sound_server.h"
 #include "platform/audio/audio_speaker.h"
 #include "platform/audio/band_renderer.h"
@@ -101,54 +102,15 @@ double density(const std::vector<float>& s, double hz) {
   return sum / std::max(blocks, 1);
 }
 
-// The envelope of the tone at `hz`: demodulated and averaged over 25 ms,
-// which takes out whatever lies a multiple of 40 Hz away (the sidetone at
-// 880 Hz and the station at 640 Hz, and their harmonics).
-std::vector<double> envelope(const std::vector<float>& s, double hz) {
-  const auto window = static_cast<std::size_t>(RATE / 40);
-  std::vector<std::complex<double>> mixed(s.size());
-  for (std::size_t n = 0; n < s.size(); ++n) mixed[n] = static_cast<double>(s[n]) * std::polar(1.0, -2 * PI * hz * static_cast<double>(n) / RATE);
-  std::vector<double> out(s.size(), 0.0);
-  std::complex<double> sum = 0;
-  for (std::size_t n = 0; n < s.size(); ++n) {
-    sum += mixed[n];
-    if (n >= window) sum -= mixed[n - window];
-    if (n >= window / 2) out[n - window / 2] = 2 * std::abs(sum) / static_cast<double>(window);
-  }
-  return out;
-}
-
 struct Mark {
   double on, off;  // samples
 };
 
-// Half-level crossings of an envelope whose steady level is `full`.
-std::vector<Mark> marks_of(const std::vector<double>& env, double full) {
+std::vector<Mark> marks_of(const std::vector<float>& s, double hz, double full) {
+  const std::vector<bench::Edge> edges = bench::tone_marks(s, RATE, hz, full);
   std::vector<Mark> marks;
-  const double half = full / 2;
-  bool inside = false;
-  for (std::size_t i = 1; i < env.size(); ++i) {
-    const bool above = env[i] >= half;
-    if (above == inside) continue;
-    const double at = static_cast<double>(i - 1) + (half - env[i - 1]) / (env[i] - env[i - 1]);
-    if (above)
-      marks.push_back({at, 0});
-    else
-      marks.back().off = at;
-    inside = above;
-  }
-  if (inside) marks.pop_back();
-  // A wiggle of the noise at the crossing is no mark, nor a gap.
-  std::vector<Mark> kept;
-  for (const Mark& m : marks) {
-    if (!kept.empty() && m.on - kept.back().off < RATE / 200) {
-      kept.back().off = m.off;
-    } else {
-      kept.push_back(m);
-    }
-  }
-  std::erase_if(kept, [](const Mark& m) { return m.off - m.on < RATE / 100; });
-  return kept;
+  for (std::size_t i = 0; i + 1 < edges.size(); i += 2) marks.push_back({edges[i].sample, edges[i + 1].sample});
+  return marks;
 }
 
 TEST_F(BandServer, NoiseIsHeardAtItsSnrAndTheFiltersMinus3dBPointsWhereSet) {
@@ -258,7 +220,7 @@ TEST_F(BandServer, AStationsPitchSpeedAndFistAndTheSidetoneUnchangedBesideIt) {
 
   // The sidetone: as long and as late beside the band as without it.
   const std::vector<float> all = heard(quiet_from, end);
-  const std::vector<Mark> tones = marks_of(envelope(all, 880), 0.25 * 4 / PI);
+  const std::vector<Mark> tones = marks_of(all, 880, 0.25 * 4 / PI);
   ASSERT_EQ(tones.size(), stamps.size());
   std::vector<double> late;
   for (std::size_t i = 0; i < tones.size(); ++i) {
@@ -272,7 +234,7 @@ TEST_F(BandServer, AStationsPitchSpeedAndFistAndTheSidetoneUnchangedBesideIt) {
 
   // The station: 28 marks at 640 Hz, dits of 60 ms (20 wpm), dahs long.
   const std::vector<float> band = heard(band_from, end);
-  const std::vector<Mark> marks = marks_of(envelope(band, 640), audio::BandRenderer::REFERENCE_AMPLITUDE * 0.5);
+  const std::vector<Mark> marks = marks_of(band, 640, audio::BandRenderer::REFERENCE_AMPLITUDE * 0.5);
   std::string heard_marks;
   for (const Mark& m : marks) heard_marks += " " + std::to_string(static_cast<int>((m.off - m.on) / RATE * 1000));
   ASSERT_EQ(marks.size(), 28u) << heard_marks;
