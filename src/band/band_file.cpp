@@ -1,18 +1,15 @@
 #include "band/band_file.h"
 
-#include <cerrno>
 #include <charconv>
 #include <filesystem>
 #include <string_view>
 #include <vector>
 
 #include "band/band_settings.h"
-#include "base/guarded_open.h"
-#include "menus/popups.h"
 #include "platform/platform.h"
 #include "screen/format.h"
+#include "settings/settings_file.h"
 #include "text/section_files.h"
-#include "ui/status_row.h"
 
 namespace kesmo::band {
 namespace {
@@ -45,10 +42,14 @@ void write_band_settings(std::FILE* out) {
   for (const SettingInfo& i : setting_table()) stream_printf(out, "%s=%d\r\n", i.name, value(i.setting));
 }
 
-bool read_band_settings(std::FILE* in) {
+namespace {
+
+// The file's values by table entry, -1 where it has none; false when it
+// is damaged.
+bool parse(std::FILE* in, std::vector<int>& read, std::vector<bool>& seen) {
   const std::span<const SettingInfo> table = setting_table();
-  std::vector<int> read(table.size());
-  std::vector<bool> seen(table.size(), false);
+  read.assign(table.size(), 0);
+  seen.assign(table.size(), false);
   bool ok = true, version_seen = false, more = true;
   while (ok && more) {
     bool reading = true;
@@ -80,52 +81,41 @@ bool read_band_settings(std::FILE* in) {
     read[i] = v;
     seen[i] = true;
   }
-  if (!version_seen || std::ferror(in)) ok = false;
-  if (!ok) return false;
-  for (std::size_t i = 0; i < table.size(); ++i)
+  return ok && version_seen && !std::ferror(in);
+}
+
+void apply_read(const std::vector<int>& read, const std::vector<bool>& seen) {
+  const std::span<const SettingInfo> table = setting_table();
+  for (std::size_t i = 0; i < table.size() && i < seen.size(); ++i)
     if (seen[i]) set_value(table[i].setting, read[i]);
+}
+
+}  // namespace
+
+bool read_band_settings(std::FILE* in) {
+  std::vector<int> read;
+  std::vector<bool> seen;
+  if (!parse(in, read, seen)) return false;
+  apply_read(read, seen);
   return true;
 }
 
 bool load_band_settings() {
-  const std::string path = band_file_path();
-  errno = 0;
-  std::FILE* in = guarded_open_plain(path.c_str());
-  const auto unreadable = [&path](int error) {
-    const FileFailure failure{path, error};
-    note_unreadable(failure);
-    press_esc_popup_text(failure_text("Cannot read", failure, POPUP_TEXT_LIMIT));
-    return false;
-  };
-  if (!in) return errno == 0 || errno == ENOENT || errno == ENOTDIR ? true : unreadable(errno);
-  bool ok = !file_too_large(in, SETTINGS_FILE_LIMIT);
-  // Read into the settings only when all of it is right.
-  if (ok) ok = read_band_settings(in);
-  const bool read_error = std::ferror(in) != 0;
-  const int error = errno;
-  if (std::fclose(in) != 0) ok = false;
-  if (read_error) return unreadable(error ? error : EIO);
-  if (!ok) {
-    const std::string kept = set_aside_damaged(path);
-    press_esc_popup_text(damaged_text("Bad band conditions file:", path, kept, POPUP_TEXT_LIMIT));
-    return false;
-  }
+  std::vector<int> read;
+  std::vector<bool> seen;
+  const SettingsFileRead result = load_settings_file(band_file_path(), "Bad band conditions file:",
+                                                     [&](std::FILE* in) { return parse(in, read, seen); });
+  if (result != SettingsFileRead::Read) return result == SettingsFileRead::Absent;
+  apply_read(read, seen);
   clear_settings_changed();
   return true;
 }
 
 bool save_band_settings() {
   if (!settings_changed()) return true;
-  const std::string path = band_file_path();
-  make_folder_for(path);
-  std::FILE* out = create_temp_file(path.c_str());
-  if (!out) return false;
-  show_message("Saving band conditions: %s", path.c_str());
-  write_band_settings(out);
-  const bool saved = commit_temp_file(out, path.c_str(), true);
-  restore_legend();
-  if (saved) clear_settings_changed();
-  return saved;
+  if (!save_settings_file(band_file_path(), "band conditions", write_band_settings)) return false;
+  clear_settings_changed();
+  return true;
 }
 
 }  // namespace kesmo::band

@@ -25,6 +25,7 @@ void follow_modes(bool running) {
     platform::BandKeying voice;
     voice.station = MODE_STATION;
     voice.pitch_hz = value(Setting::Pitch);
+    voice.chirp_hz = value(Setting::Chirp);
     send_on_band(&voice);
   } else {
     send_on_band(nullptr);
