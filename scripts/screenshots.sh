@@ -88,6 +88,9 @@ shot code_table
 keys "key Escape"
 keys "key Escape" "key c"    # Configure menu
 shot configure_menu
+keys "key b"                 # Band conditions
+shot band_conditions
+keys "key Escape"            # back to the Configure menu
 keys "key Escape" "key Escape"
 keys "key h"                 # the second Escape opened the bar again: Help, proGress
 keys "key g"

@@ -1,18 +1,15 @@
 #include "settings/keying_file.h"
 
-#include <cerrno>
 #include <filesystem>
 #include <string_view>
 
-#include "base/guarded_open.h"
 #include "base/settings_changed.h"
-#include "menus/popups.h"
 #include "morse/paddles.h"
 #include "platform/platform.h"
 #include "screen/format.h"
+#include "settings/settings_file.h"
 #include "signal/lines.h"
 #include "text/section_files.h"
-#include "ui/status_row.h"
 
 namespace kesmo {
 namespace {
@@ -106,30 +103,14 @@ void apply_read_keying_settings(const KeyingSettingsRead& read) {
 }
 
 bool load_keying_settings() {
-  const std::string path = keying_file_path();
-  errno = 0;
-  std::FILE* in = guarded_open_plain(path.c_str());
-  // There but not readable: said so, and never saved over.
-  const auto unreadable = [&path](int error) {
-    const FileFailure failure{path, error};
-    note_unreadable(failure);
-    press_esc_popup_text(failure_text("Cannot read", failure, POPUP_TEXT_LIMIT));
-    return false;
-  };
-  // ENOTDIR: a file stands where a folder of the path goes; no file here.
-  if (!in) return errno == 0 || errno == ENOENT || errno == ENOTDIR ? true : unreadable(errno);
-  bool ok = !file_too_large(in, SETTINGS_FILE_LIMIT);
-  KeyingSettingsRead read = ok ? read_keying_settings(ok, in) : KeyingSettingsRead{};
-  const bool read_error = std::ferror(in) != 0;
-  const int error = errno;
-  if (std::fclose(in) != 0) ok = false;
-  if (read_error) return unreadable(error ? error : EIO);
-  if (!ok) {
-    // Set aside, so that no save takes the learner's settings with it.
-    const std::string kept = set_aside_damaged(path);
-    press_esc_popup_text(damaged_text("Bad keying settings file:", path, kept, POPUP_TEXT_LIMIT));
-    return false;
-  }
+  KeyingSettingsRead read;
+  const SettingsFileRead result =
+      load_settings_file(keying_file_path(), "Bad keying settings file:", [&read](std::FILE* in) {
+        bool ok = true;
+        read = read_keying_settings(ok, in);
+        return ok;
+      });
+  if (result != SettingsFileRead::Read) return result == SettingsFileRead::Absent;
   const bool was_changed = settings_changed();
   apply_read_keying_settings(read);
   set_settings_changed(was_changed);
@@ -140,19 +121,10 @@ bool load_keying_settings() {
 
 bool save_keying_settings() {
   if (!paddle_settings_changed() && !keyed_lines_changed()) return true;
-  const std::string path = keying_file_path();
-  make_folder_for(path);
-  std::FILE* out = create_temp_file(path.c_str());
-  if (!out) return false;
-  show_message("Saving keying settings: %s", path.c_str());
-  write_keying_settings(out);
-  const bool saved = commit_temp_file(out, path.c_str(), true);
-  restore_legend();
-  if (saved) {
-    clear_paddle_settings_changed();
-    clear_keyed_lines_changed();
-  }
-  return saved;
+  if (!save_settings_file(keying_file_path(), "keying settings", write_keying_settings)) return false;
+  clear_paddle_settings_changed();
+  clear_keyed_lines_changed();
+  return true;
 }
 
 }  // namespace kesmo
