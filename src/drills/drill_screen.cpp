@@ -494,6 +494,7 @@ void run_word_drill() {
     clear_rows(0, BOTTOM - TOP - 2);
     Sending sending;
     std::string last;
+    std::string missed;
     bool stopped = false;
     while (!run.finished() && !stopped) {
       if (farnsworth) {
@@ -528,14 +529,18 @@ void run_word_drill() {
       sender_stop();
       if (stopped) break;
       const bool right = run.answer(answer);
-      if (!right) error_buzz();
+      if (!right) {
+        error_buzz();
+        if ((" " + missed + " ").find(" " + word + " ") == std::string::npos) missed += (missed.empty() ? "" : " ") + word;
+      }
       last = right ? "  " + word + "  right" : "  " + word + "  wrong, you: " + (answer.empty() ? "nothing" : answer);
     }
     if (!stopped) {
       clear_rows(0, BOTTOM - TOP - 2);
       show_row(0, format_text("Run over: %d of %d right, the speed ended at %d wpm.", run.right(), run.length(),
                               run.wpm()));
-      show_row(2, "Enter or Esc: back to the drill's window.");
+      show_row(1, missed.empty() ? std::string("Nothing missed.") : "Missed: " + missed);
+      show_row(3, "Enter or Esc: back to the drill's window.");
       wait_enter(WORD_TOPIC);
     }
     set_speed(kept.speed);
