@@ -25,11 +25,13 @@
 #include "morse/code_table.h"
 #include "morse/sender.h"
 #include "morse/timing.h"
+#include "print/print_output.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "signal/tone.h"
 #include "text/section_files.h"
 #include "ui/boxes.h"
+#include "ui/status_row.h"
 
 namespace kesmo {
 namespace {
@@ -78,7 +80,7 @@ struct DrillWindow {
   CursorState cursor = 0;
   bool open = false;
 
-  explicit DrillWindow(const char* title) {
+  DrillWindow(const char* title, const char* keys) {
     sender_stop();
     kept = {current_speed(), effective_speed(), settings_changed(), current_leave_action()};
     set_leave_action(leave_from_drill);
@@ -90,11 +92,14 @@ struct DrillWindow {
     set_colour_item(ITEM);
     saved = open_box(LEFT, TOP, RIGHT, BOTTOM, current_box_flags() | BOX_CLEAR, title);
     open = static_cast<bool>(saved);
+    // The main screen's keys do not work here: the drill's stand in their place.
+    show_message(keys);
   }
   ~DrillWindow() {
     put_back_speeds();
     set_leave_action(kept.leave);
     if (open) close_box(LEFT, TOP, RIGHT, BOTTOM, std::move(saved));
+    restore_legend();
     set_colour_item(item);
     set_cursor_state(cursor);
     refresh_screen();
@@ -140,13 +145,20 @@ void start_sending(Sending& s, const std::string& text) {
 // Answers the key, 0 for none.
 KeyCode drill_turn(Sending& s) {
   static int passes = 0;
+  const auto taken = [] {
+    const KeyCode key = read_key();
+    // Ctrl+P prints the screen here as it does on the main screen.
+    if (key != KEY_CTRL_P) return key;
+    print_screen();
+    return KeyCode{0};
+  };
   sender_step();
   while (!sender_busy() && s.next < s.text.size()) {
     const std::uint8_t c = static_cast<std::uint8_t>(s.text[s.next++]);
     if (send_character(c) == 1) sender_step();
   }
   refresh_screen();
-  if (peek_key()) return read_key();
+  if (peek_key()) return taken();
   FineTime at = 0;
   const FineTime now = fine_time_now();
   if (sender_next_deadline(at)) {
@@ -158,7 +170,7 @@ KeyCode drill_turn(Sending& s) {
   }
   passes = 0;
   idle();
-  return peek_key() ? read_key() : 0;
+  return peek_key() ? taken() : 0;
 }
 
 bool answer_key(KeyCode key) {
@@ -361,7 +373,7 @@ bool station_entry(const std::string& entry) { return plausible_call(entry); }
 }  // namespace
 
 void run_callsign_drill() {
-  DrillWindow window(" Callsign drill ");
+  DrillWindow window(" Callsign drill ", "Enter answers   F6 once more   F1 Help   Ctrl-P prints   ESC back");
   if (!window.open) return;
   for (;;) {
     show_call_start();
@@ -466,7 +478,7 @@ void show_word_progress(const WordRun& run, const std::string& answer, const std
 }  // namespace
 
 void run_word_drill() {
-  DrillWindow window(" Word drill ");
+  DrillWindow window(" Word drill ", "Enter answers   F1 Help   Ctrl-P prints   ESC back");
   if (!window.open) return;
   // The learner's Farnsworth spacing: the letters keep their speed and the
   // drill moves the words' speed under it.

@@ -233,16 +233,17 @@ MenuClose descriptor_edit(const Command& c) {
 
 MenuClose nothing(const Command& c) { return c.done(); }
 
-// The drills leave the mode as it was: they are no mode of their own.
+// The drills leave the mode as it was: they are no mode of their own. They
+// run once the menus have closed, over the main screen.
+void (*chosen_activity)() = nullptr;
+
 MenuClose callsign_drill(const Command& c) {
-  run_callsign_drill();
-  show_text_as_mode_says();
+  chosen_activity = run_callsign_drill;
   return c.done();
 }
 
 MenuClose word_drill(const Command& c) {
-  run_word_drill();
-  show_text_as_mode_says();
+  chosen_activity = run_word_drill;
   return c.done();
 }
 
@@ -598,6 +599,14 @@ int execute_option_command(const char* command) {
   const MenuClose closes = row->perform(c);
   if (hot_key) std::copy(kept.begin(), kept.end(), again_buffer());
   return static_cast<int>(closes);
+}
+
+void run_chosen_activity() {
+  void (*const activity)() = chosen_activity;
+  chosen_activity = nullptr;
+  if (!activity) return;
+  activity();
+  show_text_as_mode_says();
 }
 
 int query_option_command(const char* path) {
