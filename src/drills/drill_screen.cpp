@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "band/band.h"
+#include "band/band_settings.h"
 #include "base/fine_time.h"
 #include "base/idle.h"
 #include "base/settings_changed.h"
@@ -49,6 +51,10 @@ constexpr const char* WORD_TOPIC = "mw";
 // Passes without a wait while the sender has work due, at most.
 constexpr int PASSES_WITHOUT_WAIT = 8;
 
+// With the band switched on the drills send as a station on it, in its
+// conditions; else through the sender, as the modes do.
+bool on_the_band() { return band::value(band::Setting::OnTheBand) == 1; }
+
 // --- what the drill changes for a while, and puts back ---
 
 struct Kept {
@@ -76,6 +82,7 @@ void leave_from_drill(KeyCode key) {
 
 struct DrillWindow {
   SaveBuffer saved;
+  bool band_opened = false;
   std::uint8_t item = 0;
   CursorState cursor = 0;
   bool open = false;
@@ -94,8 +101,13 @@ struct DrillWindow {
     open = static_cast<bool>(saved);
     // The main screen's keys do not work here: the drill's stand in their place.
     show_message(keys);
+    if (on_the_band() && !band::is_open()) {
+      band::open();
+      band_opened = true;
+    }
   }
   ~DrillWindow() {
+    if (band_opened) band::close();
     put_back_speeds();
     set_leave_action(kept.leave);
     if (open) close_box(LEFT, TOP, RIGHT, BOTTOM, std::move(saved));
@@ -132,12 +144,36 @@ std::string format_text(const char* format, int a, int b = 0, int c = 0, int d =
 struct Sending {
   std::string text;
   std::size_t next = 0;
+  band::StationId station = 0;
 };
 
-void start_sending(Sending& s, const std::string& text) {
+// The station keys at the speeds in force and with the fist of the band's
+// settings.
+band::Station drill_station() {
+  band::Station st;
+  st.wpm = current_speed();
+  st.effective_wpm = farnsworth_spacing_in_force() ? effective_speed() : 0;
+  st.chirp_hz = band::value(band::Setting::Chirp);
+  st.fist.jitter = band::value(band::Setting::Jitter);
+  st.fist.bug = band::value(band::Setting::Bug) == 1;
+  st.fist.swing = band::value(band::Setting::Swing);
+  return st;
+}
+
+void stop_sending(Sending& s) {
   sender_stop();
-  s.text = text;
+  s.text.clear();
   s.next = 0;
+  if (s.station != 0) band::stop(s.station, fine_time_now());
+}
+
+void start_sending(Sending& s, const std::string& text) {
+  stop_sending(s);
+  if (band::is_open()) {
+    s.station = band::send(drill_station(), text, fine_time_now(), s.station);
+    return;
+  }
+  s.text = text;
 }
 
 // One turn of a drill: the sender moves on, the screen is brought up to
@@ -321,12 +357,12 @@ bool call_run(CallRun& run, CallGenerator& calls, const std::vector<std::string>
       const KeyCode key = drill_turn(sending);
       if (key == 0) continue;
       if (key == KEY_ESC) {
-        sender_stop();
+        stop_sending(sending);
         return false;
       }
       if (key == KEY_ENTER) break;
       if (key == KEY_F1) {
-        sender_stop();
+        stop_sending(sending);
         help_show_named(CALL_TOPIC);
       } else if (key == KEY_F6 && !replayed) {
         replayed = true;
@@ -338,7 +374,7 @@ bool call_run(CallRun& run, CallGenerator& calls, const std::vector<std::string>
       }
       show_call_progress(run, answer, replayed);
     }
-    sender_stop();
+    stop_sending(sending);
     const CallResult r = run.answer(call, answer, replayed);
     if (!r.right) error_buzz();
     // The results fill ten rows under the answer, then start from the top.
@@ -529,7 +565,7 @@ void run_word_drill() {
         }
         if (k == KEY_ENTER) break;
         if (k == KEY_F1) {
-          sender_stop();
+          stop_sending(sending);
           help_show_named(WORD_TOPIC);
         } else if (k == KEY_BACKSPACE) {
           if (!answer.empty()) answer.pop_back();
@@ -538,7 +574,7 @@ void run_word_drill() {
         }
         show_word_progress(run, answer, last);
       }
-      sender_stop();
+      stop_sending(sending);
       if (stopped) break;
       const bool right = run.answer(answer);
       if (!right) {
