@@ -71,5 +71,16 @@ shot code_table
 keys "key Escape"
 keys "key Escape" "key c"    # Configure menu
 shot configure_menu
+keys "keydown Shift_L" "key Escape" "keyup Shift_L"  # every menu closed
+keys "key F9"                # Mode, callsign Drill: a run, three answers in
+keys "key d"
+keys "key Return"
+for answer in dl1abc k1abc ea8; do
+  sleep 2
+  keys "str $answer" "key Return"
+done
+shot callsign_drill
+keys "key Escape"
+sleep 1
 keys "key Escape" "key Escape"
 alt x
