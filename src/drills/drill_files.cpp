@@ -6,10 +6,9 @@
 #include <cctype>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 
 #include "base/guarded_open.h"
-#include "menus/popups.h"
+#include "learn/own_files.h"
 #include "platform/platform.h"
 #include "screen/format.h"
 #include "text/section_files.h"
@@ -19,6 +18,7 @@ namespace {
 
 constexpr const char* SETTINGS_TITLE = "Kesmo drill settings";
 constexpr const char* TOP_LIST_TITLE = "Kesmo callsign drill top list";
+constexpr const char* BAD_TITLE = "Bad drill file:";
 constexpr int FORMAT_VERSION = 1;
 constexpr std::int32_t MOST = 2'000'000'000;
 constexpr std::int64_t SECONDS_PER_DAY = 86'400;
@@ -46,11 +46,6 @@ State state;
 
 std::size_t index_of(DrillNumber which) { return static_cast<std::size_t>(which); }
 
-std::string joined(const std::string& folder, const char* name) {
-  if (folder.empty()) return name;
-  return (std::filesystem::path(folder) / name).string();
-}
-
 bool storable_name(const std::string& name) {
   if (name.size() > DRILL_LIST_NAME_LIMIT || name == BUILT_IN_NAME) return false;
   for (const char c : name)
@@ -68,44 +63,6 @@ std::string read_name(bool& ok, std::FILE* in) {
   if (name == BUILT_IN_NAME) return {};
   if (name.empty() || !storable_name(name)) ok = false;
   return name;
-}
-
-bool save(const std::string& path, void (*write)(std::FILE*)) {
-  make_folder_for(path);
-  std::FILE* out = create_temp_file(path.c_str());
-  if (!out) return false;
-  write(out);
-  return commit_temp_file(out, path.c_str(), true);
-}
-
-void report_bad(const std::string& name) {
-  const std::string kept = set_aside_damaged(name);
-  press_esc_popup_text(damaged_text("Bad drill file:", name, kept, POPUP_TEXT_LIMIT));
-}
-
-void report_unreadable(const std::string& path, int error) {
-  const FileFailure failure{path, error};
-  note_unreadable(failure);
-  press_esc_popup_text(failure_text("Cannot read", failure, POPUP_TEXT_LIMIT));
-}
-
-// A file that is missing is no fault (there is nothing yet); one that is
-// there but cannot be read is reported and never saved over.
-void load_own_file(const std::string& path, bool (*read)(std::FILE*)) {
-  errno = 0;
-  std::FILE* in = guarded_open_plain(path.c_str());
-  if (!in) {
-    if (errno != 0 && errno != ENOENT && errno != ENOTDIR) report_unreadable(path, errno);
-    return;
-  }
-  const bool ok = !file_too_large(in, SETTINGS_FILE_LIMIT) && read(in);
-  const bool read_error = std::ferror(in) != 0;
-  const int error = errno;
-  std::fclose(in);
-  if (read_error)
-    report_unreadable(path, error ? error : EIO);
-  else if (!ok)
-    report_bad(path);
 }
 
 bool better(const TopRun& a, const TopRun& b) { return a.score > b.score; }
@@ -138,8 +95,8 @@ bool set_word_list_name(const std::string& name) {
   return true;
 }
 
-std::string drill_settings_path() { return joined(platform::process().config_directory(), DRILL_SETTINGS_FILE); }
-std::string call_top_list_path() { return joined(platform::process().state_directory(), CALL_TOP_LIST_FILE); }
+std::string drill_settings_path() { return own_file_path(platform::process().config_directory(), DRILL_SETTINGS_FILE); }
+std::string call_top_list_path() { return own_file_path(platform::process().state_directory(), CALL_TOP_LIST_FILE); }
 
 void write_drill_settings(std::FILE* out) {
   stream_printf(out, "%s\r\n%d\r\n", SETTINGS_TITLE, FORMAT_VERSION);
@@ -207,12 +164,12 @@ bool read_call_top_list(std::FILE* in) {
 }
 
 void load_drill_files() {
-  load_own_file(drill_settings_path(), read_drill_settings);
-  load_own_file(call_top_list_path(), read_call_top_list);
+  load_own_file(drill_settings_path(), read_drill_settings, SETTINGS_FILE_LIMIT, BAD_TITLE);
+  load_own_file(call_top_list_path(), read_call_top_list, SETTINGS_FILE_LIMIT, BAD_TITLE);
 }
 
-bool save_drill_settings() { return save(drill_settings_path(), write_drill_settings); }
-bool save_call_top_list() { return save(call_top_list_path(), write_call_top_list); }
+bool save_drill_settings() { return save_own_file(drill_settings_path(), write_drill_settings); }
+bool save_call_top_list() { return save_own_file(call_top_list_path(), write_call_top_list); }
 
 DrillList read_drill_list(const std::string& name, bool (*valid)(const std::string& entry)) {
   DrillList list;
