@@ -1,13 +1,16 @@
 #include "learn/learning_files.h"
 
+#include <cerrno>
+#include <filesystem>
 #include <vector>
 
+#include "base/guarded_open.h"
 #include "base/settings_changed.h"
 #include "learn/accuracy.h"
 #include "learn/koch.h"
-#include "learn/own_files.h"
 #include "learn/sessions.h"
 #include "learn/tone_frequency.h"
+#include "menus/popups.h"
 #include "morse/code_table.h"
 #include "morse/timing.h"
 #include "platform/platform.h"
@@ -20,7 +23,6 @@ namespace {
 
 constexpr const char* SETTINGS_TITLE = "Kesmo learning settings";
 constexpr const char* COUNTS_TITLE = "Kesmo accuracy counts";
-constexpr const char* BAD_TITLE = "Bad learning file:";
 constexpr int FORMAT_VERSION = 1;
 // LEARNING.CFG: version 2 adds the Koch order and the effective speed.
 constexpr int SETTINGS_VERSION = 2;
@@ -30,6 +32,26 @@ constexpr std::size_t NOTE_LIMIT = 3;
 
 char weighting = 'n';
 bool settings_changed_ = false;
+
+std::string joined(const std::string& folder, const char* name) {
+  if (folder.empty()) return name;
+  return (std::filesystem::path(folder) / name).string();
+}
+
+// A damaged file is set aside, so that no save takes the learner's
+// record with it, and the message says where.
+void report_bad(const std::string& name) {
+  const std::string kept = set_aside_damaged(name);
+  press_esc_popup_text(damaged_text("Bad learning file:", name, kept, POPUP_TEXT_LIMIT));
+}
+
+bool save(const std::string& path, void (*write)(std::FILE*)) {
+  make_folder_for(path);
+  std::FILE* out = create_temp_file(path.c_str());
+  if (!out) return false;
+  write(out);
+  return commit_temp_file(out, path.c_str(), true);
+}
 
 // A note as the configuration keeps it: 1 to 3 characters, no blank.
 bool storable_note(const std::string& note) {
@@ -96,9 +118,9 @@ char read_code_table_record(bool& ok, std::FILE* in) {
 
 }  // namespace
 
-std::string learning_settings_path() { return own_file_path(platform::process().config_directory(), LEARNING_SETTINGS_FILE); }
+std::string learning_settings_path() { return joined(platform::process().config_directory(), LEARNING_SETTINGS_FILE); }
 
-std::string counts_path() { return own_file_path(platform::process().state_directory(), COUNTS_FILE); }
+std::string counts_path() { return joined(platform::process().state_directory(), COUNTS_FILE); }
 
 char weighting_setting() { return weighting; }
 
@@ -244,22 +266,61 @@ bool read_counts(std::FILE* in) {
   return true;
 }
 
+namespace {
+
+// Opens a file of Kesmo's own; one that is there but cannot be read is
+// reported (one that is missing is no fault: there is nothing yet).
+// It is then never saved over.
+void report_unreadable(const std::string& path, int error) {
+  const FileFailure failure{path, error};
+  note_unreadable(failure);
+  press_esc_popup_text(failure_text("Cannot read", failure, POPUP_TEXT_LIMIT));
+}
+
+std::FILE* open_own_file(const std::string& path) {
+  errno = 0;
+  std::FILE* in = guarded_open_plain(path.c_str());
+  // ENOTDIR: a file stands where a folder of the path goes; no file here.
+  if (!in && errno != 0 && errno != ENOENT && errno != ENOTDIR) report_unreadable(path, errno);
+  return in;
+}
+
+// Reads one file with `read` when it is there; a file far too large is
+// refused before a byte is read, one that fails while being read is an
+// unreadable one, any other fault a damaged one.
+// True when the file was there to read.
+bool load_own_file(const std::string& path, bool (*read)(std::FILE*), long limit) {
+  std::FILE* in = open_own_file(path);
+  if (!in) return false;
+  const bool ok = !file_too_large(in, limit) && read(in);
+  const bool read_error = std::ferror(in) != 0;
+  const int error = errno;
+  std::fclose(in);
+  if (read_error)
+    report_unreadable(path, error ? error : EIO);
+  else if (!ok)
+    report_bad(path);
+  return true;
+}
+
+}  // namespace
+
 void load_learning_files() {
-  if (load_own_file(learning_settings_path(), read_learning_settings, SETTINGS_FILE_LIMIT, BAD_TITLE)) settings_changed_ = false;
-  load_own_file(counts_path(), read_counts, COUNTS_FILE_LIMIT, BAD_TITLE);
+  if (load_own_file(learning_settings_path(), read_learning_settings, SETTINGS_FILE_LIMIT)) settings_changed_ = false;
+  load_own_file(counts_path(), read_counts, COUNTS_FILE_LIMIT);
   set_accuracy_changed(false);
 }
 
 bool save_learning_settings() {
   if (!settings_changed_) return true;
-  if (!save_own_file(learning_settings_path(), write_learning_settings)) return false;
+  if (!save(learning_settings_path(), write_learning_settings)) return false;
   settings_changed_ = false;
   return true;
 }
 
 bool save_counts() {
   if (!accuracy_changed()) return true;
-  if (!save_own_file(counts_path(), write_counts)) return false;
+  if (!save(counts_path(), write_counts)) return false;
   set_accuracy_changed(false);
   return true;
 }

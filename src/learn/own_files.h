@@ -1,4 +1,5 @@
-// Files of Kesmo's own beside KESMO.CFG (the learning files, the drills'):
+// Files of Kesmo's own beside KESMO.CFG (the drills' files; the learning
+// files keep copies of these steps of their own for now):
 // where they live, how one is read at start and how it is saved. A file
 // that is missing is no fault; one that is there but cannot be read is
 // reported and never saved over; a damaged one is set aside under a name no
