@@ -34,8 +34,25 @@ read -r -t 15 number <"$work/display" || {
 }
 export DISPLAY=":$number"
 
-# A first start, as a new user has it: an empty folder and a home of its own.
-mkdir -p "$work/run" "$work/home"
+# A first start, as a new user has it: an empty folder and a home of its own,
+# with a month of Practice copying in its history for the progress page
+# (a session most days up to today, getting better and faster).
+mkdir -p "$work/run" "$work/home/.local/share/kesmo"
+python3 - "$work/home/.local/share/kesmo/HISTORY.DAT" <<'PY'
+import sys, time
+today = int(time.time()) // 86400
+rows = []
+for back in range(29, -1, -1):
+    if back in (25, 17, 10, 4):
+        continue
+    i = 29 - back
+    tries = 40 + i
+    right = min(tries, tries * (62 + i) // 100)
+    wpm = 15 + i // 4
+    rows.append(f"{today - back} 68400 112 {3 + i // 8} {wpm} {wpm - 5 + i // 6} {tries} {right} {right} 600 0")
+text = "Kesmo session history\r\n1\r\n0\r\n" + str(len(rows)) + "\r\n" + "".join(r + "\r\n" for r in rows) + "0\r\n\x1a"
+open(sys.argv[1], "w", newline="").write(text)
+PY
 cd "$work/run"
 HOME="$work/home" SDL_AUDIODRIVER=dummy "$kesmo" --window >"$work/kesmo.log" 2>&1 &
 pids+=($!)
@@ -82,5 +99,9 @@ done
 shot callsign_drill
 keys "key Escape"
 sleep 1
+keys "key Escape" "key Escape"
+keys "key h"                 # the second Escape opened the bar again: Help, proGress
+keys "key g"
+shot progress                # the month's charts
 keys "key Escape" "key Escape"
 alt x

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "learn/stats_export.h"
 #include "platform/posix/process.h"
 #include "platform/sdl/window_machine.h"
 #include "platform/term/terminal_machine.h"
@@ -29,6 +30,13 @@ int main(int argc, char** argv) {
     case kesmo::CommandLine::Action::Version:
       std::fputs(kesmo::command_line_version().c_str(), stdout);
       return std::fflush(stdout) == 0 ? 0 : 1;
+    case kesmo::CommandLine::Action::ExportStats: {
+      kesmo::posix::PosixProcess process;
+      std::string error;
+      if (kesmo::export_stats(process.state_directory(), line.export_file, error)) return 0;
+      std::fprintf(stderr, "kesmo: %s\n", error.c_str());
+      return 1;
+    }
     case kesmo::CommandLine::Action::Run: break;
   }
 

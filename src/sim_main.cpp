@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "learn/sessions.h"
 #include "platform/sim/script.h"
 #include "platform/sim/sim_machine.h"
 #include "shell/command_line.h"
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
   static kesmo::sim::SimMachine machine;
   static kesmo::sim::ScriptDriver driver(machine, std::move(commands), stdout);
   machine.install();
+  // The sessions are dated by the machine's calendar, which the script sets.
+  kesmo::set_session_clock([] { return static_cast<std::time_t>(machine.calendar()); });
   driver.start();
   machine.set_exit_hook([](int code) { stop(code); });
   machine.set_wait_hook([] {

@@ -70,6 +70,8 @@ std::string confusions_text(const CharacterCounts& c) {
     if (i != 0) text += ", ";
     if (list[i].first == NO_CHARACTER) {
       text += "unreadable ";
+    } else if (list[i].first == TOO_SLOW) {
+      text += "too slow ";
     } else {
       text += read_as ? "as " : "read as ";
       read_as = true;

@@ -12,6 +12,8 @@ namespace kesmo {
 
 // Given instead: a keyed pattern that is no character ("unreadable").
 inline constexpr char NO_CHARACTER = '\0';
+// Given instead: the right character, but later than the time limit.
+inline constexpr char TOO_SLOW = '\x01';
 
 struct CharacterCounts {
   std::uint32_t right = 0;

@@ -5,8 +5,10 @@
 #include "base/idle.h"
 #include "base/settings_changed.h"
 #include "learn/accuracy.h"
+#include "learn/history.h"
 #include "learn/koch.h"
 #include "learn/learning_files.h"
+#include "learn/response_times.h"
 #include "learn/sessions.h"
 #include "morse/code_table.h"
 #include "morse/decoder.h"
@@ -30,6 +32,7 @@ std::uint32_t random_below_32(std::uint32_t n) {
 }  // namespace
 
 static_assert(UNREADABLE_ANSWER == NO_CHARACTER, "the counts keep an unreadable answer as given");
+static_assert(TOO_SLOW_ANSWER == TOO_SLOW, "the counts keep a slow answer as given");
 
 bool note_judgement(int expected, int given) {
   const char e = static_cast<char>(to_upper(static_cast<std::uint16_t>(expected & 0xFF)));
@@ -38,12 +41,24 @@ bool note_judgement(int expected, int given) {
       same_answer(expected, given) ? e : static_cast<char>(to_upper(static_cast<std::uint16_t>(given & 0xFF)));
   count_judgement(e, g);
   count_session_judgement(e, e == g);
+  count_character_week(e, e == g, session_clock_now());
   if (!note_koch_result(e == g)) return false;
   lesson_offer_pending = true;
   return true;
 }
 
-bool save_learning_counts() { return save_counts(); }
+void note_response_time(int expected, std::uint32_t ms) {
+  count_response_time(static_cast<char>(to_upper(static_cast<std::uint16_t>(expected & 0xFF))), ms);
+}
+
+bool beyond_time_limit(std::uint32_t ms) {
+  return time_limit_setting() > 0 && ms > static_cast<std::uint32_t>(time_limit_setting());
+}
+
+bool save_learning_counts() {
+  const bool counts = save_counts();
+  return save_history() && counts;
+}
 
 bool take_lesson_offer() {
   const bool offer = lesson_offer_pending;
@@ -58,8 +73,21 @@ std::string lesson_label() {
 }
 
 char code_group_character(std::string_view set) {
-  if (weighting_setting() != 'y') return set[random_below(static_cast<std::uint16_t>(set.size()))];
-  return weighted_pick(std::string(set), random_below_32);
+  const bool missed = weighting_setting() == 'y';
+  const bool slow = slow_weighting_setting() == 'y';
+  if (!missed && !slow) return set[random_below(static_cast<std::uint16_t>(set.size()))];
+  if (!slow) return weighted_pick(std::string(set), random_below_32);
+  if (!missed) return slow_weighted_pick(std::string(set), random_below_32);
+  // Both: a character missed and slow comes most often.
+  std::uint32_t total = 0;
+  for (char c : set) total += static_cast<std::uint32_t>(miss_weight(c) + slow_weight(c));
+  std::uint32_t at = random_below_32(total);
+  for (char c : set) {
+    const auto w = static_cast<std::uint32_t>(miss_weight(c) + slow_weight(c));
+    if (at < w) return c;
+    at -= w;
+  }
+  return set.back();
 }
 
 }  // namespace kesmo

@@ -4,6 +4,7 @@
 // (shell/learning_commands.h).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,12 +12,20 @@ namespace kesmo {
 
 // What a keyed pattern that is no character gives as an answer.
 inline constexpr int UNREADABLE_ANSWER = 0;
+// What a right answer beyond the time limit counts as.
+inline constexpr int TOO_SLOW_ANSWER = 1;
 
 // A judged character: what was asked and what the operator gave (typed
 // or keyed, or UNREADABLE_ANSWER), either case. Counts it for the
 // character, the session and the Koch lesson in force; true when that
 // made the lesson pass.
 bool note_judgement(int expected, int given);
+// The time from the end of a character's sound to the answer (ms), kept
+// for the character asked.
+void note_response_time(int expected, std::uint32_t ms);
+// Whether a right answer given `ms` after the character's end is too late
+// for the time limit in force (none: never).
+bool beyond_time_limit(std::uint32_t ms);
 // Whether a lesson was passed since the last look, and forgets it: the
 // lesson dialog then offers the next one.
 bool take_lesson_offer();
@@ -24,8 +33,8 @@ bool take_lesson_offer();
 // "Koch lesson 5" while a lesson is in force, else "".
 std::string lesson_label();
 
-// Code groups: a character of the set, favouring the ones most missed when
-// weighting is on.
+// Code groups: a character of the set, favouring the ones most missed or
+// the slowest when weighting is on.
 char code_group_character(std::string_view set);
 
 // Saves the counts (at exit and after each session); false when it failed.

@@ -7,7 +7,9 @@
 #include "base/guarded_open.h"
 #include "base/settings_changed.h"
 #include "learn/accuracy.h"
+#include "learn/history.h"
 #include "learn/koch.h"
+#include "learn/response_times.h"
 #include "learn/sessions.h"
 #include "learn/tone_frequency.h"
 #include "menus/popups.h"
@@ -31,6 +33,8 @@ constexpr std::int64_t SECONDS_PER_DAY = 86'400;
 constexpr std::size_t NOTE_LIMIT = 3;
 
 char weighting = 'n';
+char slow_weighting = 'n';
+int time_limit_ms = 0;
 bool settings_changed_ = false;
 
 std::string joined(const std::string& folder, const char* name) {
@@ -116,11 +120,37 @@ char read_code_table_record(bool& ok, std::FILE* in) {
   return static_cast<char>(read_letter(ok, in, "ic"));
 }
 
+// The answer times' settings: a record of its own after the code table,
+// its name line, the slow weighting's letter and the time limit. A file
+// from before them has none: both off.
+constexpr const char* ANSWER_TIMES_RECORD = "answer times";
+
+void write_answer_times_record(std::FILE* out) {
+  stream_printf(out, "%s\r\n%d\r\n%d\r\n", ANSWER_TIMES_RECORD, static_cast<int>(slow_weighting), time_limit_ms);
+}
+
+struct AnswerTimeSettings {
+  char slow = 'n';
+  int limit = 0;
+};
+
+AnswerTimeSettings read_answer_times_record(bool& ok, std::FILE* in) {
+  AnswerTimeSettings read;
+  bool more = ok;
+  if (skip_blanks(more, in) < 0) return read;
+  expect_line(ok, in, ANSWER_TIMES_RECORD);
+  read.slow = static_cast<char>(read_letter(ok, in, "yn"));
+  read.limit = read_number(ok, in, 0, LONGEST_TIME_LIMIT_MS);
+  return read;
+}
+
 }  // namespace
 
 std::string learning_settings_path() { return joined(platform::process().config_directory(), LEARNING_SETTINGS_FILE); }
 
 std::string counts_path() { return joined(platform::process().state_directory(), COUNTS_FILE); }
+
+std::string history_path() { return joined(platform::process().state_directory(), HISTORY_FILE); }
 
 char weighting_setting() { return weighting; }
 
@@ -133,6 +163,22 @@ void set_weighting_setting(char letter) {
 void set_code_table_setting(char letter) {
   if ((letter != CODE_TABLE_ITU && letter != CODE_TABLE_CLASSIC) || letter == code_table_choice()) return;
   set_code_table_choice(letter);
+  mark_learning_settings_changed();
+}
+
+char slow_weighting_setting() { return slow_weighting; }
+
+void set_slow_weighting_setting(char letter) {
+  if ((letter != 'y' && letter != 'n') || letter == slow_weighting) return;
+  slow_weighting = letter;
+  mark_learning_settings_changed();
+}
+
+int time_limit_setting() { return time_limit_ms; }
+
+void set_time_limit_setting(int ms) {
+  if (ms < 0 || ms > LONGEST_TIME_LIMIT_MS || ms == time_limit_ms) return;
+  time_limit_ms = ms;
   mark_learning_settings_changed();
 }
 
@@ -150,6 +196,7 @@ void write_learning_settings(std::FILE* out) {
   write_tone(out, DIT_NOTE);
   write_order_and_spacing(out);
   write_code_table_record(out);
+  write_answer_times_record(out);
 }
 
 bool read_learning_settings(std::FILE* in) {
@@ -162,7 +209,10 @@ bool read_learning_settings(std::FILE* in) {
   const ToneFrequency dit = read_tone(ok, in);
   const OrderAndSpacing order_and_spacing = read_order_and_spacing(ok, in, version);
   const char code_table = read_code_table_record(ok, in);
+  const AnswerTimeSettings answer_times = read_answer_times_record(ok, in);
   if (!ok) return false;
+  slow_weighting = answer_times.slow;
+  time_limit_ms = answer_times.limit;
   apply_order_and_spacing(order_and_spacing);
   // The lesson's count belongs to the counts file, read after this one. A
   // lesson beyond the order's last is its last.
@@ -309,6 +359,9 @@ void load_learning_files() {
   if (load_own_file(learning_settings_path(), read_learning_settings, SETTINGS_FILE_LIMIT)) settings_changed_ = false;
   load_own_file(counts_path(), read_counts, COUNTS_FILE_LIMIT);
   set_accuracy_changed(false);
+  load_own_file(history_path(), read_history, COUNTS_FILE_LIMIT);
+  set_history_changed(false);
+  set_response_times_changed(false);
 }
 
 bool save_learning_settings() {
@@ -325,8 +378,18 @@ bool save_counts() {
   return true;
 }
 
+bool save_history() {
+  if (!history_changed() && !response_times_changed()) return true;
+  if (!save(history_path(), write_history)) return false;
+  set_history_changed(false);
+  set_response_times_changed(false);
+  return true;
+}
+
 void learning_files_to_start() {
   weighting = 'n';
+  slow_weighting = 'n';
+  time_limit_ms = 0;
   set_code_table_choice(CODE_TABLE_ITU);
   settings_changed_ = false;
 }

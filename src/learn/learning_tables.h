@@ -20,13 +20,19 @@ inline constexpr int LEARNING_FIELD_ROLE = 8;
 
 inline constexpr int TABLE_ACCURACY = 3;
 inline constexpr int TABLE_KEYING_REPORT = 4;
-// The F10 pages: the code table, dit/dah table, histogram and these two.
-inline constexpr int TABLE_PAGES = 5;
+inline constexpr int TABLE_PROGRESS = 5;
+// The F10 pages: the code table, dit/dah table, histogram and these three.
+inline constexpr int TABLE_PAGES = 6;
 
-// Opens a box with the table (kind TABLE_ACCURACY or TABLE_KEYING_REPORT)
+// Opens a box with the table (kind TABLE_ACCURACY, TABLE_KEYING_REPORT or
+// TABLE_PROGRESS)
 // and leaves it on the screen until close_learning_table.
 void show_learning_table(int kind, const char* title);
 void close_learning_table();
+// A key on the progress page that picks its view (D, W, L, or C and then
+// a character): true when it was one, and the page is drawn again with
+// `title`. Call it first: after C it takes any key.
+bool progress_page_key(int key, const char* title);
 
 // The table as lines of text, the whole of it (the box shows the worst
 // characters that fit).

@@ -1,5 +1,7 @@
 #include "learn/sessions.h"
 
+#include <algorithm>
+
 #include "learn/accuracy.h"
 
 namespace kesmo {
@@ -17,6 +19,7 @@ std::uint32_t characters = 0;
 int missed = -1;
 std::vector<SessionRecord> records;
 std::time_t (*clock_now)() = nullptr;
+std::time_t started = 0;
 
 const char* mode_name(char letter) {
   for (int i = 0; MODES[i] != 0; ++i)
@@ -26,12 +29,15 @@ const char* mode_name(char letter) {
 
 }  // namespace
 
+const char* session_mode_name(char letter) { return mode_name(letter); }
+
 void begin_session(char letter) {
   mode = letter;
   judged = 0;
   right = 0;
   characters = 0;
   missed = -1;
+  started = session_clock_now();
 }
 
 char session_mode() { return mode; }
@@ -49,8 +55,11 @@ std::uint32_t session_characters() { return characters; }
 
 bool end_session(int wpm, SessionRecord& ended) {
   if (judged == 0) return false;
-  ended = {mode, judged, right, characters, wpm,
-           static_cast<std::int64_t>(clock_now ? clock_now() : std::time(nullptr))};
+  const std::time_t now = session_clock_now();
+  // A clock put back during the session spent no time.
+  const std::time_t spent = now > started ? now - started : 0;
+  ended = {mode, judged, right, characters, wpm, static_cast<std::int64_t>(now),
+           static_cast<std::uint32_t>(std::min<std::time_t>(spent, 7 * 86'400))};
   records.push_back(ended);
   if (records.size() > SESSIONS_KEPT) records.erase(records.begin());
   set_accuracy_changed(true);
@@ -82,6 +91,8 @@ void set_session_records(const std::vector<SessionRecord>& given) {
 }
 
 void set_session_clock(std::time_t (*now)()) { clock_now = now; }
+
+std::time_t session_clock_now() { return clock_now ? clock_now() : std::time(nullptr); }
 
 void sessions_to_start() {
   begin_session('f');

@@ -20,6 +20,7 @@ struct SessionRecord {
   std::uint32_t characters = 0;
   int wpm = 0;            // the speed sent, or for keying the speed keyed
   std::int64_t when = 0;  // seconds since 1970, local clock
+  std::uint32_t seconds = 0;  // time spent (not kept in the counts file)
 };
 
 // Starts counting for a mode (a letter of "fspkcx").
@@ -42,11 +43,15 @@ bool end_session(int wpm, SessionRecord& ended);
 // "Practice copying: 16 tries, 87% right, 15 wpm".
 std::string session_summary(const SessionRecord& record);
 
+// "Practice copying" for 'p', and so on.
+const char* session_mode_name(char mode);
+
 const std::vector<SessionRecord>& session_records();
 void set_session_records(const std::vector<SessionRecord>& records);
 
 // Where the sessions take their time from: the C library's clock when null.
 void set_session_clock(std::time_t (*now)());
+std::time_t session_clock_now();
 
 void sessions_to_start();
 

@@ -212,10 +212,14 @@ const char* const code_table_items[] = {" ITU M.1677-1 with prosigns ", " Classi
 signed char code_table_letters[] = {'i', 'c'};
 MenuRecord code_table_menu{.letters = code_table_letters, .items = code_table_items};
 
-const char* const learning_items[] = {" Weight code groups to the most missed ",
-                                      " Reset accuracy counts ", " Code table ", nullptr};
-signed char learning_letters[] = {'w', 'r', 'c'};
-MenuRecord* learning_subs[] = {&yes_no, &yes_no, &code_table_menu};
+const char* learning_items[] = {" Weight code groups to the most missed ",
+                                " Reset accuracy counts ",
+                                " Code table ",
+                                " Weight code groups to the sLowest ",
+                                COMMAND_TEXT,
+                                nullptr};
+signed char learning_letters[] = {'w', 'r', 'c', 'l', 't'};
+MenuRecord* learning_subs[] = {&yes_no, &yes_no, &code_table_menu, &yes_no, nullptr};
 MenuRecord learning_menu{.letters = learning_letters, .items = learning_items, .submenus = learning_subs};
 
 const char* configure_items[] = {COMMAND_TEXT,
@@ -297,8 +301,8 @@ MenuRecord utilities_menu{.letters = utilities_letters,
 
 const char* help_items[] = {COMMAND_TEXT, COMMAND_TEXT, COMMAND_TEXT,
                             COMMAND_TEXT, COMMAND_TEXT,
-                            COMMAND_TEXT, nullptr};
-signed char help_letters[] = {'c', 'd', 'h', 's', 'a', 'r'};
+                            COMMAND_TEXT, COMMAND_TEXT, nullptr};
+signed char help_letters[] = {'c', 'd', 'h', 's', 'a', 'r', 'g'};
 MenuRecord help_menu{.letters = help_letters, .items = help_items};
 
 // The bar: its texts add up to 79 columns; the row is blanked over all 80.

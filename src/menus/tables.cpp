@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -192,6 +193,20 @@ void draw_arrow(int first_column, std::uint32_t threshold, std::uint32_t width, 
   set_rect_chars(column, row, column, row, UP_ARROW);
 }
 
+// The axis under a histogram: 0 ms at its left, the last bin's time at
+// its right (that bin holds every longer one too), the unit between.
+std::string axis_label(const char* name, std::uint32_t width) {
+  std::string label(BINS, ' ');
+  label[0] = '0';
+  const std::string middle = std::string(name) + " in ms";
+  label.replace(static_cast<std::size_t>(BINS - static_cast<int>(middle.size())) / 2, middle.size(), middle);
+  const std::uint64_t last_ms = (static_cast<std::uint64_t>(BINS - 1) * width * 1000 + FINE_UNITS_PER_SECOND / 2) /
+                                FINE_UNITS_PER_SECOND;
+  const std::string right = std::to_string(last_ms) + "+";
+  label.replace(BINS - right.size(), right.size(), right);
+  return label;
+}
+
 void draw_histograms(const char* title) {
   const std::uint32_t a = dah_threshold(), b = character_gap_threshold(), c = word_gap_threshold();
   const std::uint32_t mark_width = (a * 10) / 60 + 1, space_width = (c * 10) / 150 + 1;
@@ -205,11 +220,16 @@ void draw_histograms(const char* title) {
   if (!open_table_box(std::max(70, t), (tallest + 1) / 2 + 4, title)) return;
   const TableBox& box = open_table.box;
 
-  write_at(box.left + 2, box.bottom - 1, ITEM_FIELD_ODD, "             Marks              ");
+  // The count's scale, in the row above the tallest bar.
+  char scale[72];
+  std::snprintf(scale, sizeof scale, "How many: %c 2, %c 1 (the most in one bin: %d)", static_cast<char>(FULL_BLOCK),
+                static_cast<char>(LOWER_HALF_BLOCK), tallest);
+  write_at(box.left + 2, box.top + 1, ITEM_FIELD_ODD, scale);
+  write_at(box.left + 2, box.bottom - 1, ITEM_FIELD_ODD, axis_label("Marks", mark_width).c_str());
   draw_bars(marks, box.left + 2, box.bottom - 2);
   draw_arrow(box.left + 2, a, mark_width, mark_half);
 
-  write_at(box.left + 36, box.bottom - 1, ITEM_FIELD_ODD, "            Spaces              ");
+  write_at(box.left + 36, box.bottom - 1, ITEM_FIELD_ODD, axis_label("Spaces", space_width).c_str());
   draw_bars(spaces, box.left + 36, box.bottom - 2);
   draw_arrow(box.left + 36, b, space_width, space_half);
   draw_arrow(box.left + 36, c, space_width, space_half);

@@ -25,6 +25,17 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
         if (!line.text_file.empty() && line.text_file != name)
           return refuse("only one practice text can be given, not also --text " + name);
         line.text_file = name;
+      } else if (argument == "--export-stats" || argument.rfind("--export-stats=", 0) == 0) {
+        std::string name;
+        if (argument == "--export-stats") {
+          if (i + 1 == arguments.size()) return refuse("--export-stats needs the name of the CSV file to write");
+          name = arguments[++i];
+        } else {
+          name = argument.substr(15);
+        }
+        if (name.empty()) return refuse("--export-stats needs the name of the CSV file to write, not an empty one");
+        line.action = CommandLine::Action::ExportStats;
+        line.export_file = name;
       } else if (argument == "--") {
         options_ended = true;
       } else if (argument == "--help" || argument == "-h") {
@@ -62,6 +73,8 @@ std::string command_line_help(const std::string& config_folder, const std::strin
          "               (Alt+X keeps it as the file to load)\n"
          "  --window     open a window (as KESMO_DISPLAY=window)\n"
          "  --terminal   run in this terminal (as KESMO_DISPLAY=terminal)\n"
+         "  --export-stats FILE  write the session history and the figures per\n"
+         "               character to FILE as CSV and exit (no display needed)\n"
          "  -h, --help   show this help and exit\n"
          "  --version    show the version and exit\n"
          "\n"

@@ -7,12 +7,14 @@
 namespace kesmo {
 
 struct CommandLine {
-  enum class Action { Run, Help, Version, Refuse };
+  enum class Action { Run, Help, Version, ExportStats, Refuse };
   Action action = Action::Run;
   // "window" or "terminal" from --window or --terminal; empty: not given.
   std::string display;
   // The data file's name as given; empty: none.
   std::string data_file;
+  // --export-stats FILE: where the CSV goes.
+  std::string export_file;
   // --text FILE: the practice text to start with; empty: none.
   std::string text_file;
   // For Refuse: one line saying why, without the program's name.
@@ -20,7 +22,7 @@ struct CommandLine {
 };
 
 // Options: --help (-h), --version, --window, --terminal, --text FILE (or
-// --text=FILE); "--" ends them. At most one other argument, the data file;
+// --text=FILE), --export-stats FILE (or =FILE); "--" ends them. At most one other argument, the data file;
 // "-" alone is a name, not an option.
 CommandLine parse_command_line(const std::vector<std::string>& arguments);
 

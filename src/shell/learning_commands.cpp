@@ -1,14 +1,17 @@
 #include "shell/learning_commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "learn/accuracy.h"
 #include "learn/farnsworth.h"
+#include "learn/history.h"
 #include "learn/koch.h"
 #include "learn/learning.h"
 #include "learn/learning_files.h"
 #include "learn/learning_tables.h"
+#include "learn/response_times.h"
 #include "learn/sessions.h"
 #include "learn/tone_frequency.h"
 #include "menus/again_buffer.h"
@@ -79,6 +82,19 @@ void start_training_session() { begin_session(MODE_LETTERS[current_mode_index()]
 void end_training_session(bool show) {
   SessionRecord ended;
   if (!end_session(session_speed(), ended)) return;
+  HistoryEntry entry;
+  entry.when = ended.when;
+  entry.mode = ended.mode;
+  entry.lesson = koch_lesson_in_force();
+  entry.wpm = ended.wpm;
+  // Spacing stretches what is sent; what is keyed goes at its own speed.
+  entry.effective_wpm =
+      current_mode_view().sending == Sending::WaitForAnswer ? std::min(effective_speed_in_force(), ended.wpm) : ended.wpm;
+  entry.judged = ended.judged;
+  entry.right = ended.right;
+  entry.characters = ended.characters;
+  entry.seconds = ended.seconds;
+  add_history(entry, ended.when);
   const bool saved = save_learning_counts();
   if (!show) return;
   {
@@ -86,6 +102,15 @@ void end_training_session(bool show) {
     press_esc_popup(-1, (" " + session_summary(ended) + " ").c_str());
   }
   if (!saved) report_counts_not_saved();
+}
+
+MenuClose time_limit_command() {
+  char title[64];
+  std::snprintf(title, sizeof title, " time limit in ms, 0 (none) to %d ", LONGEST_TIME_LIMIT_MS);
+  int ms = time_limit_setting();
+  if (!number_entry(0, LONGEST_TIME_LIMIT_MS, title, ms)) return MenuClose::stay;
+  set_time_limit_setting(ms);
+  return MenuClose::all;
 }
 
 MenuClose effective_speed_command() {
@@ -158,6 +183,10 @@ MenuClose learning_command(const char* rest) {
     set_weighting_setting(static_cast<char>(letter));
     return trimmed(MenuClose::one);
   }
+  if (what == 'l' && (letter == 'y' || letter == 'n')) {
+    set_slow_weighting_setting(static_cast<char>(letter));
+    return trimmed(MenuClose::one);
+  }
   if (what == 'c' && (letter == CODE_TABLE_ITU || letter == CODE_TABLE_CLASSIC)) {
     set_code_table_setting(static_cast<char>(letter));
     return trimmed(MenuClose::one);
@@ -165,6 +194,7 @@ MenuClose learning_command(const char* rest) {
   if (what == 'r' && (letter == 'y' || letter == 'n')) {
     if (letter == 'y') {
       reset_accuracy_counts();
+      reset_response_times();
       set_session_records({});
       begin_session(session_mode());
       set_koch_results({});
@@ -177,6 +207,7 @@ MenuClose learning_command(const char* rest) {
 
 int learning_query(const char* rest) {
   if (rest[0] == 'w') return weighting_setting();
+  if (rest[0] == 'l') return slow_weighting_setting();
   if (rest[0] == 'r') return 'n';
   if (rest[0] == 'c') return code_table_choice();
   return 0;
@@ -191,6 +222,7 @@ void learning_table_display(int kind, const char* topic) {
     }
     const KeyCode key = read_key();
     const KeyCode folded = key < 128 ? to_lower(key) : key;
+    if (kind == TABLE_PROGRESS && progress_page_key(key < 128 ? key : 0, TABLE_TITLE)) continue;
     if (folded == 'p') {
       print_learning_table(kind);
       continue;

@@ -16,7 +16,9 @@ void end_training_session(bool show);
 
 // The commands (what each does with the rest after its keyword). The
 // lesson dialog offers the next lesson when one was just passed.
-MenuClose effective_speed_command();           // chse
+MenuClose effective_speed_command();
+// Configure, learNing, time limit: asks for the limit in ms.
+MenuClose time_limit_command();           // chse
 MenuClose tone_hz_command(int index);          // chta, chti: DAH_NOTE or DIT_NOTE
 MenuClose koch_lesson_command();               // sk
 MenuClose koch_order_command(int letter);      // so: l LCWO, g G4FON

@@ -49,7 +49,7 @@ constexpr const char* OPEN_MODE_MENU = "\x1b" "m";
 constexpr const char* NOTHING_LOADABLE = " Nothing in the file to load! ";
 constexpr const char* NO_FILE = " I can't find that file! ";
 constexpr const char* TABLE_TITLE = " ESC continues or SPACE_BAR for next table ";
-constexpr const char* TABLE_TOPICS[TABLE_PAGES] = {"hc", "hd", "hh", "ha", "hr"};
+constexpr const char* TABLE_TOPICS[TABLE_PAGES] = {"hc", "hd", "hh", "ha", "hr", "hg"};
 
 bool replay = false;
 // The queued keys are a hot key's menu path: its command leaves the
@@ -58,6 +58,9 @@ bool hot_key_replay = false;
 bool menu_is_active = false;
 CopyState copy_state = CopyState::SendNext;
 int last_sent = -1;
+// When the last mark sent ends: the answer's time counts from there.
+FineTime sent_mark_end = 0;
+bool sent_mark_on = false;
 int shown_table = 0;
 
 ModeView mode() { return current_mode_view(); }
@@ -452,12 +455,20 @@ void typed_character(KeyCode key) {
     // before then (ahead of it, after a menu, a table or a new lesson)
     // answers nothing and is let go.
     if (copy_state != CopyState::AwaitingAnswer) return;
+    // An answer while the character still sounds took no time after it.
+    const auto after_end = static_cast<std::int32_t>(fine_time_now() - sent_mark_end);
+    const std::uint32_t answer_ms =
+        sender_marks_ahead() || after_end < 0 ? 0 : static_cast<std::uint32_t>(static_cast<std::uint64_t>(after_end) * 1000 / FINE_UNITS_PER_SECOND);
     sender_stop();
     // A typed character from 128 up answers with its character.
     const int answer = is_typed_character(key) ? ch : key;
     // Keys without a character of their own are not answers.
     const bool a_character = (answer >= ' ' && answer < 127) || is_typed_character(key);
-    const bool passed = a_character && note_judgement(last_sent, answer);
+    // A right answer beyond the time limit counts as missed, and the
+    // exchange moves on: the learner knew it, only too slowly.
+    const bool too_slow = same_answer(last_sent, answer) && beyond_time_limit(answer_ms);
+    const bool passed = a_character && note_judgement(last_sent, too_slow ? TOO_SLOW_ANSWER : answer);
+    if (a_character) note_response_time(last_sent, answer_ms);
     if (same_answer(last_sent, answer)) {
       copy_state = CopyState::Answered;
     } else {
@@ -582,7 +593,8 @@ void table_loop() {
     wait_for_key();
     const KeyCode key = read_key_raw();
     const int folded = fold_lower(key);
-    if (folded == ' ') {
+    if (shown_table == TABLE_PROGRESS && progress_page_key(key < 128 ? key : 0, TABLE_TITLE)) {
+    } else if (folded == ' ') {
       close_any_table();
       shown_table = (shown_table + 1) % TABLE_PAGES;
     } else if (folded == 'p' && shown_table >= TABLE_ACCURACY) {
@@ -652,7 +664,17 @@ void main_loop_start() {
   copy_state = CopyState::SendNext;
   mark_legend_changed();
 
-  set_signal_hooks(element_on, element_off);
+  set_signal_hooks(
+      [](FineTime at, int kind, MarkSource source) {
+        if (source == MarkSource::Sent) sent_mark_on = true;
+        element_on(at, kind, source);
+      },
+      [](FineTime at, MarkSource source) {
+        // A stop also turns the outputs off, where no mark sounded.
+        if (source == MarkSource::Sent && sent_mark_on) sent_mark_end = at;
+        sent_mark_on = false;
+        element_off(at, source);
+      });
 
   select_text_colour(invisible);
   init_text_area(text_colour_item(invisible));

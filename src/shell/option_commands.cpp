@@ -292,6 +292,11 @@ MenuClose accuracy_table(const Command& c) {
   return c.done();
 }
 
+MenuClose progress_page(const Command& c) {
+  learning_table_display(TABLE_PROGRESS, std::string(c.row.help_topic).c_str());
+  return c.done();
+}
+
 MenuClose keying_report(const Command& c) {
   learning_table_display(TABLE_KEYING_REPORT, std::string(c.row.help_topic).c_str());
   return c.done();
@@ -356,6 +361,8 @@ constexpr CommandRow COMMANDS[] = {
      .perform = koch_lesson,
      .closes = all,
      .trims = true},
+    // Before "cn", which takes every other learning item by its letters.
+    {.keyword = "cnt", .menu_text = " time limit ", .perform = [](const Command&) { return time_limit_command(); }},
     {.keyword = "cn",
      .menu_text = " learNing ",
      .perform = learning_settings,
@@ -364,6 +371,7 @@ constexpr CommandRow COMMANDS[] = {
      .trims = true},
     {.keyword = "ha", .menu_text = " Accuracy table ", .help_topic = "ha", .perform = accuracy_table},
     {.keyword = "hr", .menu_text = " keying Report ", .help_topic = "hr", .perform = keying_report},
+    {.keyword = "hg", .menu_text = " proGress ", .help_topic = "hg", .perform = progress_page},
     {.keyword = "so",
      .menu_text = " koch lesson Order ",
      .perform = koch_order_choice,

@@ -77,6 +77,8 @@ class LearningFiles : public ::testing::Test {
     set_speed(18);
     set_effective_speed(10);
     set_code_table_setting(CODE_TABLE_CLASSIC);
+    set_slow_weighting_setting('y');
+    set_time_limit_setting(1500);
   }
 };
 
@@ -85,7 +87,8 @@ TEST_F(LearningFiles, WhatIsWrittenReadsBack) {
   const std::string settings = written(write_learning_settings);
   const std::string counts = written(write_counts);
   EXPECT_EQ(settings,
-            "Kesmo learning settings\r\n2\r\n4\r\n121\r\n0\r\n5A\r\n700\r\n5A\r\n103\r\n10\r\ncode table\r\n99\r\n\x1A");
+            "Kesmo learning settings\r\n2\r\n4\r\n121\r\n0\r\n5A\r\n700\r\n5A\r\n103\r\n10\r\ncode table\r\n99\r\n"
+            "answer times\r\n121\r\n1500\r\n\x1A");
   to_start();
 
   set_speed(18);  // KESMO.CFG comes first
@@ -95,6 +98,8 @@ TEST_F(LearningFiles, WhatIsWrittenReadsBack) {
   EXPECT_EQ(koch_order(), KOCH_G4FON);
   EXPECT_EQ(effective_speed(), 10);
   EXPECT_EQ(weighting_setting(), 'y');
+  EXPECT_EQ(slow_weighting_setting(), 'y');
+  EXPECT_EQ(time_limit_setting(), 1500);
   EXPECT_EQ(stored_note_divisor(DIT_NOTE), divisor_for_hz(700));
   EXPECT_EQ(code_table_choice(), CODE_TABLE_CLASSIC);
   const CharacterCounts& h = accuracy_counts().at('H');
@@ -174,6 +179,8 @@ TEST_F(LearningFiles, ADamagedFileIsRefusedAndNothingOfItApplied) {
       settings.substr(0, settings.size() - 6),           // cut short
       replaced(settings, "\r\n99\r\n", "\r\n120\r\n"),  // no such code table
       replaced(settings, "code table", "code tables"),
+      replaced(settings, "\r\n1500\r\n", "\r\n10001\r\n"),  // a time limit beyond 10 s
+      replaced(settings, "answer times\r\n121", "answer times\r\n120"),
   };
   for (const std::string& text : bad_settings) {
     EXPECT_FALSE(read(read_learning_settings, text)) << text;
@@ -198,12 +205,20 @@ TEST_F(LearningFiles, ADamagedFileIsRefusedAndNothingOfItApplied) {
 TEST_F(LearningFiles, AFileWithoutTheCodeTableGivesItu) {
   fill();
   std::string settings = written(write_learning_settings);
-  settings.erase(settings.find("code table"), std::string("code table\r\n99\r\n").size());
+  // Nor of the answer times' settings, which came later still: both off.
+  const std::string without_times = settings.substr(0, settings.find("answer times")) + "\x1A";
+  settings.erase(settings.find("code table"), settings.size() - settings.find("code table") - 1);
   to_start();
   set_code_table_setting(CODE_TABLE_CLASSIC);
   ASSERT_TRUE(read(read_learning_settings, settings));
   EXPECT_EQ(koch_lesson(), 4);
   EXPECT_EQ(code_table_choice(), CODE_TABLE_ITU);
+  to_start();
+  set_time_limit_setting(900);
+  ASSERT_TRUE(read(read_learning_settings, without_times));
+  EXPECT_EQ(code_table_choice(), CODE_TABLE_CLASSIC);
+  EXPECT_EQ(slow_weighting_setting(), 'n');
+  EXPECT_EQ(time_limit_setting(), 0);
 }
 
 TEST_F(LearningFiles, SavedOnlyWhenChangedAndLoadedAtStart) {

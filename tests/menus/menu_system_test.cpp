@@ -118,7 +118,7 @@ TEST_F(MenuSystem, TheHelpPullDownIsMovedLeftToEndAtItsBarItem) {
           EXPECT_EQ(w.left, 57);
           EXPECT_EQ(w.right, 78);
           EXPECT_EQ(w.top, 1);
-          EXPECT_EQ(w.bottom, 8);
+          EXPECT_EQ(w.bottom, 9);
           EXPECT_EQ(test::cells(58, 2, 20), " Code table         ");
           EXPECT_EQ(test::cells(58, 5, 20), " Kesmo general help ");
           // The s of Kesmo is the hot letter; the rest of the item is plain.

@@ -99,7 +99,9 @@ std::map<std::string, std::pair<std::string, char>> expected_leaves() {
   add("hs", "hs");
   add("ha", "ha");
   add("hr", "hr");
-  for (const char* p : {"cnwy", "cnwn", "cnry", "cnrn", "cnci", "cncc"}) add(p, "cn");
+  add("hg", "hg");
+  for (const char* p : {"cnwy", "cnwn", "cnry", "cnrn", "cnci", "cncc", "cnly", "cnln"}) add(p, "cn");
+  add("cnt", "cnt");
   return e;
 }
 
@@ -154,7 +156,7 @@ TEST(MenuTree, PreparedSizesAndKinds) {
   const MenuRecord* help = submenu_of(bar, 11);
   ASSERT_NE(help, nullptr);
   EXPECT_EQ(help->width, 22);
-  EXPECT_EQ(help->height, 8);
+  EXPECT_EQ(help->height, 9);
   EXPECT_EQ(help->kind, MENU_CHOICES);
 
   const MenuRecord* configure = submenu_of(bar, 7);

@@ -179,8 +179,18 @@ TEST_F(TablesTest, HistogramsBeforeAnyKeyingShowThePlaceholdersInTheLastBin) {
   const TableBox box = table_box();
   EXPECT_EQ(box.right - box.left + 1, 70);
   EXPECT_EQ(box.bottom - box.top + 1, 19);  // 30 placeholders: 15 rows of bars
-  EXPECT_EQ(text_at(box.left + 2, box.bottom - 1, 32), "             Marks              ");
-  EXPECT_EQ(text_at(box.left + 36, box.bottom - 1, 32), "            Spaces              ");
+  // The scales: how many a block stands for, and the time along each axis
+  // from 0 to the last bin's (which holds every longer one too).
+  EXPECT_EQ(text_at(box.left + 2, box.top + 1, 44), "How many: \xDB 2, \xDC 1 (the most in one bin: 30)");
+  const auto last_ms = [](std::uint32_t width) {
+    return std::to_string((31ull * width * 1000 + FINE_UNITS_PER_SECOND / 2) / FINE_UNITS_PER_SECOND) + "+";
+  };
+  const std::string marks_end = last_ms((dah_threshold() * 10) / 60 + 1);
+  const std::string spaces_end = last_ms((word_gap_threshold() * 10) / 150 + 1);
+  EXPECT_EQ(text_at(box.left + 2, box.bottom - 1, 32),
+            "0         Marks in ms " + std::string(10 - marks_end.size(), ' ') + marks_end);
+  EXPECT_EQ(text_at(box.left + 36, box.bottom - 1, 32),
+            "0         Spaces in ms" + std::string(10 - spaces_end.size(), ' ') + spaces_end);
   // Bin 31 of the marks: 15 full blocks, nothing elsewhere.
   for (int row = box.bottom - 2; row > box.bottom - 17; --row) EXPECT_EQ(char_at(box.left + 33, row), 219) << row;
   EXPECT_EQ(char_at(box.left + 33, box.bottom - 17), ' ');

@@ -1,6 +1,8 @@
 #include "platform/sim/script.h"
 
 #include <cctype>
+#include <cstdio>
+#include <ctime>
 #include <map>
 #include <sstream>
 
@@ -161,6 +163,23 @@ bool parse_script(const std::string& source, std::vector<ScriptCommand>& command
       cmd.kind = Kind::Env;
       cmd.text = args[0];
       cmd.value = args[1];
+    } else if (verb == "date") {
+      // A local date and time of day, as the machine's owner would set it.
+      int y = 0, mo = 0, d = 0, h = 12, mi = 0;
+      char tail = 0;
+      if (args.empty() || args.size() > 2 || std::sscanf(args[0].c_str(), "%4d-%2d-%2d%c", &y, &mo, &d, &tail) != 3 ||
+          (args.size() == 2 && std::sscanf(args[1].c_str(), "%2d:%2d%c", &h, &mi, &tail) != 2) || y < 1980 ||
+          y > 2199 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || h < 0 || mi < 0)
+        return fail("expected YYYY-MM-DD and optionally HH:MM");
+      std::tm parts{};
+      parts.tm_year = y - 1900;
+      parts.tm_mon = mo - 1;
+      parts.tm_mday = d;
+      parts.tm_hour = h;
+      parts.tm_min = mi;
+      parts.tm_isdst = -1;
+      cmd.kind = Kind::Date;
+      cmd.seconds = static_cast<std::int64_t>(std::mktime(&parts));
     } else if (verb == "screen" || verb == "colours" || verb == "colors" || verb == "signals" || verb == "exit") {
       if (!want(0)) return fail("takes no argument");
       cmd.kind = verb == "screen"    ? Kind::Screen
@@ -242,6 +261,7 @@ bool ScriptDriver::step() {
             cmd.value;
         break;
       }
+      case Kind::Date: machine_.set_calendar(cmd.seconds); break;
       case Kind::Exit: next_ = commands_.size(); return false;
     }
     ++next_;

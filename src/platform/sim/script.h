@@ -13,12 +13,13 @@
 namespace kesmo::sim {
 
 struct ScriptCommand {
-  enum class Kind { Clock, Pass, Wait, Key, Break, Type, Hold, Release, Carrier, Dsr, Cts, Port, Screen, Colours, Signals, Env, Exit };
+  enum class Kind { Clock, Pass, Wait, Key, Break, Type, Hold, Release, Carrier, Dsr, Cts, Port, Screen, Colours, Signals, Env, Date, Exit };
   Kind kind = Kind::Exit;
   std::uint32_t number = 0;   // clock, pass, wait: units; key: KeyCode; hold/release: bits; dcd/port: port
   bool on = false;            // dcd on / port present
   std::string text;           // type; env: the variable's name
   std::string value;          // env: its value
+  std::int64_t seconds = 0;   // date: the calendar's new time, seconds since 1970
   int line = 0;
 };
 

@@ -47,6 +47,9 @@ void SimMachine::install() {
 
 void SimMachine::reset() {
   now_ = DEFAULT_START;
+  elapsed_ = 0;
+  calendar_base_ = 1'799'064'000;
+  calendar_from_ = 0;
   pass_ = DEFAULT_PASS;
   lateness_allowed_ = DEFAULT_LATENESS_ALLOWED;
   lead_allowed_ = 0;
@@ -89,6 +92,7 @@ void SimMachine::wait(std::uint32_t) {
   // Every wait lets one pass interval go by, whatever the program asked for:
   // scripts then see the same times on every run.
   now_ += pass_;
+  elapsed_ += pass_;
   ++waits_;
   if (wait_hook_) wait_hook_();
 }

@@ -65,7 +65,19 @@ class SimMachine final : public platform::Clock,
 
   // --- driven by the test ---
   void set_time(FineTime t) { now_ = t; }
-  void advance(std::uint32_t units) { now_ += units; }
+  void advance(std::uint32_t units) {
+    now_ += units;
+    elapsed_ += units;
+  }
+  // The date and time of day the machine's calendar clock shows (seconds
+  // since 1970): set by the test, then running with the fine clock.
+  void set_calendar(std::int64_t seconds) {
+    calendar_base_ = seconds;
+    calendar_from_ = elapsed_;
+  }
+  std::int64_t calendar() const {
+    return calendar_base_ + static_cast<std::int64_t>((elapsed_ - calendar_from_) / 1'193'180u);
+  }
   void set_pass(std::uint32_t units) { pass_ = units; }
   std::uint32_t pass() const { return pass_; }
   void set_lateness_allowed(std::uint32_t units) { lateness_allowed_ = units; }
@@ -224,6 +236,10 @@ class SimMachine final : public platform::Clock,
   };
 
   FineTime now_ = DEFAULT_START;
+  std::uint64_t elapsed_ = 0;  // fine time passed, unwrapped
+  // Monday 4 January 2027, 12:00 UTC, until a test sets another.
+  std::int64_t calendar_base_ = 1'799'064'000;
+  std::uint64_t calendar_from_ = 0;
   std::uint32_t pass_ = DEFAULT_PASS;
   std::uint32_t lateness_allowed_ = DEFAULT_LATENESS_ALLOWED;
   std::uint32_t lead_allowed_ = 0;
