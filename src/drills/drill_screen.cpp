@@ -20,6 +20,7 @@
 #include "drills/word_run.h"
 #include "help/help_viewer.h"
 #include "learn/koch.h"
+#include "learn/learning.h"
 #include "learn/learning_tables.h"
 #include "menus/dialogs.h"
 #include "menus/menu_system.h"
@@ -145,6 +146,8 @@ struct Sending {
   std::string text;
   std::size_t next = 0;
   band::StationId station = 0;
+  // When each character's sound ends, for the answer times.
+  std::vector<FineTime> ends;
 };
 
 // The station keys at the speeds in force and with the fist of the band's
@@ -167,8 +170,19 @@ void stop_sending(Sending& s) {
   if (s.station != 0) band::stop(s.station, fine_time_now());
 }
 
+// A character's sound ends where the standard keying of the text up to it
+// ends: the sender and a station without fist key it so.
+std::vector<FineTime> sound_ends(const std::string& text, FineTime start) {
+  std::vector<FineTime> ends;
+  band::Station plain = drill_station();
+  plain.fist = {};
+  for (std::size_t i = 1; i <= text.size(); ++i) ends.push_back(start + band::sending_length(plain, text.substr(0, i)));
+  return ends;
+}
+
 void start_sending(Sending& s, const std::string& text) {
   stop_sending(s);
+  s.ends = sound_ends(text, fine_time_now());
   if (band::is_open()) {
     s.station = band::send(drill_station(), text, fine_time_now(), s.station);
     return;
@@ -218,6 +232,37 @@ bool answer_key(KeyCode key) {
 
 char upper_key(KeyCode key) {
   return static_cast<char>(key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key);
+}
+
+// The answer as typed, with the time of each key.
+struct Answer {
+  std::string text;
+  std::vector<FineTime> typed;
+  void add(char c) {
+    text += c;
+    typed.push_back(fine_time_now());
+  }
+  void take_back() {
+    if (text.empty()) return;
+    text.pop_back();
+    typed.pop_back();
+  }
+};
+
+// A right copy heard once: each character's answer time, from the end of
+// its sound to its key (0 for a key that came before the end), goes with
+// the learner's other answer times.
+void note_answer_times(const Answer& answer, const Sending& sent) {
+  for (std::size_t i = 0; i < answer.typed.size() && i < sent.ends.size(); ++i) {
+    const std::int32_t after = static_cast<std::int32_t>(answer.typed[i] - sent.ends[i]);
+    const std::uint64_t ms = after > 0 ? static_cast<std::uint64_t>(after) * 1000 / FINE_UNITS_PER_SECOND : 0;
+    note_response_time(static_cast<unsigned char>(answer.text[i]), static_cast<std::uint32_t>(ms));
+  }
+}
+
+void save_counts_or_say() {
+  if (!save_learning_counts())
+    press_esc_popup_text(failure_text("Could not save", last_save_failure(), POPUP_TEXT_LIMIT));
 }
 
 // Waits for Enter or Esc (F1 shows the topic); true for Enter.
@@ -348,7 +393,8 @@ bool call_run(CallRun& run, CallGenerator& calls, const std::vector<std::string>
   while (!run.finished()) {
     const std::string call =
         stations.empty() ? calls.next() : stations[pick() % static_cast<std::uint32_t>(stations.size())];
-    std::string answer;
+    Answer typed;
+    const std::string& answer = typed.text;
     bool replayed = false;
     set_speed(static_cast<std::int16_t>(run.wpm()));
     show_call_progress(run, answer, replayed);
@@ -368,15 +414,16 @@ bool call_run(CallRun& run, CallGenerator& calls, const std::vector<std::string>
         replayed = true;
         start_sending(sending, call);
       } else if (key == KEY_BACKSPACE) {
-        if (!answer.empty()) answer.pop_back();
+        typed.take_back();
       } else if (answer_key(key) && answer.size() < ANSWER_MOST) {
-        answer += upper_key(key);
+        typed.add(upper_key(key));
       }
       show_call_progress(run, answer, replayed);
     }
     stop_sending(sending);
     const CallResult r = run.answer(call, answer, replayed);
     if (!r.right) error_buzz();
+    if (r.right && !replayed) note_answer_times(typed, sending);
     // The results fill ten rows under the answer, then start from the top.
     const int slot = (run.done() - 1) % 10;
     if (slot == 0) clear_rows(7, 16);
@@ -429,7 +476,9 @@ void run_callsign_drill() {
     CallGenerator calls(built_in_call_table(), seed);
     CallRun run(drill_number(DrillNumber::CallStartWpm), drill_number(DrillNumber::CallRunLength),
                 drill_number(DrillNumber::CallStepWpm));
-    if (call_run(run, calls, stations, seed))
+    const bool whole = call_run(run, calls, stations, seed);
+    save_counts_or_say();
+    if (whole)
       call_run_over(run);
     else
       press_esc_popup(-1, " Run stopped: it does not go in the top list ");
@@ -553,7 +602,8 @@ void run_word_drill() {
         set_effective_speed(0);
       }
       const std::string word = run.current();
-      std::string answer;
+      Answer typed;
+      const std::string& answer = typed.text;
       show_word_progress(run, answer, last);
       start_sending(sending, word);
       for (;;) {
@@ -568,21 +618,23 @@ void run_word_drill() {
           stop_sending(sending);
           help_show_named(WORD_TOPIC);
         } else if (k == KEY_BACKSPACE) {
-          if (!answer.empty()) answer.pop_back();
+          typed.take_back();
         } else if (answer_key(k) && answer.size() < ANSWER_MOST) {
-          answer += upper_key(k);
+          typed.add(upper_key(k));
         }
         show_word_progress(run, answer, last);
       }
       stop_sending(sending);
       if (stopped) break;
       const bool right = run.answer(answer);
+      if (right) note_answer_times(typed, sending);
       if (!right) {
         error_buzz();
         if ((" " + missed + " ").find(" " + word + " ") == std::string::npos) missed += (missed.empty() ? "" : " ") + word;
       }
       last = right ? "  " + word + "  right" : "  " + word + "  wrong, you: " + (answer.empty() ? "nothing" : answer);
     }
+    save_counts_or_say();
     if (!stopped) {
       clear_rows(0, BOTTOM - TOP - 2);
       show_row(0, format_text("Run over: %d of %d right, the speed ended at %d wpm.", run.right(), run.length(),

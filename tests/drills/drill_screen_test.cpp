@@ -9,6 +9,7 @@
 #include "band/band.h"
 #include "band/band_settings.h"
 #include "drills/drill_files.h"
+#include "learn/response_times.h"
 #include "morse/sender.h"
 #include "morse/timing.h"
 #include "signal/lines.h"
@@ -32,6 +33,7 @@ class DrillScreen : public ::testing::Test {
     sender_to_start();
     band::band_to_start();
     band::settings_to_start();
+    reset_response_times();
     set_signal_hooks(element_on, element_off);
     test::sim().set_pass(5'000);
   }
@@ -119,6 +121,16 @@ TEST_F(DrillScreen, TheCallsGoThroughTheSenderWhileTheBandIsOff) {
   ASSERT_EQ(call_top_list().size(), 1u);
   EXPECT_EQ(call_top_list()[0].right, 10);
   EXPECT_EQ(call_top_list()[0].top_wpm, 38);
+  // Each call was answered 4 s after it began: K had ended 0.5 s (at 20
+  // wpm) to 0.3 s (at 38) into it, the A 2.2 s to 1.2 s.
+  const ResponseFigures k = response_figures('K');
+  EXPECT_EQ(k.answers, 10u);
+  EXPECT_GT(k.median_ms, 3'400u);
+  EXPECT_LT(k.median_ms, 3'800u);
+  const ResponseFigures a = response_figures('A');
+  EXPECT_EQ(a.answers, 10u);
+  EXPECT_GT(a.median_ms, 1'700u);
+  EXPECT_LT(a.median_ms, 2'900u);
 }
 
 TEST_F(DrillScreen, OnTheBandTheCallsGoAsAStation) {
