@@ -147,5 +147,27 @@ TEST_F(DrillScreen, OnTheBandTheCallsGoAsAStation) {
   EXPECT_FALSE(band::is_open());  // closed with the drill's window
 }
 
+int speed_at_leaving = 0;
+void note_speed_at_leaving(KeyCode) { speed_at_leaving = current_speed(); }
+
+// Alt+X in the middle of a run: the learner's speed is back before the
+// program's own leaving (which saves KESMO.CFG) runs.
+TEST_F(DrillScreen, LeavingFromARunPutsTheLearnersSpeedBackFirst) {
+  test::ScratchDir dir;
+  one_call_list();
+  set_speed(15);
+  set_leave_action(note_speed_at_leaving);
+  speed_at_leaving = 0;
+  drive(run_callsign_drill, {{"Enter  start the run", "\r"},
+                             {"Call 1 of 10     Speed 20 wpm", "K1A\r"},
+                             {"Call 2 of 10     Speed 22 wpm", std::string(1, static_cast<char>(KEY_ALT_X))},
+                             {"Call 2 of 10     Speed 22 wpm", "\x1b"},
+                             {"Run stopped", "\x1b"},
+                             {"Enter  start the run", "\x1b"}});
+  EXPECT_EQ(speed_at_leaving, 15);
+  EXPECT_EQ(current_leave_action(), &note_speed_at_leaving);
+  set_leave_action(nullptr);
+}
+
 }  // namespace
 }  // namespace kesmo
