@@ -50,7 +50,9 @@ bool storable_name(const std::string& name) {
   if (name.size() > DRILL_LIST_NAME_LIMIT || name == BUILT_IN_NAME) return false;
   for (const char c : name)
     if (static_cast<unsigned char>(c) < ' ' || static_cast<unsigned char>(c) > 0x7E) return false;
-  return name.empty() || (name.front() != ' ' && name.back() != ' ');
+  // The reader skips blanks and '!' before a name: a name that began with
+  // one would not load as saved.
+  return name.empty() || (static_cast<unsigned char>(name.front()) > SECTION_BLANK_MAX && name.back() != ' ');
 }
 
 void write_name(std::FILE* out, const std::string& name) {

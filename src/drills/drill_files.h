@@ -35,7 +35,8 @@ bool set_drill_number(DrillNumber which, int value);
 inline constexpr std::size_t DRILL_LIST_NAME_LIMIT = 120;
 const std::string& station_list_name();
 const std::string& word_list_name();
-// False for a name too long or with a control character.
+// False for a name too long, with a control character, or beginning with a
+// blank or '!'.
 bool set_station_list_name(const std::string& name);
 bool set_word_list_name(const std::string& name);
 

@@ -313,7 +313,7 @@ void list_dialog(bool stations) {
     while (!name.empty() && name.front() == ' ') name.erase(0, 1);
     if (stations ? set_station_list_name(name) : set_word_list_name(name)) break;
     tweet_down_up();
-    press_esc_popup(-1, " A file name of up to 120 characters, or empty for the built-in list ");
+    press_esc_popup(-1, " Up to 120 characters, not beginning with ! (empty: the built-in list) ");
   }
   if (!save_drill_settings())
     press_esc_popup_text(failure_text("Could not save", last_save_failure(), POPUP_TEXT_LIMIT));

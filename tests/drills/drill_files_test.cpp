@@ -59,6 +59,7 @@ TEST_F(DrillFiles, SettingsKeepTheirRanges) {
   EXPECT_TRUE(set_station_list_name("calls.txt"));
   EXPECT_FALSE(set_station_list_name("*"));
   EXPECT_FALSE(set_station_list_name("tab\there"));
+  EXPECT_FALSE(set_station_list_name("!calls.txt"));  // would load as another name
   EXPECT_FALSE(set_word_list_name(std::string(DRILL_LIST_NAME_LIMIT + 1, 'a')));
   EXPECT_EQ(station_list_name(), "calls.txt");
 }
