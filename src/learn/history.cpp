@@ -118,7 +118,8 @@ HistoryEntry read_entry(bool& ok, std::FILE* in, bool summary) {
   HistoryEntry e;
   e.summary = summary;
   const std::int64_t day = read_number(ok, in, 0, LAST_DAY);
-  const std::int32_t second = read_number(ok, in, summary ? 1 : 0, summary ? MOST : static_cast<std::int32_t>(SECONDS_PER_DAY - 1));
+  const std::int32_t second =
+      read_number(ok, in, summary ? 1 : 0, summary ? MOST : static_cast<std::int32_t>(SECONDS_PER_DAY - 1));
   e.mode = static_cast<char>(read_letter(ok, in, "fspkcx"));
   e.lesson = read_number(ok, in, 0, 99);
   e.wpm = read_number(ok, in, 0, 999);
@@ -235,7 +236,8 @@ void set_history_changed(bool value) { changed = value; }
 
 void write_history(std::FILE* out) {
   stream_printf(out, "%s\r\n%d\r\n", HISTORY_TITLE, HISTORY_VERSION);
-  stream_printf(out, "; days: day, sessions, mode, lesson, wpm, effective wpm, tries, right, characters, seconds, 0\r\n");
+  stream_printf(out,
+                "; days: day, sessions, mode, lesson, wpm, effective wpm, tries, right, characters, seconds, 0\r\n");
   stream_printf(out, "%ld\r\n", static_cast<long>(summary_count));
   for (std::size_t i = 0; i < summary_count; ++i) write_entry(out, entries[i]);
   stream_printf(out, "; sessions: days and seconds since 1970, then as above\r\n");
@@ -277,7 +279,8 @@ bool read_history(std::FILE* in) {
     if (times.count(c) != 0) ok = false;
     std::vector<std::uint32_t>& list = times[c];
     for (int k = 0; ok && k < n; ++k)
-      list.push_back(static_cast<std::uint32_t>(read_number(ok, in, 0, static_cast<std::int32_t>(LONGEST_RESPONSE_MS))));
+      list.push_back(
+          static_cast<std::uint32_t>(read_number(ok, in, 0, static_cast<std::int32_t>(LONGEST_RESPONSE_MS))));
   }
   CharacterWeeks read_weeks;
   const int week_count = read_number(ok, in, 0, CHARACTER_WEEKS_KEPT);

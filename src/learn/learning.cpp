@@ -55,10 +55,9 @@ bool beyond_time_limit(std::uint32_t ms) {
   return time_limit_setting() > 0 && ms > static_cast<std::uint32_t>(time_limit_setting());
 }
 
-bool save_learning_counts() {
-  const bool counts = save_counts();
-  return save_history() && counts;
-}
+bool save_learning_counts() { return save_counts(); }
+
+bool save_learning_history() { return save_history(); }
 
 bool take_lesson_offer() {
   const bool offer = lesson_offer_pending;

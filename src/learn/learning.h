@@ -37,7 +37,9 @@ std::string lesson_label();
 // the slowest when weighting is on.
 char code_group_character(std::string_view set);
 
-// Saves the counts (at exit and after each session); false when it failed.
+// Saves the counts, and the history, (at exit and after each session);
+// false when it failed: each its own, so that a failure names its file.
 bool save_learning_counts();
+bool save_learning_history();
 
 }  // namespace kesmo

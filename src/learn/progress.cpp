@@ -92,7 +92,10 @@ void chart(std::vector<std::string>& lines, const std::vector<ProgressBar>& bars
 int accuracy_height(const ProgressBar& b, int, int levels) { return (percent_of(b) * levels + 50) / 100; }
 int speed_height(const ProgressBar& b, int top, int levels) { return top == 0 ? 0 : (b.wpm * levels + top / 2) / top; }
 int sessions_height(const ProgressBar& b, int top, int levels) {
-  return top == 0 ? 0 : static_cast<int>((b.sessions * static_cast<std::uint64_t>(levels) + static_cast<unsigned>(top) / 2) / static_cast<unsigned>(top));
+  return top == 0
+             ? 0
+             : static_cast<int>((b.sessions * static_cast<std::uint64_t>(levels) + static_cast<unsigned>(top) / 2) /
+                                static_cast<unsigned>(top));
 }
 
 // The axis along the bottom with a tick under each labelled bar, and the
@@ -163,8 +166,9 @@ std::vector<std::string> character_progress_lines(char c, std::int64_t today) {
   axis(lines, "0%", labels, 4, "week from");
   const int top = std::max(3, static_cast<int>((most + 2) / 3 * 3));
   lines.push_back(" Tries at " + shown_character(c) + " per week");
-  chart(lines, bars, SPEED_ROWS, {std::to_string(top), "", std::to_string(top * 2 / 3), "", std::to_string(top / 3), ""},
-        sessions_height, top, false);
+  chart(lines, bars, SPEED_ROWS,
+        {std::to_string(top), "", std::to_string(top * 2 / 3), "", std::to_string(top / 3), ""}, sessions_height, top,
+        false);
   axis(lines, "0", labels, 4, "week from");
   lines.push_back(" " + shown_character(c) + ": " + std::to_string(judged) + " tries in these weeks, " +
                   std::to_string(judged == 0 ? 0 : 100 * right / judged) + "% right");
@@ -184,12 +188,18 @@ struct Series {
 std::string xml_text(const std::string& text) {
   std::string out;
   for (unsigned char c : text) {
-    if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else if (c == '&') out += "&amp;";
-    else if (c == '"') out += "&quot;";
-    else if (c >= 0x80) out += platform::cp437_to_utf8(c);
-    else if (c >= 0x20) out += static_cast<char>(c);
+    if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else if (c == '&')
+      out += "&amp;";
+    else if (c == '"')
+      out += "&quot;";
+    else if (c >= 0x80)
+      out += platform::cp437_to_utf8(c);
+    else if (c >= 0x20)
+      out += static_cast<char>(c);
   }
   return out;
 }
@@ -357,7 +367,8 @@ std::vector<std::string> progress_lines(ProgressView view, std::int64_t today) {
     return lines;
   }
   std::vector<std::string> labels;
-  for (const ProgressBar& b : bars) labels.push_back(view == ProgressView::Lessons ? std::to_string(b.key) : day_label(b.key));
+  for (const ProgressBar& b : bars)
+    labels.push_back(view == ProgressView::Lessons ? std::to_string(b.key) : day_label(b.key));
   const int every = view == ProgressView::Days ? 7 : view == ProgressView::Weeks ? 4 : 5;
   const char* unit = view == ProgressView::Days ? "day" : view == ProgressView::Weeks ? "week from" : "lesson";
 
@@ -370,16 +381,18 @@ std::vector<std::string> progress_lines(ProgressView view, std::int64_t today) {
     for (const ProgressBar& b : bars) most = std::max(most, b.sessions);
     const int top = static_cast<int>((most + 2) / 3 * 3);
     lines.emplace_back(" Attempts per Koch lesson, sessions");
-    chart(lines, bars, SPEED_ROWS, {std::to_string(top), "", std::to_string(top * 2 / 3), "", std::to_string(top / 3), ""},
-          sessions_height, top, false);
+    chart(lines, bars, SPEED_ROWS,
+          {std::to_string(top), "", std::to_string(top * 2 / 3), "", std::to_string(top / 3), ""}, sessions_height, top,
+          false);
     axis(lines, "0", labels, every, unit);
   } else {
     int most = 0;
     for (const ProgressBar& b : bars) most = std::max(most, b.wpm);
     const int top = std::max(6, (most + 5) / 6 * 6);
     lines.push_back(std::string(" Speed per ") + per + ", wpm: " + FULL + " effective, " + SHADE + " characters");
-    chart(lines, bars, SPEED_ROWS, {std::to_string(top), "", std::to_string(top * 2 / 3), "", std::to_string(top / 3), ""},
-          speed_height, top, true);
+    chart(lines, bars, SPEED_ROWS,
+          {std::to_string(top), "", std::to_string(top * 2 / 3), "", std::to_string(top / 3), ""}, speed_height, top,
+          true);
     axis(lines, "0", labels, every, unit);
   }
   std::string totals = " " + std::to_string(sessions) + (sessions == 1 ? " session, " : " sessions, ") +

@@ -14,7 +14,8 @@ std::uint32_t at_fraction(const std::vector<std::uint32_t>& sorted, std::uint64_
   const std::size_t low = static_cast<std::size_t>(scaled / den);
   const std::uint64_t part = scaled % den;
   if (part == 0 || low + 1 >= sorted.size()) return sorted[low];
-  return static_cast<std::uint32_t>(sorted[low] + (static_cast<std::uint64_t>(sorted[low + 1] - sorted[low]) * part) / den);
+  return static_cast<std::uint32_t>(sorted[low] +
+                                    (static_cast<std::uint64_t>(sorted[low + 1] - sorted[low]) * part) / den);
 }
 
 }  // namespace

@@ -55,8 +55,10 @@ bool read_file(const std::string& path, bool (*read)(std::FILE*), std::string& e
   const bool ok = !file_too_large(in, COUNTS_FILE_LIMIT) && read(in);
   const bool failed = std::ferror(in) != 0;
   std::fclose(in);
-  if (failed) error = "cannot read " + path;
-  else if (!ok) error = "damaged file, not exported: " + path;
+  if (failed)
+    error = "cannot read " + path;
+  else if (!ok)
+    error = "damaged file, not exported: " + path;
   return ok && !failed;
 }
 
@@ -80,8 +82,10 @@ std::vector<std::string> stats_csv_rows() {
     std::string row = "character,,,,,,,,";
     row += std::to_string(n.right + n.wrong) + "," + std::to_string(n.right) + ",,,";
     row += csv_field(character_text(c)) + ",";
-    if (timed.answers != 0) row += std::to_string(timed.median_ms) + "," + std::to_string(timed.spread_ms);
-    else row += ",";
+    if (timed.answers != 0)
+      row += std::to_string(timed.median_ms) + "," + std::to_string(timed.spread_ms);
+    else
+      row += ",";
     row += "," + std::to_string(timed.answers) + "," + csv_field(confusions_text(n));
     rows.push_back(row);
   }

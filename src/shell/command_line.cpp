@@ -13,26 +13,28 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (!options_ended && argument.size() > 1 && argument[0] == '-') {
-      if (argument == "--text" || argument.rfind("--text=", 0) == 0) {
-        std::string name;
-        if (argument == "--text") {
-          if (i + 1 == arguments.size()) return refuse("--text needs the name of a practice text file");
-          name = arguments[++i];
-        } else {
-          name = argument.substr(7);
+      // An option with a file name: "--name FILE" or "--name=FILE"; false
+      // when it is no such option, else `name` holds the name ("" for none).
+      std::string name;
+      bool missing = false;
+      const auto with_name = [&](const std::string& option) {
+        if (argument == option) {
+          missing = i + 1 == arguments.size();
+          if (!missing) name = arguments[++i];
+          return true;
         }
+        if (argument.rfind(option + "=", 0) != 0) return false;
+        name = argument.substr(option.size() + 1);
+        return true;
+      };
+      if (with_name("--text")) {
+        if (missing) return refuse("--text needs the name of a practice text file");
         if (name.empty()) return refuse("--text needs the name of a practice text file, not an empty one");
         if (!line.text_file.empty() && line.text_file != name)
           return refuse("only one practice text can be given, not also --text " + name);
         line.text_file = name;
-      } else if (argument == "--export-stats" || argument.rfind("--export-stats=", 0) == 0) {
-        std::string name;
-        if (argument == "--export-stats") {
-          if (i + 1 == arguments.size()) return refuse("--export-stats needs the name of the CSV file to write");
-          name = arguments[++i];
-        } else {
-          name = argument.substr(15);
-        }
+      } else if (with_name("--export-stats")) {
+        if (missing) return refuse("--export-stats needs the name of the CSV file to write");
         if (name.empty()) return refuse("--export-stats needs the name of the CSV file to write, not an empty one");
         line.action = CommandLine::Action::ExportStats;
         line.export_file = name;

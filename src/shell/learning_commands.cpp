@@ -71,8 +71,8 @@ void load_lesson_text() {
 }
 
 // Says which file and why, as every failed save does.
-void report_counts_not_saved() {
-  press_esc_popup_text(failure_text("Could not save", last_save_failure(), POPUP_TEXT_LIMIT));
+void report_counts_not_saved(const FileFailure& failure = last_save_failure()) {
+  press_esc_popup_text(failure_text("Could not save", failure, POPUP_TEXT_LIMIT));
 }
 
 }  // namespace
@@ -96,12 +96,15 @@ void end_training_session(bool show) {
   entry.seconds = ended.seconds;
   add_history(entry, ended.when);
   const bool saved = save_learning_counts();
+  const FileFailure counts_failure = last_save_failure();
+  const bool history_saved = save_learning_history();
   if (!show) return;
   {
     const DialogRoleScope readable(LEARNING_DIALOG_ROLE);
     press_esc_popup(-1, (" " + session_summary(ended) + " ").c_str());
   }
-  if (!saved) report_counts_not_saved();
+  if (!saved) report_counts_not_saved(counts_failure);
+  if (!history_saved) report_counts_not_saved();
 }
 
 MenuClose time_limit_command() {
@@ -199,6 +202,7 @@ MenuClose learning_command(const char* rest) {
       begin_session(session_mode());
       set_koch_results({});
       if (!save_learning_counts()) report_counts_not_saved();
+      if (!save_learning_history()) report_counts_not_saved();
     }
     return trimmed(MenuClose::one);
   }

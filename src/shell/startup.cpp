@@ -76,6 +76,7 @@ void leave_by_key(KeyCode key) {
   // The counts are the learner's record, not settings: kept on both exits.
   end_training_session(false);
   save_learning_counts();
+  save_learning_history();
   close_text_file();
   decoder_reset();
   sender_stop();
@@ -114,6 +115,7 @@ void quit_saving() {
   if (!save_learning_settings()) saved = report_failed_save(true);
   end_training_session(false);
   if (!save_learning_counts()) saved = report_failed_save(true);
+  if (!save_learning_history()) saved = report_failed_save(true);
   leave(saved ? 0 : 1);
 }
 

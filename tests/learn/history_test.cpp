@@ -90,7 +90,8 @@ TEST_F(History, OldSessionsFoldIntoOneSummaryPerDayModeAndLesson) {
 
 TEST_F(History, TheBoundsHold) {
   // More sessions than kept within the recent days: the oldest go into summaries.
-  for (std::size_t i = 0; i < HISTORY_SESSIONS_MOST + 5; ++i) add_history(session(noon(0) + static_cast<std::int64_t>(i), 2, 1), noon(0));
+  for (std::size_t i = 0; i < HISTORY_SESSIONS_MOST + 5; ++i)
+    add_history(session(noon(0) + static_cast<std::int64_t>(i), 2, 1), noon(0));
   std::size_t sessions = 0, summaries = 0;
   std::uint32_t judged = 0;
   for (const HistoryEntry& e : history_entries()) {
@@ -161,15 +162,15 @@ TEST_F(History, ADamagedFileIsRefusedAndNothingOfItApplied) {
   const std::string line = " 112 0 18 13 10 8 8 300 0";
   const std::string bad[] = {
       replaced("Kesmo session history", "Kesmo session histories"),
-      replaced("history\r\n1\r\n", "history\r\n2\r\n"),   // another format
-      replaced(line, " 121 0 18 13 10 8 8 300 0"),        // no such mode
-      replaced(line, " 112 0 18 13 10 11 8 300 0"),       // more right than tries
-      replaced(line, " 112 0 18 13 10 8 7 300 0"),        // fewer characters than right
-      replaced(line, " 112 0 18 13 0 0 0 300 0"),         // a session that judged nothing
-      replaced(line, " 112 0 1800 13 10 8 8 300 0"),      // no such speed
-      replaced("\r\n75 1 ", "\r\n75 33 "),                // more times than kept
+      replaced("history\r\n1\r\n", "history\r\n2\r\n"),               // another format
+      replaced(line, " 121 0 18 13 10 8 8 300 0"),                    // no such mode
+      replaced(line, " 112 0 18 13 10 11 8 300 0"),                   // more right than tries
+      replaced(line, " 112 0 18 13 10 8 7 300 0"),                    // fewer characters than right
+      replaced(line, " 112 0 18 13 0 0 0 300 0"),                     // a session that judged nothing
+      replaced(line, " 112 0 1800 13 10 8 8 300 0"),                  // no such speed
+      replaced("\r\n75 1 ", "\r\n75 33 "),                            // more times than kept
       replaced("\r\n0\r\n\x1a", "\r\n1\r\n20823 1  75 2 1\r\n\x1a"),  // a week from a Tuesday
-      text.substr(0, text.size() - 12),                   // cut short
+      text.substr(0, text.size() - 12),                               // cut short
       "",
   };
   to_start();
@@ -210,9 +211,9 @@ TEST_F(History, TheChartsOrderByDayAndLeaveOutDaysToCome) {
   ASSERT_EQ(lines.size(), 21u);
   EXPECT_EQ(lines[0], " Accuracy per day, % of tries right");
   EXPECT_EQ(lines[1].substr(0, 6), "100% \xB4");
-  EXPECT_EQ(lines[1].substr(6 + 2 * (PROGRESS_DAYS - 1), 1), "\xDB");    // 100% reaches the top
-  EXPECT_EQ(lines[1].substr(6 + 2 * (PROGRESS_DAYS - 3), 1), " ");       // 50% does not
-  EXPECT_EQ(lines[5].substr(6 + 2 * (PROGRESS_DAYS - 3), 1), "\xDB");    // its top row
+  EXPECT_EQ(lines[1].substr(6 + 2 * (PROGRESS_DAYS - 1), 1), "\xDB");  // 100% reaches the top
+  EXPECT_EQ(lines[1].substr(6 + 2 * (PROGRESS_DAYS - 3), 1), " ");     // 50% does not
+  EXPECT_EQ(lines[5].substr(6 + 2 * (PROGRESS_DAYS - 3), 1), "\xDB");  // its top row
   EXPECT_EQ(lines[9].substr(0, 6), "  0% \xC0");
   EXPECT_NE(lines[9].find(" day"), std::string::npos);
   EXPECT_EQ(lines[10].substr(lines[10].size() - 5), "01-04");
@@ -240,9 +241,12 @@ TEST_F(History, CsvFieldsAreQuotedWhereTheyMustBe) {
     const char* text;
     const char* field;
   };
-  const Case cases[] = {{"E", "E"},          {",", "\",\""},     {"\"", "\"\"\"\""},
+  const Case cases[] = {{"E", "E"},
+                        {",", "\",\""},
+                        {"\"", "\"\"\"\""},
                         {"read as S 4 times, as 5 once", "\"read as S 4 times, as 5 once\""},
-                        {"a\r\nb", "\"a\r\nb\""}, {"", ""}};
+                        {"a\r\nb", "\"a\r\nb\""},
+                        {"", ""}};
   for (const Case& c : cases) EXPECT_EQ(csv_field(c.text), c.field) << c.text;
   count_judgement(',', ',');
   count_judgement(',', '.');
@@ -266,7 +270,8 @@ TEST_F(History, TheSvgHoldsTheChartsWithItsTextEscaped) {
   EXPECT_NE(svg.find(">week from</text>"), std::string::npos);
   EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
   // 50% right: half the chart's 160 pixels, in the last week's slot.
-  EXPECT_NE(svg.find("<rect x=\"613\" y=\"120\" width=\"16\" height=\"80\" fill=\"#1f5fa8\"/>"), std::string::npos) << svg;
+  EXPECT_NE(svg.find("<rect x=\"613\" y=\"120\" width=\"16\" height=\"80\" fill=\"#1f5fa8\"/>"), std::string::npos)
+      << svg;
   add_history(session(noon(0), 10, 9, 18), noon(0));
   const std::string days = progress_svg(ProgressView::Days, 0, local_day(noon(0)));
   EXPECT_NE(days.find(">Speed per day, wpm (dark: effective, light: characters)</text>"), std::string::npos);

@@ -22,9 +22,9 @@ TEST_F(ResponseTimesTest, MedianAndSpreadOfOddEvenAndSingleLists) {
   const Case cases[] = {
       {{}, 0, 0},
       {{400}, 400, 0},
-      {{900, 100, 500}, 500, 400},            // quartiles 300 and 700
-      {{100, 200, 300, 400}, 250, 150},       // quartiles 175 and 325
-      {{300, 300, 300, 300, 5000}, 300, 0},   // one slow answer moves neither
+      {{900, 100, 500}, 500, 400},           // quartiles 300 and 700
+      {{100, 200, 300, 400}, 250, 150},      // quartiles 175 and 325
+      {{300, 300, 300, 300, 5000}, 300, 0},  // one slow answer moves neither
   };
   for (const Case& c : cases) {
     const ResponseFigures f = figures_of(c.ms);

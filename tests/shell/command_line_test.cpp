@@ -30,6 +30,8 @@ TEST(CommandLine, OptionsAndTheDataFile) {
       {{"lessons", "--text", "--window"}, Action::Run, "", "lessons", "--window"},  // the option's own word
       {{"--text", "a.txt", "--text", "a.txt"}, Action::Run, "", "", "a.txt"},
       {{"--", "--text", "a.txt"}, Action::Refuse, "", "--text", ""},
+      {{"--export-stats", "out.csv"}, Action::ExportStats, "", ""},
+      {{"--export-stats=out.csv", "--help"}, Action::Help, "", ""},
   };
   for (const auto& c : cases) {
     std::string shown;
@@ -40,6 +42,7 @@ TEST(CommandLine, OptionsAndTheDataFile) {
     EXPECT_EQ(line.display, c.display);
     EXPECT_EQ(line.data_file, c.data_file);
     EXPECT_EQ(line.text_file, c.text_file);
+    if (line.action == Action::ExportStats) EXPECT_EQ(line.export_file, "out.csv");
   }
 }
 
@@ -59,6 +62,9 @@ TEST(CommandLine, WhatIsRefusedSaysWhyOnOneLine) {
       {{"--text", ""}, "--text needs"},
       {{"--text", "a.txt", "--text=b.txt"}, "b.txt"},
       {{"--textfile"}, "--textfile"},
+      {{"--export-stats"}, "--export-stats needs"},
+      {{"--export-stats="}, "--export-stats needs"},
+      {{"--export-statistics"}, "--export-statistics"},
   };
   for (const auto& c : cases) {
     const CommandLine line = parse_command_line(c.arguments);

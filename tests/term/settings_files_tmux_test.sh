@@ -71,7 +71,7 @@ home=$work/first/home
 for folder in .config/kesmo .local .local/share .local/share/kesmo; do
   [ "$(mode_of "$home/$folder")" = 700 ] || fail "first: $folder is $(mode_of "$home/$folder"), not 700"
 done
-for file in .config/kesmo/KESMO.CFG .config/kesmo/LEARNING.CFG .local/share/kesmo/COUNTS.DAT; do
+for file in .config/kesmo/KESMO.CFG .config/kesmo/LEARNING.CFG .local/share/kesmo/COUNTS.DAT .local/share/kesmo/HISTORY.DAT; do
   [ "$(mode_of "$home/$file")" = 600 ] || fail "first: $file is $(mode_of "$home/$file"), not 600"
 done
 t kill-session -t first
@@ -127,7 +127,7 @@ start ro "$readonly_home" "$as_user"
 kill -TERM "$(cat "$work/ro/pid")"
 code=$(ended ro)
 [ "$code" = 1 ] || fail "read-only: exit status $code, expected 1"
-for file in KESMO.CFG LEARNING.CFG COUNTS.DAT; do
+for file in KESMO.CFG LEARNING.CFG COUNTS.DAT HISTORY.DAT; do
   grep -q "kesmo: Could not save .*$file: Permission denied" "$work/ro/err" ||
     fail "read-only: nothing on stderr for $file: $(cat "$work/ro/err")"
 done
