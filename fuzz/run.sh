@@ -4,14 +4,15 @@
 # in fuzz/corpus/. What a run finds new is kept in build-fuzz/corpus/, and a
 # failing input in build-fuzz/artifacts/.
 # Usage: fuzz/run.sh [SECONDS] [TARGET...]   (targets: config keying_file
-# learning_files help_file printer_config practice_text key_decoder; all by
+# learning_files help_file printer_config practice_text key_decoder
+# drill_files; all by
 # default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-25}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(config keying_file learning_files help_file printer_config practice_text key_decoder)
+[ ${#targets[@]} -gt 0 ] || targets=(config keying_file learning_files help_file printer_config practice_text key_decoder drill_files)
 
 bash scripts/deps.sh fuzz
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DKESMO_FUZZ=ON -DBUILD_TESTING=OFF \

@@ -91,6 +91,17 @@ shot configure_menu
 keys "key b"                 # Band conditions
 shot band_conditions
 keys "key Escape"            # back to the Configure menu
+keys "keydown Shift_L" "key Escape" "keyup Shift_L"  # every menu closed
+keys "key F9"                # Mode, callsign Drill: a run, three answers in
+keys "key d"
+keys "key Return"
+for answer in dl1abc k1abc ea8; do
+  sleep 2
+  keys "str $answer" "key Return"
+done
+shot callsign_drill
+keys "key Escape"
+sleep 1
 keys "key Escape" "key Escape"
 keys "key h"                 # the second Escape opened the bar again: Help, proGress
 keys "key g"

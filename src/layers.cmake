@@ -16,6 +16,7 @@ set(KESMO_LAYERS
   settings  # the modes, the base colours and their editor, look and feel, KESMO.CFG and the keying file
   band      # stations on a band in noise, static and fading; band.cfg and its dialog
   learn     # the learning course
+  drills    # the callsign and word drills, their lists, settings and top list
   shell     # start, the main loop, keying, command line, option commands
 )
 

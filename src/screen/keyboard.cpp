@@ -144,6 +144,7 @@ int set_hot_key(int code) {
 
 void set_hot_key_action(void (*action)()) { hot_key_action = action; }
 void set_leave_action(void (*action)(KeyCode key)) { leave_action = action; }
+LeaveAction current_leave_action() { return leave_action; }
 
 std::uint16_t shift_state(int) { return platform::keyboard().shift_state(); }
 

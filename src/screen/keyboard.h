@@ -51,6 +51,10 @@ void set_hot_key_action(void (*action)());
 // makes them ordinary keys; the action is dropped while it runs, so the
 // messages of a save that fails read their keys as usual.
 void set_leave_action(void (*action)(KeyCode key));
+// The action installed (null for none): a reader that changes settings for
+// a while puts it back around its own.
+using LeaveAction = void (*)(KeyCode key);
+LeaveAction current_leave_action();
 
 // The shift-state word: bit 0 Right Shift, 1 Left Shift, 2 Ctrl, 3 Alt.
 std::uint16_t shift_state(int query = -1);

@@ -12,6 +12,7 @@
 #include "base/settings_changed.h"
 #include "dos/dos_operations.h"
 #include "dos/file_selector.h"
+#include "drills/drill_screen.h"
 #include "help/help_viewer.h"
 #include "learn/farnsworth.h"
 #include "learn/koch.h"
@@ -243,6 +244,20 @@ MenuClose descriptor_edit(const Command& c) {
 
 MenuClose nothing(const Command& c) { return c.done(); }
 
+// The drills leave the mode as it was: they are no mode of their own. They
+// run once the menus have closed, over the main screen.
+void (*chosen_activity)() = nullptr;
+
+MenuClose callsign_drill(const Command& c) {
+  chosen_activity = run_callsign_drill;
+  return c.done();
+}
+
+MenuClose word_drill(const Command& c) {
+  chosen_activity = run_word_drill;
+  return c.done();
+}
+
 // These three trim their own AgainBuffer entries and answer for themselves.
 MenuClose print_command(const Command& c) { return menu_close_from_levels(print_menu_command(c.rest)); }
 MenuClose dos_operations(const Command& c) { return menu_close_from_levels(dos_command(c.rest, "KESMO")); }
@@ -449,6 +464,8 @@ constexpr CommandRow COMMANDS[] = {
      .query = [](std::string_view rest) { return printer_command_value(std::string(rest).c_str()); },
      .closes = all},
     {.keyword = "ud", .menu_text = " DOS operations ", .perform = dos_operations},
+    {.keyword = "md", .help_topic = "md", .perform = callsign_drill, .closes = all, .trims = true},
+    {.keyword = "mw", .help_topic = "mw", .perform = word_drill, .closes = all, .trims = true},
     {.keyword = "m",
      .menu_text = " Mode ",
      .perform = mode,
@@ -625,6 +642,14 @@ int execute_option_command(const char* command) {
   const MenuClose closes = row->perform(c);
   if (hot_key) std::copy(kept.begin(), kept.end(), again_buffer());
   return static_cast<int>(closes);
+}
+
+void run_chosen_activity() {
+  void (*const activity)() = chosen_activity;
+  chosen_activity = nullptr;
+  if (!activity) return;
+  activity();
+  show_text_as_mode_says();
 }
 
 int query_option_command(const char* path) {

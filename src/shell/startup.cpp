@@ -9,6 +9,7 @@
 #include "help/help_file.h"
 #include "learn/learning.h"
 #include "learn/learning_files.h"
+#include "drills/drill_files.h"
 #include "menus/menu_system.h"
 #include "menus/popups.h"
 #include "morse/decoder.h"
@@ -165,6 +166,7 @@ int kesmo_main(int argc, char** argv) {
   load_keying_settings();
   band::load_band_settings();
   load_learning_files();
+  load_drill_files();
   // Over the file the settings name, as F5 would choose it.
   if (!start_text_file.empty()) use_text_file(start_text_file);
   refresh_screen();
