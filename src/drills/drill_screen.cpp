@@ -150,16 +150,13 @@ struct Sending {
   std::vector<FineTime> ends;
 };
 
-// The station keys at the speeds in force and with the fist of the band's
-// settings.
+// The station keys at the speeds in force, with the band's chirp and a
+// clean fist: a call is copied as it was sent.
 band::Station drill_station() {
   band::Station st;
   st.wpm = current_speed();
   st.effective_wpm = farnsworth_spacing_in_force() ? effective_speed() : 0;
   st.chirp_hz = band::value(band::Setting::Chirp);
-  st.fist.jitter = band::value(band::Setting::Jitter);
-  st.fist.bug = band::value(band::Setting::Bug) == 1;
-  st.fist.swing = band::value(band::Setting::Swing);
   return st;
 }
 
