@@ -15,6 +15,7 @@ set(KESMO_LAYERS
   print     # printing and the printer settings
   settings  # the modes, the base colours and their editor, look and feel, KESMO.CFG and the keying file
   learn     # the learning course
+  qso       # contacts and pileups: stations that answer, their reading of the keying, the log
   shell     # start, the main loop, keying, command line, option commands
 )
 

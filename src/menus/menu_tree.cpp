@@ -32,8 +32,14 @@ const char* const mode_items[] = {" Free keying to screen ", " Send screen and m
                                   " Practice copying ",      " Keying test ",
                                   " Copy test ",             " eXtra mode ",
                                   nullptr};
-signed char mode_letters[] = {'f', 's', 'p', 'k', 'c', 'x'};
-MenuRecord mode_menu{.letters = mode_letters, .items = mode_items};
+// The Mode menu: the six modes, then the activities that are no mode.
+const char* mode_menu_items[] = {" Free keying to screen ", " Send screen and more ",
+                                 " Practice copying ",      " Keying test ",
+                                 " Copy test ",             " eXtra mode ",
+                                 COMMAND_TEXT,              COMMAND_TEXT,
+                                 nullptr};
+signed char mode_letters[] = {'f', 's', 'p', 'k', 'c', 'x', 'q', 'u'};
+MenuRecord mode_menu{.letters = mode_letters, .items = mode_menu_items};
 
 // Screen
 

@@ -25,6 +25,7 @@
 #include "screen/video.h"
 #include "settings/modes.h"
 #include "shell/command_table.h"
+#include "shell/contacts.h"
 #include "shell/decoded_text.h"
 #include "shell/help.h"
 #include "shell/keying.h"
@@ -417,6 +418,8 @@ void open_menus() {
   set_idle_work(nullptr);
   redraw_top_row_for_lesson();
   menu_is_active = false;
+  // A contact chosen in the Mode menu runs on its own screen, then the mode goes on.
+  run_chosen_contact_activity();
   last_sent = -1;
   copy_state = CopyState::SendNext;
   type_char(-1);

@@ -1,0 +1,573 @@
+#include "shell/contacts.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "base/fine_time.h"
+#include "base/idle.h"
+#include "menus/popups.h"
+#include "morse/code_table.h"
+#include "morse/decoder.h"
+#include "morse/sender.h"
+#include "morse/timing.h"
+#include "platform/platform.h"
+#include "qso/contact.h"
+#include "qso/contact_log.h"
+#include "qso/heard_text.h"
+#include "qso/own_station.h"
+#include "qso/pileup.h"
+#include "qso/station_keying.h"
+#include "qso/stations.h"
+#include "screen/format.h"
+#include "screen/keyboard.h"
+#include "screen/video.h"
+#include "shell/decoded_text.h"
+#include "shell/help.h"
+#include "shell/keying.h"
+#include "shell/paddle_keying.h"
+#include "shell/status_line.h"
+#include "signal/lines.h"
+#include "text/text_sources.h"
+#include "ui/status_row.h"
+
+namespace kesmo {
+namespace {
+
+// A keying line that cannot wake the program is sampled every millisecond.
+constexpr std::uint32_t LINE_SAMPLE_UNITS = FINE_UNITS_PER_SECOND / 1000;
+// The other end takes this long to start its answer.
+constexpr std::uint32_t TURNAROUND_UNITS = FINE_UNITS_PER_SECOND * 3 / 10;
+// A pause of this many word gaps (seven dits each) ends the learner's over.
+constexpr std::uint32_t PAUSE_WORD_GAPS = 3;
+// With nothing keyed for this long a station calls CQ.
+constexpr std::uint32_t STATION_CQ_WAIT_UNITS = 10 * FINE_UNITS_PER_SECOND;
+// Callers answering together start this far apart at most.
+constexpr std::uint32_t CALLER_SPREAD_UNITS = FINE_UNITS_PER_SECOND / 2;
+constexpr int PILEUP_ACTIVITY = 4;
+
+constexpr int FIRST_TRANSCRIPT_ROW = 1;
+constexpr int QSO_LAST_TRANSCRIPT_ROW = 20;
+constexpr int PILEUP_LAST_TRANSCRIPT_ROW = 11;
+constexpr int LOG_FIRST_ROW = 13;
+constexpr int LOG_LAST_ROW = 20;
+constexpr int INFO_ROW = 21;
+constexpr int ENTRY_ROW = 22;
+constexpr int WIDTH = 80;
+
+ContactActivity chosen = ContactActivity::None;
+
+// One line of the transcript: who keyed it, and what (as far as sounded).
+struct Line {
+  std::string who;
+  std::string text;
+};
+
+// An over to sound: a station's (or the learner's typed one).
+struct Sounding {
+  StationOver over;
+  int caller = -1;  // pileup caller, -1 the station or the learner
+  bool learner = false;
+  std::size_t line = 0;  // its transcript line
+};
+
+struct State {
+  ContactActivity activity = ContactActivity::None;
+  OwnStation own;
+  std::vector<Line> transcript;
+  std::deque<Sounding> sounding;  // the first sounds, the rest wait their turn
+  // The learner's over being keyed: its text and each answer's length.
+  std::string keyed;
+  std::vector<std::size_t> answer_lengths;
+  bool keyed_line_open = false;
+  FineTime last_keyed_at = 0;
+  FineTime quiet_since = 0;
+  std::string typed;  // QSO: the line to send; pileup: the call field
+  std::string exchange_field;
+  bool in_exchange_field = false;
+  bool leave = false;
+  std::uint32_t seed = 1;
+  int logged = 0;
+  std::string message;
+  std::int64_t began = 0;
+};
+State state;
+
+// The contact or the pileup in progress.
+Contact* contact = nullptr;
+Pileup* pileup = nullptr;
+
+std::uint32_t next_seed() {
+  state.seed = state.seed * 1'103'515'245u + 12'345u + random_next();
+  return state.seed;
+}
+
+Contact new_contact() {
+  StationDraw draw(next_seed());
+  return Contact(state.own, draw.station());
+}
+
+int learner_wpm() {
+  const std::uint32_t keyed = matching_speed(short_mark_sum());
+  if (keyed >= static_cast<std::uint32_t>(SLOWEST_STATION_WPM) && keyed <= 60) return static_cast<int>(keyed);
+  return current_speed();
+}
+
+int last_transcript_row() {
+  return state.activity == ContactActivity::Pileup ? PILEUP_LAST_TRANSCRIPT_ROW : QSO_LAST_TRANSCRIPT_ROW;
+}
+
+// --- the screen ---
+
+void put_row(int row, const std::string& text, std::uint8_t item) {
+  set_position(0, row);
+  set_colour_item(item);
+  screen_printf("%-*.*s", WIDTH, WIDTH, text.c_str());
+}
+
+std::string sounded_text(std::size_t line_index) {
+  const FineTime now = fine_time_now();
+  for (const Sounding& s : state.sounding)
+    if (s.line == line_index) return s.over.active() ? s.over.sounded(now) : std::string{};
+  return state.transcript[line_index].text;
+}
+
+void draw_transcript() {
+  // The last lines that fit, each wrapped at the screen's width.
+  std::vector<std::string> rows;
+  for (std::size_t i = 0; i < state.transcript.size(); ++i) {
+    std::string text = state.transcript[i].who + ": " + sounded_text(i);
+    while (text.size() > WIDTH - 1) {
+      std::size_t cut = text.rfind(' ', WIDTH - 1);
+      if (cut == std::string::npos || cut < 10) cut = WIDTH - 1;
+      rows.push_back(text.substr(0, cut));
+      text = "      " + text.substr(cut + 1);
+    }
+    rows.push_back(text);
+  }
+  const int room = last_transcript_row() - FIRST_TRANSCRIPT_ROW + 1;
+  const std::size_t first = rows.size() > static_cast<std::size_t>(room) ? rows.size() - room : 0;
+  const std::uint8_t item = text_colour_item(false);
+  for (int r = 0; r < room; ++r) {
+    const std::size_t k = first + static_cast<std::size_t>(r);
+    put_row(FIRST_TRANSCRIPT_ROW + r, k < rows.size() ? " " + rows[k] : std::string{}, item);
+  }
+}
+
+const char* verdict_text(Verdict v) {
+  switch (v) {
+    case Verdict::Good: return "ok";
+    case Verdict::BustedCall: return "busted call";
+    case Verdict::WrongExchange: return "wrong exchange";
+    case Verdict::NotInLog: return "not in log";
+    case Verdict::Dupe: return "dupe";
+  }
+  return "";
+}
+
+void draw_log() {
+  const std::uint8_t item = text_colour_item(false);
+  put_row(LOG_FIRST_ROW - 1, "  Nr  Call          Exchange         Checked", ITEM_LEGEND_LABELS);
+  const auto& entries = pileup->log_entries();
+  const int room = LOG_LAST_ROW - LOG_FIRST_ROW + 1;
+  const std::size_t first = entries.size() > static_cast<std::size_t>(room) ? entries.size() - room : 0;
+  for (int r = 0; r < room; ++r) {
+    const std::size_t k = first + static_cast<std::size_t>(r);
+    std::string text;
+    if (k < entries.size()) {
+      char row[96];
+      std::snprintf(row, sizeof row, "  %3d %-13s %-16s %s", static_cast<int>(k + 1), entries[k].call.c_str(),
+                    entries[k].exchange.c_str(), verdict_text(pileup->verdict(k)));
+      text = row;
+    }
+    put_row(LOG_FIRST_ROW + r, text, item);
+  }
+}
+
+std::string info_text() {
+  if (state.activity == ContactActivity::Pileup) {
+    const PileupScore s = pileup->score(log_time_now() - state.began);
+    char text[128];
+    std::snprintf(text, sizeof text, " Raw %d  verified %d  busted %d  wrong %d  NIL %d  dupes %d  rate %d/h",
+                  s.raw_contacts, s.verified_contacts, s.busted_calls, s.wrong_exchanges, s.not_in_log, s.dupes,
+                  s.rate_per_hour);
+    return text;
+  }
+  const Station& st = contact->station();
+  std::string text = " You key at " + std::to_string(learner_wpm()) + " wpm";
+  if (contact->stage() != ContactStage::Listening) text += "   on the air: " + st.call;
+  text += "   logged " + std::to_string(state.logged);
+  return text;
+}
+
+void draw_entry() {
+  std::string text;
+  if (state.activity == ContactActivity::Pileup) {
+    text = " Call: " + state.typed + (state.in_exchange_field ? "" : "_");
+    text.resize(24, ' ');
+    text += "Exchange: " + state.exchange_field + (state.in_exchange_field ? "_" : "");
+  } else {
+    text = " Type: " + state.typed + "_";
+  }
+  put_row(ENTRY_ROW, text, ITEM_LEGEND_WORDS);
+  put_row(ENTRY_ROW + 1, state.message.empty() ? std::string{} : " " + state.message, text_colour_item(false));
+}
+
+void draw_title() {
+  const std::string title = state.activity == ContactActivity::Pileup
+                                ? std::string(" Kesmo pileUp contest, ") +
+                                      (pileup->exchange() == ContestExchange::Wpx ? "WPX" : "CWT") + ": key CQ TEST"
+                                : " Kesmo QSO with a station: key CQ, or listen for one";
+  std::string right = state.own.call + " ";
+  std::string row = title;
+  row.resize(WIDTH - right.size(), ' ');
+  put_row(0, row + right, ITEM_LEGEND_WORDS);
+}
+
+void draw_legend() {
+  const std::string legend = state.activity == ContactActivity::Pileup
+                                 ? " F1Help  Tab call/exchange  Enter send or log  F5 WPX/CWT  ESC ends "
+                                 : " F1Help  Enter sends what you typed  ESC ends ";
+  put_row(24, legend, ITEM_LEGEND_LABELS);
+}
+
+void draw_all() {
+  KeepCursorAndColour keep;
+  draw_title();
+  draw_transcript();
+  if (state.activity == ContactActivity::Pileup) draw_log();
+  put_row(INFO_ROW, info_text(), ITEM_LEGEND_LABELS);
+  draw_entry();
+  draw_legend();
+}
+
+// --- sounding the overs ---
+
+std::size_t add_line(const std::string& who, const std::string& text) {
+  state.transcript.push_back({who, text});
+  if (state.transcript.size() > 200) {
+    state.transcript.erase(state.transcript.begin());
+    for (Sounding& s : state.sounding)
+      if (s.line > 0) --s.line;
+    if (state.keyed_line_open && state.transcript.empty()) state.keyed_line_open = false;
+  }
+  return state.transcript.size() - 1;
+}
+
+void queue_over(const std::string& who, const std::string& text, int wpm, const Fist& fist, int caller,
+                bool learner, FineTime start) {
+  const std::size_t line = add_line(who, text);
+  Sounding s;
+  s.caller = caller;
+  s.learner = learner;
+  s.line = line;
+  // Overs sound one after another; each keeps its own speed and fist.
+  if (!state.sounding.empty()) {
+    const Sounding& last = state.sounding.back();
+    const FineTime after = last.over.end() + (last.over.active() ? dit_units_at(last.over.wpm()) * 3 : 0);
+    if (static_cast<std::int32_t>(after - start) > 0) start = after;
+  }
+  s.over = StationOver(text, wpm, fist, start);
+  state.sounding.push_back(s);
+}
+
+void learner_over_ended(const std::string& text);
+
+void step_sounding(FineTime now) {
+  while (!state.sounding.empty()) {
+    Sounding& s = state.sounding.front();
+    FineTime at = 0;
+    bool on = false, dit = false;
+    while (s.over.take_edge(now, at, on, dit)) {
+      if (on)
+        signal_element_on(at, 0, MarkSource::Sent);
+      else
+        signal_element_off(at, MarkSource::Sent);
+    }
+    if (!s.over.finished(now)) return;
+    const bool learner = s.learner;
+    const std::string text = s.over.text();
+    state.sounding.pop_front();
+    state.quiet_since = now;
+    if (learner) learner_over_ended(text);
+  }
+}
+
+bool sounding_deadline(FineTime& at) {
+  if (state.sounding.empty()) return false;
+  const Sounding& s = state.sounding.front();
+  if (!s.over.next_edge(at)) at = s.over.end();
+  return true;
+}
+
+
+// --- what the learner keyed ---
+
+void log_contact() {
+  const ContactRecord record = contact->record();
+  if (append_to_adif_log(adif_contact(record, log_time_now(), learner_wpm()))) {
+    ++state.logged;
+    state.message = "Logged " + record.call + " in " + adif_log_path();
+  } else {
+    state.message = failure_text("Cannot save", last_save_failure(), 76);
+  }
+}
+
+void answer_as_station(const std::string& reply) {
+  if (reply.empty()) return;
+  const int wpm = contact->answer_wpm(learner_wpm());
+  queue_over(contact->station().call, reply, wpm, Fist{}, -1, false, fine_time_now() + TURNAROUND_UNITS);
+}
+
+void pileup_answers(const std::vector<CallerOver>& overs) {
+  const FineTime start = fine_time_now() + TURNAROUND_UNITS;
+  StationDraw spread(next_seed());
+  for (const CallerOver& o : overs) {
+    const Caller& c = pileup->callers()[static_cast<std::size_t>(o.caller)];
+    const FineTime at = start + static_cast<std::uint32_t>(spread.below(static_cast<int>(CALLER_SPREAD_UNITS)));
+    queue_over(c.call, o.text, c.wpm, c.fist, o.caller, false, at);
+  }
+  if (!pileup->picked_call().empty() && state.typed.empty()) state.typed = pileup->picked_call();
+}
+
+void learner_over_ended(const std::string& text) {
+  if (state.activity == ContactActivity::Pileup) {
+    pileup_answers(pileup->heard(text));
+    return;
+  }
+  const bool was_loggable = contact->loggable();
+  answer_as_station(contact->heard(text));
+  if (contact->done()) {
+    log_contact();
+    *contact = new_contact();
+  } else if (!was_loggable && contact->loggable()) {
+    state.message = "Reports through: the contact is logged when it ends";
+  }
+}
+
+void close_keyed_over() {
+  if (!state.keyed_line_open) return;
+  state.keyed_line_open = false;
+  std::string text = state.keyed;
+  state.keyed.clear();
+  state.answer_lengths.clear();
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  if (!text.empty()) learner_over_ended(text);
+}
+
+void take_answer(int polled) {
+  if (polled < 0) return;
+  std::string piece;
+  if (polled == 0) {
+    piece = std::string(1, UNREADABLE);
+  } else if (polled == ' ') {
+    piece = " ";
+  } else {
+    piece = written_form(static_cast<std::uint8_t>(polled));
+    if (piece.size() > 2 && piece.front() == '<') piece = piece.substr(1, piece.size() - 2);
+    if (piece == "+") piece = "AR";
+    if (piece == "(") piece = "KN";
+  }
+  if (piece == " " && (state.keyed.empty() || state.keyed.back() == ' ')) return;
+  if (!state.keyed_line_open) {
+    state.keyed_line_open = true;
+    add_line(state.own.call, "");
+  }
+  state.keyed += piece;
+  state.answer_lengths.push_back(piece.size());
+  state.last_keyed_at = fine_time_now();
+  state.transcript.back().text = state.keyed;
+  // K, KN, BK, SK or AR after a word: the over is done.
+  if (piece == " ") {
+    const std::vector<std::string> words = words_of(state.keyed);
+    const std::string& last = words.back();
+    if (last == "K" || last == "KN" || last == "BK" || last == "SK" || last == "AR" || last == "?" ||
+        last == "AGN?")
+      close_keyed_over();
+  }
+}
+
+void take_back_answers(int n) {
+  while (n-- > 0 && !state.answer_lengths.empty()) {
+    state.keyed.resize(state.keyed.size() - state.answer_lengths.back());
+    state.answer_lengths.pop_back();
+  }
+  if (state.keyed_line_open) state.transcript.back().text = state.keyed;
+}
+
+FineTime pause_end() {
+  return state.last_keyed_at + PAUSE_WORD_GAPS * 7 * dit_units_at(learner_wpm());
+}
+
+// --- keys ---
+
+void send_typed_over(const std::string& text) {
+  if (text.empty()) return;
+  close_keyed_over();
+  queue_over(state.own.call, text, current_speed(), Fist{}, -1, true, fine_time_now());
+}
+
+void pileup_enter() {
+  if (state.typed.empty() && state.exchange_field.empty()) {
+    send_typed_over("CQ TEST " + state.own.call);
+  } else if (state.exchange_field.empty()) {
+    send_typed_over(state.typed + " " + pileup->own_exchange());
+    state.in_exchange_field = true;
+  } else {
+    const Verdict v = pileup->log(state.typed, state.exchange_field, log_time_now());
+    state.message = "Logged " + state.typed + " (" + verdict_text(v) + "): TU, and the next call";
+    state.typed.clear();
+    state.exchange_field.clear();
+    state.in_exchange_field = false;
+    send_typed_over("TU " + state.own.call);
+  }
+}
+
+void edit(std::string& field, KeyCode key, std::size_t limit) {
+  if (key == KEY_BACKSPACE) {
+    if (!field.empty()) field.pop_back();
+    return;
+  }
+  if (key < ' ' || key > '~' || field.size() >= limit) return;
+  char c = static_cast<char>(key);
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  field += c;
+}
+
+void take_key(KeyCode key) {
+  if (key == KEY_ESC || key == KEY_ESCAPE_ALL || key == KEY_ALT_X) {
+    state.leave = true;
+    if (key == KEY_ALT_X) push_back_key(key);
+    return;
+  }
+  if (key == KEY_F1) {
+    sender_stop();
+    show_topic_help(state.activity == ContactActivity::Pileup ? "mu" : "mq");
+    skip_keying();
+    draw_all();
+    return;
+  }
+  if (state.activity == ContactActivity::Pileup) {
+    if (key == KEY_TAB) {
+      state.in_exchange_field = !state.in_exchange_field;
+    } else if (key == KEY_ENTER) {
+      pileup_enter();
+    } else if (key == KEY_F1 + 4 && pileup->log_entries().empty()) {
+      const ContestExchange other =
+          pileup->exchange() == ContestExchange::Wpx ? ContestExchange::Cwt : ContestExchange::Wpx;
+      *pileup = Pileup(state.own, other, PILEUP_ACTIVITY, next_seed());
+    } else {
+      edit(state.in_exchange_field ? state.exchange_field : state.typed, key, 16);
+    }
+    return;
+  }
+  if (key == KEY_ENTER) {
+    send_typed_over(state.typed);
+    state.typed.clear();
+  } else {
+    edit(state.typed, key, 70);
+  }
+}
+
+// --- the loop ---
+
+void note_deadlines(FineTime now) {
+  FineTime at = 0;
+  if (decoder_next_deadline(now, at)) wake_at(at);
+  if (sounding_deadline(at)) wake_at(at);
+  if (state.keyed_line_open) wake_at(pause_end());
+  if (state.activity == ContactActivity::Qso && contact->stage() == ContactStage::Listening && !state.keyed_line_open)
+    wake_at(state.quiet_since + STATION_CQ_WAIT_UNITS);
+  if (paddles_next_deadline(at)) wake_at(at);
+  if (paddles_need_polling() || keying_line_needs_polling()) wake_at(now + LINE_SAMPLE_UNITS);
+  // What is sounding is shown as it sounds: a look every tenth of a second.
+  if (!state.sounding.empty()) wake_at(now + FINE_UNITS_PER_SECOND / 10);
+}
+
+void one_turn() {
+  draw_all();
+  refresh_screen();
+  note_deadlines(fine_time_now());
+  idle();
+  const FineTime now = fine_time_now();
+  feed_keying(now, take_answer);
+  drain_decoded(now, take_answer);
+  step_sounding(now);
+  if (!state.keyed.empty() || state.keyed_line_open) state.quiet_since = now;
+  if (state.keyed_line_open && decoder_pending_symbols().empty() && static_cast<std::int32_t>(now - pause_end()) >= 0)
+    close_keyed_over();
+  if (state.activity == ContactActivity::Qso && contact->stage() == ContactStage::Listening && !state.keyed_line_open &&
+      state.sounding.empty() && now - state.quiet_since >= STATION_CQ_WAIT_UNITS) {
+    answer_as_station(contact->call_cq());
+  }
+  while (peek_key() != 0 && !state.leave) take_key(read_key_raw());
+}
+
+std::string summary() {
+  if (state.activity == ContactActivity::Pileup) {
+    const PileupScore s = pileup->score(log_time_now() - state.began);
+    return "Pileup: " + std::to_string(s.raw_contacts) + " logged, " + std::to_string(s.verified_contacts) +
+           " verified, " + std::to_string(s.rate_per_hour) + " an hour";
+  }
+  return "Contacts logged: " + std::to_string(state.logged);
+}
+
+void save_pileup_logs() {
+  if (pileup->log_entries().empty()) return;
+  std::string records;
+  for (std::size_t i = 0; i < pileup->log_entries().size(); ++i) records += adif_contest_entry(state.own, *pileup, i);
+  const std::string cabrillo = cabrillo_log_path(state.began);
+  const bool saved = append_to_adif_log(records) && write_cabrillo_log(cabrillo, cabrillo_text(state.own, *pileup, state.began));
+  if (!saved) press_esc_popup_text(failure_text("Cannot save", last_save_failure(), POPUP_TEXT_LIMIT));
+}
+
+void run(ContactActivity activity) {
+  if (!ensure_own_station()) return;
+  sender_stop();
+  state = {};
+  state.activity = activity;
+  state.own = own_station();
+  state.seed = fine_time_now() ^ 0x5eed;
+  state.quiet_since = fine_time_now();
+  state.began = log_time_now();
+  Contact qso = new_contact();
+  Pileup run_pileup(state.own, ContestExchange::Wpx, PILEUP_ACTIVITY, next_seed());
+  contact = &qso;
+  pileup = &run_pileup;
+
+  const CursorState cursor = cursor_state();
+  SaveBuffer saved = allocate_save_buffer(rect_save_size(0, 0, WIDTH - 1, 24));
+  const bool have_saved = saved && save_rect(0, 0, WIDTH - 1, 24, saved.bytes());
+  hide_cursor();
+  skip_keying();
+  set_decoded_taker(take_back_answers);
+  while (!state.leave) one_turn();
+  set_decoded_taker(nullptr);
+  // What still sounds is cut, as sending is when a menu opens.
+  state.sounding.clear();
+  end_keyed_mark();
+  signal_element_off(fine_time_now(), MarkSource::Sent);
+  skip_keying();
+  if (activity == ContactActivity::Qso && contact->loggable()) log_contact();
+  if (activity == ContactActivity::Pileup) save_pileup_logs();
+  if (have_saved) restore_rect(0, 0, WIDTH - 1, 24, saved.bytes());
+  set_cursor_state(cursor);
+  mark_legend_changed();
+  press_esc_popup_text(summary());
+  contact = nullptr;
+  pileup = nullptr;
+}
+
+}  // namespace
+
+void choose_contact_activity(ContactActivity activity) { chosen = activity; }
+
+void run_chosen_contact_activity() {
+  const ContactActivity activity = chosen;
+  chosen = ContactActivity::None;
+  if (activity != ContactActivity::None) run(activity);
+}
+
+}  // namespace kesmo
