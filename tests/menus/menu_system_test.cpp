@@ -206,8 +206,9 @@ TEST_F(MenuSystem, HomeEndAndRestoringTheOpenedSelection) {
        {note, {KEY_CTRL_R}},
        {note, {KEY_UP}},
        {note, {KEY_ESC}}});
-  // The Mode list opened on the current mode (Free keying, item 0).
-  EXPECT_EQ(seen, (std::vector<int>{5, 0, 2, 0, 5}));
+  // The Mode list opened on the current mode (Free keying, item 0); its
+  // last item is pileUp contest, after the six modes and the QSO.
+  EXPECT_EQ(seen, (std::vector<int>{7, 0, 2, 0, 7}));
 }
 
 TEST_F(MenuSystem, BreakClosesEveryMenu) {
