@@ -14,6 +14,7 @@ set(KESMO_LAYERS
   help      # the help file and its reader
   print     # printing and the printer settings
   settings  # the modes, the base colours and their editor, look and feel, KESMO.CFG and the keying file
+  band      # stations on a band in noise, static and fading; band.cfg and its dialog
   learn     # the learning course
   qso       # contacts and pileups: stations that answer, their reading of the keying, the log
   shell     # start, the main loop, keying, command line, option commands

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/band_sound.h"
+
 namespace kesmo {
 
 // 1/1,193,180 s, modulo 2^32. Only unsigned differences mean anything.
@@ -122,6 +124,13 @@ class Speaker {
   // How long after its stamp a change is heard (fine-time units); 0 when
   // not known (no sound). The other outputs follow it.
   virtual std::uint32_t latency() { return 0; }
+
+  // The band beneath the tone (platform/band_sound.h); silent by default.
+  // Conditions apply from the next sound on; a keying replaces what the
+  // station still had to send; a stop cuts every station's marks from `at`.
+  virtual void band_conditions(const BandConditions&) {}
+  virtual void band_key(const BandKeying&) {}
+  virtual void band_stop(FineTime at, int station) { (void)at, (void)station; }  // 0: all
 };
 
 // COM1..COM4. Port numbers are 1-based.

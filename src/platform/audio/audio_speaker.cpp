@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/audio/audio_clock.h"
+#include "platform/audio/band_renderer.h"
 #include "platform/audio/corker.h"
 #include "platform/audio/pulse_connection.h"
 #include "platform/audio/pulse_playback.h"
@@ -126,6 +127,12 @@ void AudioSpeaker::prepare(AudioOutput& output) {
   rate_ = output.sample_rate();
   driver_ = output.driver();
   voice_ = std::make_unique<ToneRenderer>(rate_);
+  band_ = std::make_unique<BandRenderer>(rate_);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    band_->set_conditions(band_conditions_);
+    band_pending_.clear();
+  }
   // With timing info the latency is all of the delay from a stamp to its
   // sound: what the server keeps buffered, the voice's lead, and room for a
   // change given late. Without, it is counted from SDL's request, and the
@@ -148,7 +155,7 @@ void AudioSpeaker::prepare(AudioOutput& output) {
   if (output.can_cork())
     corker_ = std::make_unique<Corker>(output, [this] {
       std::lock_guard<std::mutex> lock(mutex_);
-      return pending_.empty() && quiet_.load();
+      return pending_.empty() && band_pending_.empty() && quiet_.load();
     });
   pace_.reset();
   if (const double long_buffer = output.long_buffer_seconds(); long_buffer > 0) {
@@ -184,11 +191,13 @@ void AudioSpeaker::close() {
   opened_ = false;
   corker_.reset();
   voice_.reset();
+  band_.reset();
   clock_.reset();
   pace_.reset();
   long_buffer_.store(false);
   std::lock_guard<std::mutex> lock(mutex_);
   pending_.clear();
+  band_pending_.clear();
 }
 
 bool AudioSpeaker::corked() const { return corker_ && corker_->corked(); }
@@ -237,6 +246,65 @@ void AudioSpeaker::sweep(FineTime at, std::span<const std::uint32_t> half_cycles
   submit(std::move(c), at);
 }
 
+void AudioSpeaker::submit_band(BandChange change) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (change.kind == BandChange::Kind::Conditions) band_conditions_ = change.conditions;
+    if (!opened_) return;
+    band_pending_.push_back(std::move(change));
+    quiet_.store(false);
+  }
+  if (corker_) corker_->uncork();
+}
+
+void AudioSpeaker::band_conditions(const platform::BandConditions& conditions) {
+  BandChange c;
+  c.kind = BandChange::Kind::Conditions;
+  c.conditions = conditions;
+  submit_band(std::move(c));
+}
+
+void AudioSpeaker::band_key(const platform::BandKeying& keying) {
+  BandChange c;
+  c.kind = BandChange::Kind::Key;
+  c.station = keying.station;
+  c.pitch_hz = keying.pitch_hz;
+  c.level = keying.level;
+  c.chirp_hz = keying.chirp_hz;
+  const std::uint64_t now = platform::monotonic_ns();
+  c.edges_ns.reserve(keying.marks.size() * 2);
+  for (const platform::BandMark& m : keying.marks) {
+    c.edges_ns.push_back(platform::monotonic_ns_of(m.on, now));
+    c.edges_ns.push_back(platform::monotonic_ns_of(m.off, now));
+  }
+  submit_band(std::move(c));
+}
+
+void AudioSpeaker::band_stop(FineTime at, int station) {
+  BandChange c;
+  c.kind = BandChange::Kind::Stop;
+  c.station = station;
+  c.edges_ns.push_back(platform::monotonic_ns_of(at, platform::monotonic_ns()));
+  submit_band(std::move(c));
+}
+
+void AudioSpeaker::place_band_changes() {
+  std::vector<BandRenderer::Mark> marks;
+  for (BandChange& c : band_taken_) {
+    switch (c.kind) {
+      case BandChange::Kind::Conditions: band_->set_conditions(c.conditions); break;
+      case BandChange::Kind::Key:
+        marks.clear();
+        for (std::size_t i = 0; i + 1 < c.edges_ns.size(); i += 2)
+          marks.push_back({clock_->sample_at(c.edges_ns[i]), clock_->sample_at(c.edges_ns[i + 1])});
+        band_->key(c.station, c.pitch_hz, c.level, c.chirp_hz, marks);
+        break;
+      case BandChange::Kind::Stop: band_->stop(clock_->sample_at(c.edges_ns.front()), c.station); break;
+    }
+  }
+  band_taken_.clear();
+}
+
 std::uint32_t AudioSpeaker::lateness_allowed() { return lateness_allowed_.load(); }
 
 int AudioSpeaker::fill(float* out, int asked, int most, const AudioOutput::TimingInfo* timing) {
@@ -253,17 +321,20 @@ int AudioSpeaker::fill(float* out, int asked, int most, const AudioOutput::Timin
   {
     std::lock_guard<std::mutex> lock(mutex_);
     taken_.swap(pending_);
-    if (!taken_.empty()) quiet_.store(false);
+    band_taken_.swap(band_pending_);
+    if (!taken_.empty() || !band_taken_.empty()) quiet_.store(false);
   }
-  const bool idle = voice_->silent() && taken_.empty();
+  const bool idle = voice_->silent() && band_->silent() && taken_.empty() && band_taken_.empty();
   follow_output(now, timing, idle ? voice_->silence() : 0);
   sample0_ns_.store(clock_->time_of(0));
   pace_requests(now);
   place_changes();
+  place_band_changes();
   int count = asked;
   // What is settled beyond the request (a sender's elements given ahead)
   // is written now: the same samples as later, and one wake-up fewer.
-  if (timing_known_.load()) {
+  // Not while the band sounds: its next change may come at any time.
+  if (timing_known_.load() && band_->silent()) {
     const double settled = std::floor(voice_->settled()) - static_cast<double>(voice_->position());
     count = static_cast<int>(std::clamp(settled, static_cast<double>(asked), static_cast<double>(most)));
   }
@@ -344,14 +415,20 @@ void AudioSpeaker::place_changes() {
 }
 
 void AudioSpeaker::mix(float* out, int count) {
-  voice_->render(std::span<float>(out, static_cast<std::size_t>(count)));
+  const auto size = static_cast<std::size_t>(count);
+  voice_->render(std::span<float>(out, size));
+  // The band keeps count of the samples while it is off too.
+  band_samples_.resize(size);
+  band_->render(std::span<float>(band_samples_.data(), size));
+  if (band_->conditions().on)
+    for (std::size_t i = 0; i < size; ++i) out[i] += band_samples_[i];
 }
 
 void AudioSpeaker::after_fill() {
   bool quiet;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    quiet = voice_->silent() && pending_.empty();
+    quiet = voice_->silent() && band_->silent() && pending_.empty() && band_pending_.empty();
     quiet_.store(quiet);
   }
   if (corker_ && quiet && !corker_->corked() && voice_->silence() >= CORK_AFTER_SECONDS * rate_) corker_->ask();

@@ -31,6 +31,7 @@
 
 namespace kesmo::audio {
 
+class BandRenderer;
 class ToneRenderer;
 class AudioClock;
 class Corker;
@@ -86,6 +87,11 @@ class AudioSpeaker final : public platform::Speaker {
   // other 50 ms let one wake-up make several. A stop still comes within it.
   std::uint32_t lead_allowed() override { return FINE_UNITS_PER_SECOND / 10; }
   std::uint32_t latency() override { return latency_.load(); }
+  // The band, mixed beneath the tone (BandRenderer), placed as the tone's
+  // changes are: one latency after their stamps.
+  void band_conditions(const platform::BandConditions& conditions) override;
+  void band_key(const platform::BandKeying& keying) override;
+  void band_stop(FineTime at, int station) override;
 
  private:
   struct Change {
@@ -96,7 +102,17 @@ class AudioSpeaker final : public platform::Speaker {
     std::vector<std::uint32_t> half_cycles;
   };
 
+  struct BandChange {
+    enum class Kind { Conditions, Key, Stop } kind = Kind::Stop;
+    platform::BandConditions conditions;
+    int station = 0;
+    double pitch_hz = 0, level = 0, chirp_hz = 0;
+    std::vector<std::int64_t> edges_ns;  // Key: on, off, on, off...; Stop: at
+  };
+
   bool start(AudioOutput& output);
+  void submit_band(BandChange change);
+  void place_band_changes();
   void prepare(AudioOutput& output);
   void submit(Change change, FineTime at);
   // The output's fill: renders `asked` samples, and up to `most` where more
@@ -108,8 +124,8 @@ class AudioSpeaker final : public platform::Speaker {
   void follow_output(std::int64_t now_ns, const AudioOutput::TimingInfo* timing, double silence);
   void pace_requests(std::int64_t now_ns);
   void place_changes();
-  // Writes `count` samples: every source mixed at its level. The PC-speaker
-  // voice is the only source yet; stations and noise join it here.
+  // Writes `count` samples: the band, then the PC-speaker voice on top,
+  // untouched by the band's filter and limiter.
   void mix(float* out, int count);
   void after_fill();
 
@@ -131,6 +147,8 @@ class AudioSpeaker final : public platform::Speaker {
 
   std::mutex mutex_;
   std::vector<Change> pending_;  // guarded by mutex_
+  std::vector<BandChange> band_pending_;       // guarded by mutex_
+  platform::BandConditions band_conditions_;  // guarded by mutex_: the last set
 
   std::unique_ptr<Corker> corker_;  // where the output can cork
 
@@ -139,7 +157,10 @@ class AudioSpeaker final : public platform::Speaker {
   std::int64_t uncorked_ns_ = 0;
   std::vector<Change> taken_;
   std::vector<double> halves_;
+  std::vector<BandChange> band_taken_;
+  std::vector<float> band_samples_;
   std::unique_ptr<ToneRenderer> voice_;
+  std::unique_ptr<BandRenderer> band_;
   std::unique_ptr<AudioClock> clock_;
   std::unique_ptr<RequestPace> pace_;  // where the output has a longer buffer
 };

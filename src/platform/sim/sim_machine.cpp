@@ -1,5 +1,8 @@
 #include "platform/sim/sim_machine.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <tuple>
 
@@ -18,6 +21,9 @@ std::string format_signal(const SignalEvent& e) {
     case SignalEvent::Kind::Rts:
       return t + "rts " + std::to_string(e.port) + (e.on ? " on" : " off");
     case SignalEvent::Kind::Border: return t + "border " + std::to_string(e.value);
+    case SignalEvent::Kind::BandOn: return t + "band " + std::to_string(e.port) + " on " + std::to_string(e.value);
+    case SignalEvent::Kind::BandOff: return t + "band " + std::to_string(e.port) + " off";
+    case SignalEvent::Kind::Band: return t + "band " + e.detail;
   }
   return t;
 }
@@ -65,6 +71,9 @@ void SimMachine::reset() {
   tone_on_ = false;
   flushes_ = 0;
   signals_.clear();
+  band_due_.clear();
+  band_sounding_.clear();
+  band_ = {};
   display_calls_.clear();
   recording_display_ = true;
   printed_.clear();
@@ -91,9 +100,81 @@ std::string SimMachine::row_text(int row) const {
 }
 
 std::vector<SignalEvent> SimMachine::take_signals() {
+  take_band_marks();
   std::vector<SignalEvent> out;
   out.swap(signals_);
   return out;
+}
+
+void SimMachine::take_band_marks() {
+  const FineTime now = now_;
+  const auto before = [now](const SignalEvent& a, const SignalEvent& b) {
+    return static_cast<std::int32_t>(a.at - now) < static_cast<std::int32_t>(b.at - now);
+  };
+  std::vector<SignalEvent> due;
+  std::erase_if(band_due_, [&](const SignalEvent& e) {
+    if (static_cast<std::int32_t>(e.at - now) > 0) return false;
+    due.push_back(e);
+    return true;
+  });
+  if (due.empty()) return;
+  std::stable_sort(due.begin(), due.end(), before);
+  for (const SignalEvent& e : due) {
+    std::erase(band_sounding_, e.port);
+    if (e.kind == SignalEvent::Kind::BandOn) band_sounding_.push_back(e.port);
+  }
+  std::vector<SignalEvent> merged;
+  merged.reserve(signals_.size() + due.size());
+  std::merge(signals_.begin(), signals_.end(), due.begin(), due.end(), std::back_inserter(merged), before);
+  signals_.swap(merged);
+}
+
+void SimMachine::band_conditions(const platform::BandConditions& c) {
+  if (c == band_) return;
+  band_ = c;
+  char text[200];
+  if (!c.on)
+    std::snprintf(text, sizeof text, "off");
+  else
+    std::snprintf(text, sizeof text, "on noise %s snr %g qrn %g qsb %g/%g flutter %g filter %g-%g rit %g level %g seed %u",
+                  c.noise ? "y" : "n", c.snr_db, c.qrn_per_minute, c.qsb_rate_hz, c.qsb_depth, c.flutter_hz,
+                  c.filter_low_hz, c.filter_high_hz, c.rit_hz, c.level, static_cast<unsigned>(c.seed));
+  SignalEvent e{now_, SignalEvent::Kind::Band, 0, 0, false};
+  e.detail = text;
+  take_band_marks();
+  signals_.push_back(std::move(e));
+}
+
+void SimMachine::band_key(const platform::BandKeying& keying) {
+  band_stop(now_, keying.station);
+  const auto pitch = static_cast<std::uint32_t>(std::lround(keying.pitch_hz));
+  for (const platform::BandMark& m : keying.marks) {
+    band_due_.push_back({m.on, SignalEvent::Kind::BandOn, pitch, keying.station, true});
+    band_due_.push_back({m.off, SignalEvent::Kind::BandOff, 0, keying.station, false});
+  }
+}
+
+void SimMachine::band_stop(FineTime at, int station) {
+  take_band_marks();
+  // What was still to come from `at` on goes; a mark begun before is cut there.
+  std::vector<int> stations;
+  for (const SignalEvent& e : band_due_)
+    if ((station == 0 || e.port == station) && std::find(stations.begin(), stations.end(), e.port) == stations.end())
+      stations.push_back(e.port);
+  for (int id : band_sounding_)
+    if ((station == 0 || id == station) && std::find(stations.begin(), stations.end(), id) == stations.end())
+      stations.push_back(id);
+  for (int id : stations) {
+    std::erase_if(band_due_, [&](const SignalEvent& e) {
+      return e.port == id && static_cast<std::int32_t>(e.at - at) >= 0;
+    });
+    // The last of its marks left, given or still to come, is on: cut it.
+    bool on = std::find(band_sounding_.begin(), band_sounding_.end(), id) != band_sounding_.end();
+    for (const SignalEvent& e : band_due_)
+      if (e.port == id) on = e.kind == SignalEvent::Kind::BandOn;
+    if (on) band_due_.push_back({at, SignalEvent::Kind::BandOff, 0, id, false});
+  }
+  take_band_marks();
 }
 
 std::vector<DisplayCall> SimMachine::take_display_calls() {

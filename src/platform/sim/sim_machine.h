@@ -18,12 +18,16 @@ namespace kesmo::sim {
 
 // One output change, as the script driver's `signals` command prints it.
 struct SignalEvent {
-  enum class Kind { ToneOn, ToneOff, Sweep, Dtr, Border, Rts };
+  enum class Kind { ToneOn, ToneOff, Sweep, Dtr, Border, Rts, BandOn, BandOff, Band };
+  SignalEvent() = default;
+  SignalEvent(FineTime at_, Kind kind_, std::uint32_t value_ = 0, int port_ = 0, bool on_ = false, std::string detail_ = {})
+      : at(at_), kind(kind_), value(value_), port(port_), on(on_), detail(std::move(detail_)) {}
   FineTime at = 0;
   Kind kind = Kind::ToneOff;
   std::uint32_t value = 0;  // divisor, half-cycle count, colour
-  int port = 0;             // Dtr and Rts only
+  int port = 0;             // Dtr and Rts only; BandOn and BandOff: the station
   bool on = false;          // Dtr and Rts only
+  std::string detail;       // Band: the conditions
 };
 
 std::string format_signal(const SignalEvent& event);
@@ -170,6 +174,11 @@ class SimMachine final : public platform::Clock,
   // The speaker's and the serial lines' alike.
   std::uint32_t lateness_allowed() override { return lateness_allowed_; }
   std::uint32_t lead_allowed() override { return lead_allowed_; }
+  // The band's stations' marks come into the signals as their times pass
+  // (one cut by a stop never does); new conditions at once.
+  void band_conditions(const platform::BandConditions& conditions) override;
+  void band_key(const platform::BandKeying& keying) override;
+  void band_stop(FineTime at, int station) override;
 
   bool present(int port) override;
   bool carrier_detect(int port) override;
@@ -246,6 +255,10 @@ class SimMachine final : public platform::Clock,
   std::size_t flushes_ = 0;
 
   std::vector<SignalEvent> signals_;
+  std::vector<SignalEvent> band_due_;  // marks yet to come, each station's in order
+  std::vector<int> band_sounding_;      // stations whose last mark given is still on
+  platform::BandConditions band_;
+  void take_band_marks();
   std::vector<DisplayCall> display_calls_;
   bool recording_display_ = true;
   void note(const DisplayCall& call) {
