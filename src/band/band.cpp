@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "band/band_settings.h"
+#include "base/fine_time.h"
 #include "morse/code_table.h"
 #include "morse/timing.h"
-#include "platform/monotonic.h"
 
 namespace kesmo::band {
 namespace {
@@ -163,7 +163,7 @@ void keep_up(FineTime now) {
 
 void open() {
   const int seed = value(Setting::Seed);
-  state.seed = seed != 0 ? static_cast<unsigned>(seed) : static_cast<unsigned>(platform::monotonic_ns() >> 10);
+  state.seed = seed != 0 ? static_cast<unsigned>(seed) : static_cast<unsigned>(fine_time_now());
   state.open = true;
   platform::speaker().band_conditions(conditions(state.seed));
   const int qrm = std::clamp(value(Setting::Qrm), 0, MAX_QRM);

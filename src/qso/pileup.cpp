@@ -35,7 +35,9 @@ std::string exchange_text(const Caller& caller, ContestExchange exchange) {
 }
 
 Pileup::Pileup(OwnStation own, ContestExchange exchange, int activity, std::uint32_t seed)
-    : own_(std::move(own)), exchange_(exchange), activity_(std::clamp(activity, 1, 9)), draw_(seed) {}
+    : own_(std::move(own)), exchange_(exchange), activity_(std::clamp(activity, 1, MAX_CALLERS_AT_ONCE)), draw_(seed) {}
+
+void Pileup::set_activity(int activity) { activity_ = std::clamp(activity, 1, MAX_CALLERS_AT_ONCE); }
 
 std::string Pileup::own_exchange() const {
   if (exchange_ == ContestExchange::Cwt) return own_.name + " " + own_.qth;

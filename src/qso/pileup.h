@@ -16,6 +16,9 @@
 
 namespace kesmo {
 
+// As many as the band keys at once.
+inline constexpr int MAX_CALLERS_AT_ONCE = 8;
+
 enum class ContestExchange {
   Wpx,  // RST and serial number
   Cwt,  // name and member number
@@ -71,7 +74,7 @@ std::string exchange_text(const Caller& caller, ContestExchange exchange);
 
 class Pileup {
  public:
-  // `activity` 1 to 9: up to that many answer each CQ.
+  // `activity` 1 to MAX_CALLERS_AT_ONCE: up to that many answer each CQ.
   Pileup(OwnStation own, ContestExchange exchange, int activity, std::uint32_t seed);
 
   // The callers' overs answering what the learner keyed (none, one, or
@@ -86,6 +89,9 @@ class Pileup {
   // What the learner sends as its exchange now.
   std::string own_exchange() const;
   int next_serial() const { return serial_; }
+  // Up to this many answer a CQ (1 to MAX_CALLERS_AT_ONCE).
+  int activity() const { return activity_; }
+  void set_activity(int activity);
 
   PileupScore score(std::int64_t elapsed_seconds) const;
   Verdict verdict(std::size_t entry) const;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "band/band.h"
 #include "base/fine_time.h"
 #include "base/idle.h"
 #include "menus/popups.h"
@@ -47,6 +48,10 @@ constexpr std::uint32_t STATION_CQ_WAIT_UNITS = 10 * FINE_UNITS_PER_SECOND;
 // Callers answering together start this far apart at most.
 constexpr std::uint32_t CALLER_SPREAD_UNITS = FINE_UNITS_PER_SECOND / 2;
 constexpr int PILEUP_ACTIVITY = 4;
+// The callers' pitches spread around the receiver's.
+constexpr int CALLER_MIDDLE_HZ = 650;
+// The band's QRM and fading go on between overs: it is looked at this often.
+constexpr std::uint32_t BAND_LOOK_UNITS = FINE_UNITS_PER_SECOND / 4;
 
 constexpr int FIRST_TRANSCRIPT_ROW = 1;
 constexpr int QSO_LAST_TRANSCRIPT_ROW = 20;
@@ -65,10 +70,11 @@ struct Line {
   std::string text;
 };
 
-// An over to sound: a station's (or the learner's typed one).
+// An over to sound: a station's on the band, or the learner's typed one
+// in the sidetone.
 struct Sounding {
-  StationOver over;
-  int caller = -1;  // pileup caller, -1 the station or the learner
+  StationOver over;        // the over's timing, for showing it as it sounds
+  band::StationId id = 0;  // a station's, on the band
   bool learner = false;
   std::size_t line = 0;  // its transcript line
 };
@@ -92,6 +98,7 @@ struct State {
   int logged = 0;
   std::string message;
   std::int64_t began = 0;
+  int qso_pitch_offset_hz = 0;
 };
 State state;
 
@@ -228,7 +235,8 @@ void draw_title() {
 
 void draw_legend() {
   const std::string legend = state.activity == ContactActivity::Pileup
-                                 ? " F1Help  Tab call/exchange  Enter send or log  F5 WPX/CWT  ESC ends "
+                                 ? " F1Help 3" + std::string(1, '\x11') + std::to_string(pileup->activity()) + " callers" +
+                                       std::string(1, '\x10') + "4  Tab field  Enter send/log  5WPX/CWT  ESC ends "
                                  : " F1Help  Enter sends what you typed  ESC ends ";
   put_row(24, legend, ITEM_LEGEND_LABELS);
 }
@@ -256,28 +264,63 @@ std::size_t add_line(const std::string& who, const std::string& text) {
   return state.transcript.size() - 1;
 }
 
-void queue_over(const std::string& who, const std::string& text, int wpm, const Fist& fist, int caller,
-                bool learner, FineTime start) {
-  const std::size_t line = add_line(who, text);
-  Sounding s;
-  s.caller = caller;
-  s.learner = learner;
-  s.line = line;
-  // Overs sound one after another; each keeps its own speed and fist.
-  if (!state.sounding.empty()) {
-    const Sounding& last = state.sounding.back();
-    const FineTime after = last.over.end() + (last.over.active() ? dit_units_at(last.over.wpm()) * 3 : 0);
-    if (static_cast<std::int32_t>(after - start) > 0) start = after;
+// The band keys the prosigns between angle brackets.
+std::string band_text(const std::string& text) {
+  std::string out;
+  for (const std::string& w : words_of(text)) {
+    if (!out.empty()) out += ' ';
+    out += w == "SK" || w == "KN" || w == "AR" || w == "BT" ? "<" + w + ">" : w;
   }
-  s.over = StationOver(text, wpm, fist, start);
+  return out;
+}
+
+band::Station band_station(int wpm, const Fist& fist, int pitch_offset_hz, int level_db) {
+  band::Station st;
+  st.wpm = std::clamp(wpm, 5, 60);
+  st.pitch_offset_hz = pitch_offset_hz;
+  st.level_db = level_db;
+  st.weight = std::clamp(50 + fist.weight_percent / 2 + (fist.dah_tenths - 30) * 2, 25, 75);
+  st.fist.jitter = fist.jitter_percent;
+  st.fist.swing = fist.jitter_percent * 2;
+  return st;
+}
+
+// A station's over goes on the band at once, beside any others; the
+// learner's typed overs sound one after another in the sidetone.
+void queue_station_over(const std::string& who, const std::string& text, const band::Station& station,
+                        FineTime start) {
+  Sounding s;
+  s.line = add_line(who, text);
+  s.over = StationOver(text, station.wpm, Fist{}, start);
+  s.id = band::send(station, band_text(text), start);
+  if (s.id == 0) {
+    // Every station's place is taken: this caller keeps quiet.
+    state.transcript.pop_back();
+    return;
+  }
+  state.sounding.push_back(s);
+}
+
+void queue_learner_over(const std::string& text, FineTime start) {
+  Sounding s;
+  s.learner = true;
+  s.line = add_line(state.own.call, text);
+  for (const Sounding& other : state.sounding)
+    if (other.learner && static_cast<std::int32_t>(other.over.end() - start) > 0) start = other.over.end();
+  s.over = StationOver(text, current_speed(), Fist{}, start);
   state.sounding.push_back(s);
 }
 
 void learner_over_ended(const std::string& text);
 
+bool over_finished(const Sounding& s, FineTime now) {
+  if (s.learner) return s.over.finished(now);
+  return static_cast<std::int32_t>(now - s.over.end()) >= 0 && !band::sending(s.id, now);
+}
+
 void step_sounding(FineTime now) {
-  while (!state.sounding.empty()) {
-    Sounding& s = state.sounding.front();
+  for (Sounding& s : state.sounding) {
+    if (!s.learner) continue;
     FineTime at = 0;
     bool on = false, dit = false;
     while (s.over.take_edge(now, at, on, dit)) {
@@ -286,22 +329,31 @@ void step_sounding(FineTime now) {
       else
         signal_element_off(at, MarkSource::Sent);
     }
-    if (!s.over.finished(now)) return;
-    const bool learner = s.learner;
-    const std::string text = s.over.text();
-    state.sounding.pop_front();
-    state.quiet_since = now;
-    if (learner) learner_over_ended(text);
   }
+  std::vector<std::string> ended;
+  for (auto it = state.sounding.begin(); it != state.sounding.end();) {
+    if (!over_finished(*it, now)) {
+      ++it;
+      continue;
+    }
+    if (it->learner) ended.push_back(it->over.text());
+    state.transcript[it->line].text = it->over.text();
+    it = state.sounding.erase(it);
+    state.quiet_since = now;
+  }
+  for (const std::string& text : ended) learner_over_ended(text);
 }
 
 bool sounding_deadline(FineTime& at) {
-  if (state.sounding.empty()) return false;
-  const Sounding& s = state.sounding.front();
-  if (!s.over.next_edge(at)) at = s.over.end();
-  return true;
+  bool any = false;
+  for (const Sounding& s : state.sounding) {
+    FineTime next = 0;
+    if (!s.learner || !s.over.next_edge(next)) next = s.learner ? s.over.end() : std::max(s.over.end(), band::ends_at(s.id));
+    if (!any || static_cast<std::int32_t>(next - at) < 0) at = next;
+    any = true;
+  }
+  return any;
 }
-
 
 // --- what the learner keyed ---
 
@@ -318,7 +370,8 @@ void log_contact() {
 void answer_as_station(const std::string& reply) {
   if (reply.empty()) return;
   const int wpm = contact->answer_wpm(learner_wpm());
-  queue_over(contact->station().call, reply, wpm, Fist{}, -1, false, fine_time_now() + TURNAROUND_UNITS);
+  queue_station_over(contact->station().call, reply, band_station(wpm, Fist{}, state.qso_pitch_offset_hz, 0),
+                     fine_time_now() + TURNAROUND_UNITS);
 }
 
 void pileup_answers(const std::vector<CallerOver>& overs) {
@@ -327,7 +380,7 @@ void pileup_answers(const std::vector<CallerOver>& overs) {
   for (const CallerOver& o : overs) {
     const Caller& c = pileup->callers()[static_cast<std::size_t>(o.caller)];
     const FineTime at = start + static_cast<std::uint32_t>(spread.below(static_cast<int>(CALLER_SPREAD_UNITS)));
-    queue_over(c.call, o.text, c.wpm, c.fist, o.caller, false, at);
+    queue_station_over(c.call, o.text, band_station(c.wpm, c.fist, c.pitch_hz - CALLER_MIDDLE_HZ, c.level_db), at);
   }
   if (!pileup->picked_call().empty() && state.typed.empty()) state.typed = pileup->picked_call();
 }
@@ -406,7 +459,7 @@ FineTime pause_end() {
 void send_typed_over(const std::string& text) {
   if (text.empty()) return;
   close_keyed_over();
-  queue_over(state.own.call, text, current_speed(), Fist{}, -1, true, fine_time_now());
+  queue_learner_over(text, fine_time_now());
 }
 
 void pileup_enter() {
@@ -454,10 +507,12 @@ void take_key(KeyCode key) {
       state.in_exchange_field = !state.in_exchange_field;
     } else if (key == KEY_ENTER) {
       pileup_enter();
+    } else if (key == KEY_F1 + 2 || key == KEY_F1 + 3) {
+      pileup->set_activity(pileup->activity() + (key == KEY_F1 + 2 ? -1 : 1));
     } else if (key == KEY_F1 + 4 && pileup->log_entries().empty()) {
       const ContestExchange other =
           pileup->exchange() == ContestExchange::Wpx ? ContestExchange::Cwt : ContestExchange::Wpx;
-      *pileup = Pileup(state.own, other, PILEUP_ACTIVITY, next_seed());
+      *pileup = Pileup(state.own, other, pileup->activity(), next_seed());
     } else {
       edit(state.in_exchange_field ? state.exchange_field : state.typed, key, 16);
     }
@@ -484,6 +539,7 @@ void note_deadlines(FineTime now) {
   if (paddles_need_polling() || keying_line_needs_polling()) wake_at(now + LINE_SAMPLE_UNITS);
   // What is sounding is shown as it sounds: a look every tenth of a second.
   if (!state.sounding.empty()) wake_at(now + FINE_UNITS_PER_SECOND / 10);
+  if (band::is_open()) wake_at(now + BAND_LOOK_UNITS);
 }
 
 void one_turn() {
@@ -494,6 +550,7 @@ void one_turn() {
   const FineTime now = fine_time_now();
   feed_keying(now, take_answer);
   drain_decoded(now, take_answer);
+  band::sending(0, now);  // the band's own stations keep calling
   step_sounding(now);
   if (!state.keyed.empty() || state.keyed_line_open) state.quiet_since = now;
   if (state.keyed_line_open && decoder_pending_symbols().empty() && static_cast<std::int32_t>(now - pause_end()) >= 0)
@@ -542,11 +599,15 @@ void run(ContactActivity activity) {
   const bool have_saved = saved && save_rect(0, 0, WIDTH - 1, 24, saved.bytes());
   hide_cursor();
   skip_keying();
+  state.qso_pitch_offset_hz = static_cast<int>(next_seed() % 301) - 150;
+  band::open();
   set_decoded_taker(take_back_answers);
   while (!state.leave) one_turn();
   set_decoded_taker(nullptr);
   // What still sounds is cut, as sending is when a menu opens.
   state.sounding.clear();
+  band::stop(0, fine_time_now());
+  band::close();
   end_keyed_mark();
   signal_element_off(fine_time_now(), MarkSource::Sent);
   skip_keying();
