@@ -99,6 +99,9 @@ struct State {
   std::string message;
   std::int64_t began = 0;
   int qso_pitch_offset_hz = 0;
+  // The run's length on the fine clock (which wraps within the hour).
+  std::uint64_t run_units = 0;
+  FineTime last_turn = 0;
 };
 State state;
 
@@ -193,9 +196,11 @@ void draw_log() {
   }
 }
 
+std::int64_t run_seconds() { return static_cast<std::int64_t>(state.run_units / FINE_UNITS_PER_SECOND); }
+
 std::string info_text() {
   if (state.activity == ContactActivity::Pileup) {
-    const PileupScore s = pileup->score(log_time_now() - state.began);
+    const PileupScore s = pileup->score(run_seconds());
     char text[128];
     std::snprintf(text, sizeof text, " Raw %d  verified %d  busted %d  wrong %d  NIL %d  dupes %d  rate %d/h",
                   s.raw_contacts, s.verified_contacts, s.busted_calls, s.wrong_exchanges, s.not_in_log, s.dupes,
@@ -548,6 +553,8 @@ void one_turn() {
   note_deadlines(fine_time_now());
   idle();
   const FineTime now = fine_time_now();
+  state.run_units += now - state.last_turn;
+  state.last_turn = now;
   feed_keying(now, take_answer);
   drain_decoded(now, take_answer);
   band::sending(0, now);  // the band's own stations keep calling
@@ -564,11 +571,12 @@ void one_turn() {
 
 std::string summary() {
   if (state.activity == ContactActivity::Pileup) {
-    const PileupScore s = pileup->score(log_time_now() - state.began);
+    const PileupScore s = pileup->score(run_seconds());
     return "Pileup: " + std::to_string(s.raw_contacts) + " logged, " + std::to_string(s.verified_contacts) +
-           " verified, " + std::to_string(s.rate_per_hour) + " an hour";
+           " verified, " + std::to_string(s.rate_per_hour) + " an hour" +
+           (s.raw_contacts > 0 ? "; in " + std::string(ADIF_LOG_FILE) + " and a .LOG" : std::string{});
   }
-  return "Contacts logged: " + std::to_string(state.logged);
+  return "Contacts logged: " + std::to_string(state.logged) + (state.logged > 0 ? " in " + std::string(ADIF_LOG_FILE) : std::string{});
 }
 
 void save_pileup_logs() {
@@ -588,6 +596,7 @@ void run(ContactActivity activity) {
   state.own = own_station();
   state.seed = fine_time_now() ^ 0x5eed;
   state.quiet_since = fine_time_now();
+  state.last_turn = fine_time_now();
   state.began = log_time_now();
   Contact qso = new_contact();
   Pileup run_pileup(state.own, ContestExchange::Wpx, PILEUP_ACTIVITY, next_seed());
