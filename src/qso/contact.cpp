@@ -54,7 +54,7 @@ std::string Contact::call_cq() {
 }
 
 std::string Contact::heard(std::string_view keyed) {
-  const std::vector<std::string> words = words_of(keyed);
+  const std::vector<std::string> words = parted_words(keyed, {station_.call, own_.call});
   if (words.empty() || stage_ == ContactStage::Done) return {};
   if (has_word(words, "QRS")) {
     const int from = last_wpm_ != 0 ? last_wpm_ : (qrs_wpm_ != 0 ? qrs_wpm_ : FASTEST_STATION_WPM);

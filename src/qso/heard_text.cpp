@@ -41,6 +41,48 @@ std::vector<std::string> words_of(std::string_view text) {
   return words;
 }
 
+namespace {
+
+constexpr const char* RUN_ON_KEYWORDS[] = {"DE", "RST", "NAME", "QTH", "UR", "TNX", "CQ", "OP"};
+
+void part(const std::string& word, const std::vector<std::string>& calls, std::vector<std::string>& out) {
+  if (word.empty()) return;
+  for (const std::string& call : calls) {
+    if (call.empty() || word == call) continue;
+    const std::size_t at = word.find(call);
+    if (at == std::string::npos) continue;
+    part(word.substr(0, at), calls, out);
+    out.push_back(call);
+    part(word.substr(at + call.size()), calls, out);
+    return;
+  }
+  if (!callsign_shape(word)) {
+    for (const char* keyword : RUN_ON_KEYWORDS) {
+      const std::string k = keyword;
+      if (word.size() > k.size() + 1 && word.compare(0, k.size(), k) == 0) {
+        out.push_back(k);
+        part(word.substr(k.size()), calls, out);
+        return;
+      }
+    }
+    if (word.size() > 3 && !report_digits(word.substr(0, 3)).empty() && serial_number(word.substr(3)) >= 0 &&
+        (word[1] == 'N' || word[0] == '5')) {
+      out.push_back(word.substr(0, 3));
+      out.push_back(word.substr(3));
+      return;
+    }
+  }
+  out.push_back(word);
+}
+
+}  // namespace
+
+std::vector<std::string> parted_words(std::string_view text, const std::vector<std::string>& calls) {
+  std::vector<std::string> out;
+  for (const std::string& w : words_of(text)) part(w, calls, out);
+  return out;
+}
+
 bool callsign_shape(std::string_view call) {
   // A prefix with a letter in it (W, DL, 9A, 2E, A7), the region's digits,
   // the suffix's letters.

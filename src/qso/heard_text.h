@@ -15,6 +15,12 @@ inline constexpr char UNREADABLE = '*';
 // Upper case words, split at blanks.
 std::vector<std::string> words_of(std::string_view text);
 
+// The words as an operator hears them where the learner ran words
+// together: a known call inside a longer word stands apart ("DL2ABCDE"
+// is DL2ABC DE), and so do a keyword before what follows it ("RST579",
+// "NAMEJOHN") and a report before its number ("5NN104").
+std::vector<std::string> parted_words(std::string_view text, const std::vector<std::string>& calls);
+
 // A callsign's shape: an optional prefix and '/', letters and digits with
 // a digit inside and a letter at the end, an optional "/P"-like suffix.
 bool callsign_shape(std::string_view call);

@@ -89,19 +89,22 @@ std::vector<CallerOver> Pileup::waiting_call_again() {
 
 bool Pileup::exchange_heard(const std::vector<std::string>& words) const {
   if (exchange_ == ContestExchange::Wpx) {
-    bool report = false, serial = false;
+    // A report, then a number after it (which may look like a report too: 111).
+    bool report = false;
     for (const std::string& w : words) {
+      if (report && serial_number(w) >= 0) return true;
       if (!report_digits(w).empty()) report = true;
-      else if (serial_number(w) >= 0) serial = true;
     }
-    return report && serial;
+    return false;
   }
   // CWT: the name and a number or QTH after the call: two more words.
   return words.size() >= 3;
 }
 
 std::vector<CallerOver> Pileup::heard(std::string_view keyed) {
-  const std::vector<std::string> words = words_of(keyed);
+  std::vector<std::string> calls{own_.call};
+  for (const int i : waiting_) calls.push_back(callers_[static_cast<std::size_t>(i)].call);
+  const std::vector<std::string> words = parted_words(keyed, calls);
   if (words.empty()) return {};
   // The caller being worked answers a repeat request.
   if (active_ >= 0 && (has_word(words, "AGN") || has_word(words, "?") || has_word(words, "NR?") ||

@@ -61,6 +61,27 @@ TEST(HeardText, FieldsAreReadAfterTheirKeywords) {
   EXPECT_FALSE(heard_report(words_of("TNX 73")).readable);
 }
 
+// A learner's short word gaps run words together; an operator still
+// hears the call, the keyword and the report apart.
+TEST(HeardText, WordsRunTogetherArePartedAsAnOperatorHearsThem) {
+  const struct {
+    const char* keyed;
+    const char* heard;
+  } cases[] = {
+      {"DL2ABCDE W1AW", "DL2ABC DE W1AW"},
+      {"DEW1AW RST579 NAMEJOHN", "DE W1AW RST 579 NAME JOHN"},
+      {"G6U5NN112", "G6U 5NN 112"},
+      {"I0A5NN 104", "I0A 5NN 104"},
+      {"DE1ABC", "DE1ABC"},  // a German call, not DE and a word
+      {"QTHBOSTONK", "QTH BOSTONK"},
+  };
+  for (const auto& c : cases) {
+    std::string heard;
+    for (const std::string& w : parted_words(c.keyed, {"DL2ABC", "W1AW", "G6U", "I0A"})) heard += (heard.empty() ? "" : " ") + w;
+    EXPECT_EQ(heard, c.heard) << c.keyed;
+  }
+}
+
 TEST(HeardText, CutNumbersReadAsDigits) {
   EXPECT_EQ(report_digits("5NN"), "599");
   EXPECT_EQ(report_digits("ENN"), "599");
