@@ -75,11 +75,48 @@ void part(const std::string& word, const std::vector<std::string>& calls, std::v
   out.push_back(word);
 }
 
+// Letters keyed far apart (Farnsworth gaps without the setting) come as
+// words of their own: a run of single characters is one word, and so are
+// pieces that together make a known call or keyword ("W1 AW").
+std::vector<std::string> joined_pieces(const std::vector<std::string>& words, const std::vector<std::string>& calls) {
+  const auto known = [&](const std::string& w) {
+    if (std::find(calls.begin(), calls.end(), w) != calls.end()) return true;
+    for (const char* k : RUN_ON_KEYWORDS)
+      if (w == k) return true;
+    return false;
+  };
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < words.size();) {
+    std::size_t end = i;
+    while (end < words.size() && words[end].size() == 1 && words[end] != "?") ++end;
+    if (end - i >= 2) {
+      std::string run;
+      for (std::size_t k = i; k < end; ++k) run += words[k];
+      out.push_back(run);
+      i = end;
+      continue;
+    }
+    bool joined = false;
+    for (std::size_t n = 3; n >= 2 && !joined; --n) {
+      if (i + n > words.size()) continue;
+      std::string together;
+      for (std::size_t k = i; k < i + n; ++k) together += words[k];
+      if (known(together)) {
+        out.push_back(together);
+        i += n;
+        joined = true;
+      }
+    }
+    if (!joined) out.push_back(words[i++]);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<std::string> parted_words(std::string_view text, const std::vector<std::string>& calls) {
   std::vector<std::string> out;
-  for (const std::string& w : words_of(text)) part(w, calls, out);
+  for (const std::string& w : joined_pieces(words_of(text), calls)) part(w, calls, out);
   return out;
 }
 

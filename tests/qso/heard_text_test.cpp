@@ -74,6 +74,10 @@ TEST(HeardText, WordsRunTogetherArePartedAsAnOperatorHearsThem) {
       {"I0A5NN 104", "I0A 5NN 104"},
       {"DE1ABC", "DE1ABC"},  // a German call, not DE and a word
       {"QTHBOSTONK", "QTH BOSTONK"},
+      // Letters far apart, as Farnsworth gaps read without the setting.
+      {"C Q C Q D E W1 AW W1AW K", "CQ CQ DE W1AW W1AW K"},
+      {"D L 2 A B C D E W 1 A W K", "DL2ABC DE W1AW K"},
+      {"TU E E", "TU EE"},
   };
   for (const auto& c : cases) {
     std::string heard;
