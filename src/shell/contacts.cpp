@@ -99,6 +99,7 @@ struct State {
   std::string message;
   std::int64_t began = 0;
   int qso_pitch_offset_hz = 0;
+  Fist qso_fist;
   // The run's length on the fine clock (which wraps within the hour).
   std::uint64_t run_units = 0;
   FineTime last_turn = 0;
@@ -116,7 +117,9 @@ std::uint32_t next_seed() {
 
 Contact new_contact() {
   StationDraw draw(next_seed());
-  return Contact(state.own, draw.station());
+  Contact c(state.own, draw.station());
+  state.qso_fist = draw.fist();
+  return c;
 }
 
 int learner_wpm() {
@@ -241,8 +244,8 @@ void draw_title() {
 void draw_legend() {
   const std::string legend = state.activity == ContactActivity::Pileup
                                  ? " F1Help 3" + std::string(1, '\x11') + std::to_string(pileup->activity()) + " callers" +
-                                       std::string(1, '\x10') + "4  Tab field  Enter send/log  5WPX/CWT  ESC ends "
-                                 : " F1Help  Enter sends what you typed  ESC ends ";
+                                       std::string(1, '\x10') + "4  Tab field  Enter send/log  5WPX/CWT  6Call  ESC ends "
+                                 : " F1Help  Enter sends what you typed  F6 your Call  ESC ends ";
   put_row(24, legend, ITEM_LEGEND_LABELS);
 }
 
@@ -375,7 +378,7 @@ void log_contact() {
 void answer_as_station(const std::string& reply) {
   if (reply.empty()) return;
   const int wpm = contact->answer_wpm(learner_wpm());
-  queue_station_over(contact->station().call, reply, band_station(wpm, Fist{}, state.qso_pitch_offset_hz, 0),
+  queue_station_over(contact->station().call, reply, band_station(wpm, state.qso_fist, state.qso_pitch_offset_hz, 0),
                      fine_time_now() + TURNAROUND_UNITS);
 }
 
@@ -504,6 +507,12 @@ void take_key(KeyCode key) {
     sender_stop();
     show_topic_help(state.activity == ContactActivity::Pileup ? "mu" : "mq");
     skip_keying();
+    draw_all();
+    return;
+  }
+  if (key == KEY_F1 + 5) {
+    // Another call, name or QTH: from the next contact on.
+    if (ask_own_station()) state.own = own_station();
     draw_all();
     return;
   }
