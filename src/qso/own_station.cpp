@@ -117,7 +117,9 @@ namespace {
 bool ask_field(const char* title, std::string& value, std::size_t limit) {
   char text[OWN_CALL_LIMIT + 2] = {};
   std::strncpy(text, value.c_str(), limit);
-  if (input_dialog(-1, -1, static_cast<int>(limit) + 2, title, text, static_cast<int>(limit),
+  // In the middle of the screen: it is asked for from the menus and from a contact's screen.
+  const int width = static_cast<int>(limit) + 2;
+  if (input_dialog((80 - width - 4) / 2, 10, width, title, text, static_cast<int>(limit),
                    CHARS_LETTERS | CHARS_DIGITS | CHARS_PUNCTUATION) != 13)
     return false;
   value = upper(text);
