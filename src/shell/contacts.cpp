@@ -31,6 +31,7 @@
 #include "shell/paddle_keying.h"
 #include "shell/status_line.h"
 #include "signal/lines.h"
+#include "text/section_files.h"
 #include "text/text_sources.h"
 #include "ui/status_row.h"
 
@@ -479,6 +480,11 @@ void pileup_enter() {
   } else {
     const Verdict v = pileup->log(state.typed, state.exchange_field, log_time_now());
     state.message = "Logged " + state.typed + " (" + verdict_text(v) + "): TU, and the next call";
+    // Into both logs at once: a run cut short loses nothing logged.
+    const bool saved =
+        append_to_adif_log(adif_contest_entry(state.own, *pileup, pileup->log_entries().size() - 1)) &&
+        write_cabrillo_log(cabrillo_log_path(state.began), cabrillo_text(state.own, *pileup, state.began));
+    if (!saved) state.message = failure_text("Cannot save", last_save_failure(), 76);
     state.typed.clear();
     state.exchange_field.clear();
     state.in_exchange_field = false;
@@ -588,15 +594,6 @@ std::string summary() {
   return "Contacts logged: " + std::to_string(state.logged) + (state.logged > 0 ? " in " + std::string(ADIF_LOG_FILE) : std::string{});
 }
 
-void save_pileup_logs() {
-  if (pileup->log_entries().empty()) return;
-  std::string records;
-  for (std::size_t i = 0; i < pileup->log_entries().size(); ++i) records += adif_contest_entry(state.own, *pileup, i);
-  const std::string cabrillo = cabrillo_log_path(state.began);
-  const bool saved = append_to_adif_log(records) && write_cabrillo_log(cabrillo, cabrillo_text(state.own, *pileup, state.began));
-  if (!saved) press_esc_popup_text(failure_text("Cannot save", last_save_failure(), POPUP_TEXT_LIMIT));
-}
-
 void run(ContactActivity activity) {
   if (!ensure_own_station()) return;
   sender_stop();
@@ -630,7 +627,6 @@ void run(ContactActivity activity) {
   signal_element_off(fine_time_now(), MarkSource::Sent);
   skip_keying();
   if (activity == ContactActivity::Qso && contact->loggable()) log_contact();
-  if (activity == ContactActivity::Pileup) save_pileup_logs();
   if (have_saved) restore_rect(0, 0, WIDTH - 1, 24, saved.bytes());
   set_cursor_state(cursor);
   mark_legend_changed();
