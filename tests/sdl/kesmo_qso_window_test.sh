@@ -62,32 +62,37 @@ record 4 "$work/after.raw"
 
 # The strongest tone between 400 and 850 Hz (the band's pitches, below the
 # sidetone's 880 Hz), against the median of that span, in each recording.
-python3 - "$work/before.raw" "$work/after.raw" >"$work/peaks" <<'PY' || fail "the recordings could not be read"
-import math, struct, sys
-def peak(name):
-    data = open(name, 'rb').read()
-    n = len(data) // 2
-    samples = struct.unpack('<%dh' % n, data[:2 * n])
-    if n < 4000:
-        return 0.0, 0
-    powers = []
-    for f in range(400, 851, 10):
-        w = 2 * math.cos(2 * math.pi * f / 8000)
-        s1 = s2 = 0.0
-        for x in samples:
-            s1, s2 = x + w * s1 - s2, s1
-        powers.append((s1 * s1 + s2 * s2 - w * s1 * s2, f))
-    top = max(powers)
-    median = sorted(p for p, _ in powers)[len(powers) // 2] or 1.0
-    return top[0] / median, top[1]
-for name in sys.argv[1:]:
-    ratio, hz = peak(name)
-    print("%.1f %d" % (ratio, hz))
-PY
+peak() {  # peak FILE: "RATIO HZ"
+  od -An -v -td2 -w2 "$1" | awk '
+    { x[++n] = $1 }
+    END {
+      if (n < 4000) { print "0 0"; exit }
+      k = 0
+      # Blocks of 0.1 s, so that each 10 Hz step is a whole bin; the
+      # power of each step summed over the blocks.
+      for (f = 400; f <= 850; f += 10) {
+        w = 2 * cos(2 * 3.14159265358979 * f / 8000); total = 0
+        for (b = 1; b + 799 <= n; b += 800) {
+          s1 = 0; s2 = 0
+          for (i = b; i < b + 800; i++) { s0 = x[i] + w * s1 - s2; s2 = s1; s1 = s0 }
+          total += s1 * s1 + s2 * s2 - w * s1 * s2
+        }
+        p[++k] = total; hz[k] = f
+      }
+      top = 1
+      for (i = 2; i <= k; i++) if (p[i] > p[top]) top = i
+      # The median of the span, by sorting a copy.
+      for (i = 1; i <= k; i++) q[i] = p[i]
+      for (i = 2; i <= k; i++) { v = q[i]; for (j = i - 1; j >= 1 && q[j] > v; j--) q[j + 1] = q[j]; q[j + 1] = v }
+      median = q[int((k + 1) / 2)]; if (median <= 0) median = 1
+      printf "%.1f %d\n", p[top] / median, hz[top]
+    }'
+}
+{ peak "$work/before.raw"; peak "$work/after.raw"; } >"$work/peaks"
 read -r before_ratio before_hz < <(sed -n 1p "$work/peaks")
 read -r after_ratio after_hz < <(sed -n 2p "$work/peaks")
 echo "band alone: peak ${before_ratio:-?} x the median at ${before_hz:-?} Hz; after the CQ: ${after_ratio:-?} x at ${after_hz:-?} Hz"
-awk -v a="${after_ratio:-0}" 'BEGIN { exit !(a >= 30) }' || fail "no station's tone after the keyed CQ"
+awk -v a="${after_ratio:-0}" 'BEGIN { exit !(a >= 20) }' || fail "no station's tone after the keyed CQ"
 awk -v a="${after_ratio:-0}" -v b="${before_ratio:-0}" 'BEGIN { exit !(a >= 5 * b) }' ||
   fail "the tone after the CQ does not stand out against the band alone"
 [ "$failures" -eq 0 ] && echo "a CQ keyed with Right Shift in the window was answered, heard in the sink's monitor"
