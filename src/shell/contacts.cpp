@@ -95,6 +95,7 @@ struct State {
   std::string exchange_field;
   bool in_exchange_field = false;
   bool leave = false;
+  bool quitting = false;  // Alt+X: the program leaves once the logs are kept
   std::uint32_t seed = 1;
   int logged = 0;
   std::string message;
@@ -506,7 +507,7 @@ void edit(std::string& field, KeyCode key, std::size_t limit) {
 void take_key(KeyCode key) {
   if (key == KEY_ESC || key == KEY_ESCAPE_ALL || key == KEY_ALT_X) {
     state.leave = true;
-    if (key == KEY_ALT_X) push_back_key(key);
+    state.quitting = key == KEY_ALT_X;
     return;
   }
   if (key == KEY_F1) {
@@ -630,7 +631,10 @@ void run(ContactActivity activity) {
   if (have_saved) restore_rect(0, 0, WIDTH - 1, 24, saved.bytes());
   set_cursor_state(cursor);
   mark_legend_changed();
-  press_esc_popup_text(summary());
+  if (state.quitting)
+    push_back_key(KEY_ALT_X);
+  else
+    press_esc_popup_text(summary());
   contact = nullptr;
   pileup = nullptr;
 }
