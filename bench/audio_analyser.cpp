@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 namespace kesmo::bench {
 
@@ -50,6 +51,51 @@ std::vector<double> intervals_fine(const std::vector<Edge>& edges, double sample
   for (std::size_t i = 1; i < edges.size(); ++i)
     out.push_back(samples_to_fine(edges[i].sample - edges[i - 1].sample, sample_rate));
   return out;
+}
+
+std::vector<Edge> tone_marks(std::span<const float> samples, double sample_rate, double tone_hz, double full) {
+  constexpr double PI = 3.14159265358979323846;
+  const auto window = static_cast<std::size_t>(sample_rate / 40);
+  std::vector<double> envelope(samples.size(), 0.0);
+  std::complex<double> sum = 0;
+  std::vector<std::complex<double>> mixed(samples.size());
+  for (std::size_t n = 0; n < samples.size(); ++n) {
+    mixed[n] = static_cast<double>(samples[n]) * std::polar(1.0, -2 * PI * tone_hz * static_cast<double>(n) / sample_rate);
+    sum += mixed[n];
+    if (n >= window) sum -= mixed[n - window];
+    if (n >= window / 2) envelope[n - window / 2] = 2 * std::abs(sum) / static_cast<double>(window);
+  }
+  struct Mark {
+    double on, off;
+  };
+  std::vector<Mark> marks;
+  const double half = full / 2;
+  bool inside = false;
+  for (std::size_t i = 1; i < envelope.size(); ++i) {
+    const bool above = envelope[i] >= half;
+    if (above == inside) continue;
+    const double at = static_cast<double>(i - 1) + (half - envelope[i - 1]) / (envelope[i] - envelope[i - 1]);
+    if (above)
+      marks.push_back({at, 0});
+    else
+      marks.back().off = at;
+    inside = above;
+  }
+  if (inside) marks.pop_back();
+  std::vector<Mark> kept;
+  for (const Mark& m : marks) {
+    if (!kept.empty() && m.on - kept.back().off < sample_rate / 200)
+      kept.back().off = m.off;
+    else
+      kept.push_back(m);
+  }
+  std::vector<Edge> edges;
+  for (const Mark& m : kept) {
+    if (m.off - m.on < sample_rate / 100) continue;
+    edges.push_back({m.on, true});
+    edges.push_back({m.off, false});
+  }
+  return edges;
 }
 
 }  // namespace kesmo::bench

@@ -28,6 +28,14 @@ struct AnalyserOptions {
 // the median envelope over the samples above a quarter of the peak.
 std::vector<Edge> find_edges(std::span<const float> samples, const AnalyserOptions& options);
 
+// The marks of one tone among others (the sidetone beside the band's
+// stations): the tone at `tone_hz` demodulated and averaged over 25 ms,
+// which takes out whatever lies a multiple of 40 Hz away, its half-level
+// crossings as rising and falling edges in pairs; `full` is its steady
+// amplitude. A wiggle of noise at a crossing (a gap under 5 ms, a mark
+// under 10 ms) is neither mark nor gap.
+std::vector<Edge> tone_marks(std::span<const float> samples, double sample_rate, double tone_hz, double full);
+
 // Samples to fine-time units (1/1,193,180 s).
 double samples_to_fine(double samples, double sample_rate);
 

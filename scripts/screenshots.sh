@@ -71,5 +71,7 @@ shot code_table
 keys "key Escape"
 keys "key Escape" "key c"    # Configure menu
 shot configure_menu
-keys "key Escape" "key Escape"
+keys "key b"                 # Band conditions
+shot band_conditions
+keys "key Escape" "key Escape" "key Escape"
 alt x

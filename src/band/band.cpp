@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "band/band_settings.h"
-#include "base/fine_time.h"
 #include "morse/code_table.h"
 #include "morse/timing.h"
 
@@ -163,7 +162,9 @@ void keep_up(FineTime now) {
 
 void open() {
   const int seed = value(Setting::Seed);
-  state.seed = seed != 0 ? static_cast<unsigned>(seed) : static_cast<unsigned>(fine_time_now());
+  // A new band each time from the clock (the simulated machine's keeps
+  // scenarios the same on every run).
+  state.seed = seed != 0 ? static_cast<unsigned>(seed) : platform::clock().now();
   state.open = true;
   platform::speaker().band_conditions(conditions(state.seed));
   const int qrm = std::clamp(value(Setting::Qrm), 0, MAX_QRM);

@@ -20,9 +20,6 @@ constexpr SettingInfo TABLE[] = {
     {Setting::Bandwidth, "bandwidth", 100, 2700, 50, 500, false},
     {Setting::Rit, "rit", -500, 500, 10, 0, false},
     {Setting::Level, "level", 5, 100, 5, 50, false},
-    {Setting::Jitter, "jitter", 0, 50, 1, 0, false},
-    {Setting::Bug, "bug", 0, 1, 1, 0, false},
-    {Setting::Swing, "swing", 0, 100, 5, 0, false},
     {Setting::Seed, "seed", 0, 65535, 1, 0, false},
 };
 static_assert(std::size(TABLE) == SETTING_COUNT);
@@ -44,10 +41,14 @@ const SettingInfo& info(Setting s) { return TABLE[static_cast<std::size_t>(s)]; 
 
 int value(Setting s) { return state.values[static_cast<std::size_t>(s)]; }
 
-bool set_value(Setting s, int v) {
+bool allowed(Setting s, int v) {
   const SettingInfo& i = info(s);
-  const bool none = i.zero_is_none && v == 0;
-  if (!none && (v < i.low || v > i.high || (v - i.low) % i.step != 0)) return false;
+  if (i.zero_is_none && v == 0) return true;
+  return v >= i.low && v <= i.high && (v - i.low) % i.step == 0;
+}
+
+bool set_value(Setting s, int v) {
+  if (!allowed(s, v)) return false;
   int& stored = state.values[static_cast<std::size_t>(s)];
   if (stored != v) state.changed = true;
   stored = v;

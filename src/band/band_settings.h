@@ -24,12 +24,9 @@ enum class Setting {
   Bandwidth,      // the receiver filter, Hz
   Rit,            // Hz
   Level,          // % of the band's full level
-  Jitter,         // the main station's fist, % of a dit
-  Bug,            // 1: a bug
-  Swing,          // %
   Seed,           // 0: a new band each time
 };
-inline constexpr int SETTING_COUNT = 17;
+inline constexpr int SETTING_COUNT = 14;
 
 struct SettingInfo {
   Setting setting;
@@ -42,6 +39,8 @@ std::span<const SettingInfo> setting_table();
 const SettingInfo& info(Setting s);
 
 int value(Setting s);
+// Whether v is in the setting's range and on its step (or 0 where 0 is none).
+bool allowed(Setting s, int v);
 // Stores a value in range and on its step (answers true), else changes
 // nothing and answers false.
 bool set_value(Setting s, int v);

@@ -217,6 +217,15 @@ signed char learning_letters[] = {'w', 'r', 'c'};
 MenuRecord* learning_subs[] = {&yes_no, &yes_no, &code_table_menu};
 MenuRecord learning_menu{.letters = learning_letters, .items = learning_items, .submenus = learning_subs};
 
+// Configure, Band conditions: two switches, then the numbers.
+const char* band_items[] = {COMMAND_TEXT, COMMAND_TEXT, COMMAND_TEXT, COMMAND_TEXT, COMMAND_TEXT,
+                            COMMAND_TEXT, COMMAND_TEXT, COMMAND_TEXT, COMMAND_TEXT, COMMAND_TEXT,
+                            COMMAND_TEXT, COMMAND_TEXT, COMMAND_TEXT, COMMAND_TEXT, nullptr};
+signed char band_letters[] = {'o', 'n', 's', 'r', 'b', 'd', 'l', 'q', 'h', 'p', 'w', 'i', 'v', 'e'};
+MenuRecord* band_subs[] = {&yes_no, &yes_no, nullptr, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+MenuRecord band_menu{.letters = band_letters, .items = band_items, .submenus = band_subs};
+
 const char* configure_items[] = {COMMAND_TEXT,
                                  " How KP sends ",
                                  COMMAND_TEXT,
@@ -227,10 +236,12 @@ const char* configure_items[] = {COMMAND_TEXT,
                                  " Change loadable characters ",
                                  COMMAND_TEXT,
                                  COMMAND_TEXT,
+                                 " Band conditions ",
                                  nullptr};
-signed char configure_letters[] = {'m', 'h', 'k', 'y', 'p', 'w', 'f', 'c', 'l', 'n'};
-MenuRecord* configure_subs[] = {&modes_menu, &how_sends_menu, &keying_source_menu, &keyer_menu, &paddle_menu,
-                                &yes_no,     nullptr,         &loadable_menu,      &look_menu,  &learning_menu};
+signed char configure_letters[] = {'m', 'h', 'k', 'y', 'p', 'w', 'f', 'c', 'l', 'n', 'b'};
+MenuRecord* configure_subs[] = {&modes_menu, &how_sends_menu, &keying_source_menu, &keyer_menu,
+                                &paddle_menu, &yes_no,        nullptr,             &loadable_menu,
+                                &look_menu,   &learning_menu, &band_menu};
 MenuRecord configure_menu{.letters = configure_letters,
                           .items = configure_items,
                           .submenus = configure_subs};

@@ -26,7 +26,13 @@ struct BandKeying {
   double level = 1;      // amplitude, 1 the reference of the noise's SNR
   double chirp_hz = 0;   // the pitch at key down lies this much off, settling
   std::vector<BandMark> marks;
+  // The marks follow what the station has still to send, which it keeps.
+  // A mark whose end is not known yet is given as open (OPEN_MARK long)
+  // and ended by a stop at its end.
+  bool append = false;
 };
+
+inline constexpr std::uint32_t OPEN_MARK = 0x3FFFFFFF;
 
 // The band's sound: all of it is silent while `on` is false.
 struct BandConditions {

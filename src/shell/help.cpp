@@ -79,6 +79,8 @@ std::string help_topic_key(const char* key) {
   std::string topic = key;
   // The help for a descriptor field is shared by all modes.
   if (topic.size() >= 3 && topic[0] == 'c' && topic[1] == 'm' && mode_index(topic[2]) >= 0) topic.erase(2, 1);
+  // So is the help for the band conditions, one topic for all of them.
+  if (topic.size() >= 3 && topic.starts_with("cb")) topic.erase(2);
   return topic;
 }
 

@@ -5,6 +5,7 @@
 #include <deque>
 #include <string>
 
+#include "band/band_modes.h"
 #include "base/fine_time.h"
 #include "base/idle.h"
 #include "base/settings_changed.h"
@@ -326,6 +327,7 @@ void take_decoded(int decoded) {
 
 void one_pass() {
   set_replay_flag(false);
+  band::follow_modes(true);
   update_legend();
   refresh_screen();
   if (note_deadlines() && passes_without_wait < MAX_PASSES_WITHOUT_WAIT) {
@@ -408,6 +410,7 @@ void fill_blank_area_for_mode() {
 
 void open_menus() {
   stop_sending_and_keying();
+  band::follow_modes(false);
   decoder_reset();
   update_menu_availability();
   menu_is_active = true;

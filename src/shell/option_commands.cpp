@@ -1,5 +1,6 @@
 #include "shell/option_commands.h"
 
+#include "band/band_dialog.h"
 #include "settings/look_and_feel.h"
 
 #include <algorithm>
@@ -146,6 +147,16 @@ MenuClose keyer_mode(const Command& c) {
 
 MenuClose paddle_contacts(const Command& c) {
   paddle_source_setting(c.argument);
+  return c.done();
+}
+
+MenuClose band_switch(const Command& c, band::Setting s) {
+  band::set_switch(s, c.argument);
+  return c.done();
+}
+
+MenuClose band_number(const Command& c, band::Setting s) {
+  band::setting_dialog(s);
   return c.done();
 }
 
@@ -484,6 +495,30 @@ constexpr CommandRow COMMANDS[] = {
      .query = [](std::string_view) { return current_paddle_swap_setting(); },
      .closes = one,
      .trims = true},
+    {.keyword = "cbo",
+     .menu_text = " On the band ",
+     .perform = [](const Command& c) { return band_switch(c, band::Setting::OnTheBand); },
+     .query = [](std::string_view) { return band::switch_letter(band::Setting::OnTheBand); },
+     .closes = one,
+     .trims = true},
+    {.keyword = "cbn",
+     .menu_text = " Noise ",
+     .perform = [](const Command& c) { return band_switch(c, band::Setting::NoiseOn); },
+     .query = [](std::string_view) { return band::switch_letter(band::Setting::NoiseOn); },
+     .closes = one,
+     .trims = true},
+    {.keyword = "cbs", .menu_text = " Signal to noise ", .perform = [](const Command& c) { return band_number(c, band::Setting::Snr); }},
+    {.keyword = "cbr", .menu_text = " qRn, static crashes ", .perform = [](const Command& c) { return band_number(c, band::Setting::Qrn); }},
+    {.keyword = "cbb", .menu_text = " qsB, fading ", .perform = [](const Command& c) { return band_number(c, band::Setting::Qsb); }},
+    {.keyword = "cbd", .menu_text = " fading Depth ", .perform = [](const Command& c) { return band_number(c, band::Setting::QsbDepth); }},
+    {.keyword = "cbl", .menu_text = " fLutter ", .perform = [](const Command& c) { return band_number(c, band::Setting::Flutter); }},
+    {.keyword = "cbq", .menu_text = " Qrm, other stations ", .perform = [](const Command& c) { return band_number(c, band::Setting::Qrm); }},
+    {.keyword = "cbh", .menu_text = " cHirp ", .perform = [](const Command& c) { return band_number(c, band::Setting::Chirp); }},
+    {.keyword = "cbp", .menu_text = " Pitch ", .perform = [](const Command& c) { return band_number(c, band::Setting::Pitch); }},
+    {.keyword = "cbw", .menu_text = " filter Width ", .perform = [](const Command& c) { return band_number(c, band::Setting::Bandwidth); }},
+    {.keyword = "cbi", .menu_text = " rIt ", .perform = [](const Command& c) { return band_number(c, band::Setting::Rit); }},
+    {.keyword = "cbv", .menu_text = " band leVel ", .perform = [](const Command& c) { return band_number(c, band::Setting::Level); }},
+    {.keyword = "cbe", .menu_text = " sEed ", .perform = [](const Command& c) { return band_number(c, band::Setting::Seed); }},
     {.keyword = "chl",
      .menu_text = " Lines the COM port keys ",
      .perform = keyed_lines,

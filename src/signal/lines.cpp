@@ -65,6 +65,8 @@ struct Marks {
   std::uint16_t keyed_divisor = 0;
 };
 Marks marks;
+// Where Kesmo's own marks go on the band: station 0 while they do not.
+platform::BandKeying band_voice;
 
 std::uint16_t divisor_of_kind(int kind) { return divisors[kind == 1 ? DIT_NOTE : DAH_NOTE]; }
 
@@ -94,6 +96,7 @@ void outputs_off(FineTime at) {
 }  // namespace
 
 void lines_to_start() {
+  band_voice = {};
   tone = 'y';
   flashing = 'y';
   serial_sending = 'n';
@@ -264,26 +267,49 @@ void element_on(FineTime at, int kind, MarkSource source) {
     marks.sent = true;
     marks.sent_kind = kind;
   }
+  const bool on_band = band_voice.station != 0;
+  if (source == MarkSource::Sent && on_band && read_tone_setting() == 'y') {
+    platform::BandKeying k = band_voice;
+    k.marks = {{at, at + platform::OPEN_MARK}};
+    platform::speaker().band_key(k);
+  }
   // The operator's mark keeps its pitch while Kesmo's comes and goes.
-  if (read_tone_setting() == 'y') tone_on(at, marks.keyed ? marks.keyed_divisor : divisor_of_kind(marks.sent_kind));
+  if (read_tone_setting() == 'y' && (marks.keyed || !on_band))
+    tone_on(at, marks.keyed ? marks.keyed_divisor : divisor_of_kind(marks.sent_kind));
   if (!was_on) outputs_on(at);
   refresh_unless_key();
 }
 
 void element_off(FineTime at, MarkSource source) {
   // Kesmo's hooks end every symbol and gap, on or not.
-  if (source != MarkSource::Sent)
+  const bool on_band = band_voice.station != 0;
+  if (source != MarkSource::Sent) {
     marks.keyed = false;
-  else
+  } else {
+    if (marks.sent && on_band) platform::speaker().band_stop(at, band_voice.station);
     marks.sent = false;
+  }
   if (marks.keyed || marks.sent) {
-    // The other mark goes on: only the tone changes, to its pitch.
-    if (tone == 'y') tone_on(at, marks.keyed ? marks.keyed_divisor : divisor_of_kind(marks.sent_kind));
+    // The other mark goes on: only the tone changes, to its pitch (or off,
+    // where Kesmo's sounds on the band).
+    if (tone == 'y' && on_band && !marks.keyed)
+      tone_off(at);
+    else if (tone == 'y')
+      tone_on(at, marks.keyed ? marks.keyed_divisor : divisor_of_kind(marks.sent_kind));
   } else {
     outputs_off(at);
   }
   refresh_unless_key();
 }
+
+void send_on_band(const platform::BandKeying* voice) {
+  band_voice = voice ? *voice : platform::BandKeying{};
+  band_voice.station = voice ? voice->station : 0;
+  band_voice.append = true;
+  band_voice.marks.clear();
+}
+
+bool sending_on_band() { return band_voice.station != 0; }
 
 std::uint16_t sidetone_apart_divisor() {
   const std::uint32_t lower = std::max(divisors[DIT_NOTE], divisors[DAH_NOTE]);

@@ -107,6 +107,13 @@ bool cassette_data_in();
 void element_on(FineTime at, int kind, MarkSource source = MarkSource::Sent);
 void element_off(FineTime at, MarkSource source = MarkSource::Sent);
 
+// On the band: Kesmo's own marks (Sent) sound as `voice`'s station (its
+// number, pitch, level and chirp) in the band's conditions instead of on
+// the speaker's tone, while the operator's stay on the speaker, clean. Null
+// puts them back on the speaker. Changed only between marks.
+void send_on_band(const platform::BandKeying* voice);
+bool sending_on_band();
+
 // A fifth below the lower of the two notes (a fifth above the higher when
 // that would leave the timer's range): 5A gives 2,034, about 587 Hz.
 std::uint16_t sidetone_apart_divisor();

@@ -100,6 +100,9 @@ std::map<std::string, std::pair<std::string, char>> expected_leaves() {
   add("ha", "ha");
   add("hr", "hr");
   for (const char* p : {"cnwy", "cnwn", "cnry", "cnrn", "cnci", "cncc"}) add(p, "cn");
+  for (const char* p : {"cboy", "cbon"}) add(p, "cbo");
+  for (const char* p : {"cbny", "cbnn"}) add(p, "cbn");
+  for (const char* p : {"cbs", "cbr", "cbb", "cbd", "cbl", "cbq", "cbh", "cbp", "cbw", "cbi", "cbv", "cbe"}) add(p, p);
   return e;
 }
 

@@ -271,6 +271,7 @@ void AudioSpeaker::band_key(const platform::BandKeying& keying) {
   c.pitch_hz = keying.pitch_hz;
   c.level = keying.level;
   c.chirp_hz = keying.chirp_hz;
+  c.append = keying.append;
   const std::uint64_t now = platform::monotonic_ns();
   c.edges_ns.reserve(keying.marks.size() * 2);
   for (const platform::BandMark& m : keying.marks) {
@@ -297,7 +298,7 @@ void AudioSpeaker::place_band_changes() {
         marks.clear();
         for (std::size_t i = 0; i + 1 < c.edges_ns.size(); i += 2)
           marks.push_back({clock_->sample_at(c.edges_ns[i]), clock_->sample_at(c.edges_ns[i + 1])});
-        band_->key(c.station, c.pitch_hz, c.level, c.chirp_hz, marks);
+        band_->key(c.station, c.pitch_hz, c.level, c.chirp_hz, marks, c.append);
         break;
       case BandChange::Kind::Stop: band_->stop(clock_->sample_at(c.edges_ns.front()), c.station); break;
     }

@@ -107,6 +107,7 @@ class AudioSpeaker final : public platform::Speaker {
     platform::BandConditions conditions;
     int station = 0;
     double pitch_hz = 0, level = 0, chirp_hz = 0;
+    bool append = false;
     std::vector<std::int64_t> edges_ns;  // Key: on, off, on, off...; Stop: at
   };
 

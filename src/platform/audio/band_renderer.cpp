@@ -147,7 +147,7 @@ BandRenderer::Station* BandRenderer::station(int id) {
   return nullptr;
 }
 
-void BandRenderer::key(int id, double pitch_hz, double level, double chirp_hz, std::vector<Mark> marks) {
+void BandRenderer::key(int id, double pitch_hz, double level, double chirp_hz, std::vector<Mark> marks, bool append) {
   Station* s = station(id);
   if (!s) {
     if (stations_.size() >= MAX_STATIONS) return;
@@ -164,7 +164,8 @@ void BandRenderer::key(int id, double pitch_hz, double level, double chirp_hz, s
   s->chirp = chirp_hz;
   const double earliest = static_cast<double>(position_) + ramp_ / 2;
   std::vector<Mark> kept;
-  kept.reserve(marks.size());
+  if (append) kept.assign(s->marks.begin() + static_cast<std::ptrdiff_t>(s->next), s->marks.end());
+  kept.reserve(kept.size() + marks.size());
   for (Mark m : marks) {
     if (!kept.empty()) m.on = std::max(m.on, kept.back().off + ramp_);
     m.on = std::max(m.on, earliest);

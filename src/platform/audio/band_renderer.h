@@ -38,9 +38,10 @@ class BandRenderer {
   // The filter is designed and the random draws start again from the seed.
   void set_conditions(const platform::BandConditions& conditions);
   const platform::BandConditions& conditions() const { return conditions_; }
-  // Replaces what the station had still to send; marks that begin before
-  // the position plus half a ramp begin there.
-  void key(int station, double pitch_hz, double level, double chirp_hz, std::vector<Mark> marks);
+  // Replaces what the station had still to send (or, with `append`, adds
+  // to it); marks that begin before the position plus half a ramp begin
+  // there.
+  void key(int station, double pitch_hz, double level, double chirp_hz, std::vector<Mark> marks, bool append = false);
   // Every mark of the station (0: of all) from `at` on is cut.
   void stop(double at, int station);
 

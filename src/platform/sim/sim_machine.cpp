@@ -146,7 +146,7 @@ void SimMachine::band_conditions(const platform::BandConditions& c) {
 }
 
 void SimMachine::band_key(const platform::BandKeying& keying) {
-  band_stop(now_, keying.station);
+  if (!keying.append) band_stop(now_, keying.station);
   const auto pitch = static_cast<std::uint32_t>(std::lround(keying.pitch_hz));
   for (const platform::BandMark& m : keying.marks) {
     band_due_.push_back({m.on, SignalEvent::Kind::BandOn, pitch, keying.station, true});
