@@ -17,6 +17,7 @@ set(KESMO_LAYERS
   band      # stations on a band in noise, static and fading; band.cfg and its dialog
   learn     # the learning course
   drills    # the callsign and word drills, their lists, settings and top list
+  qso       # contacts and pileups: stations that answer, their reading of the keying, the log
   shell     # start, the main loop, keying, command line, option commands
 )
 

@@ -15,21 +15,6 @@ std::string upper(std::string_view s) {
 
 }  // namespace
 
-int edit_distance(std::string_view a, std::string_view b) {
-  std::vector<int> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = static_cast<int>(j);
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    int diagonal = row[0];
-    row[0] = static_cast<int>(i);
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const int above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
 int call_points(std::string_view call, std::string_view answer, int wpm, bool replayed) {
   const int wrong = edit_distance(upper(call), upper(answer));
   const int points = std::max(0, static_cast<int>(call.size()) - 2 * wrong) * wpm;

@@ -10,6 +10,8 @@
 // nothing.
 #pragma once
 
+#include "screen/edit_distance.h"
+
 #include <string>
 #include <string_view>
 
@@ -18,8 +20,6 @@ namespace kesmo {
 inline constexpr int CALL_DRILL_MIN_WPM = 5;
 inline constexpr int CALL_DRILL_MAX_WPM = 50;
 
-// The characters to change, add or drop to turn one text into the other.
-int edit_distance(std::string_view a, std::string_view b);
 // The score of one call as above (the answer compared without case).
 int call_points(std::string_view call, std::string_view answer, int wpm, bool replayed);
 

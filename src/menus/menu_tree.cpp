@@ -34,12 +34,14 @@ const char* const mode_items[] = {" Free keying to screen ", " Send screen and m
                                   " Practice copying ",      " Keying test ",
                                   " Copy test ",             " eXtra mode ",
                                   nullptr};
-const char* const mode_menu_items[] = {" Free keying to screen ", " Send screen and more ",
-                                       " Practice copying ",      " Keying test ",
-                                       " Copy test ",             " eXtra mode ",
-                                       " callsign Drill ",        " Word drill ",
-                                       nullptr};
-signed char mode_letters[] = {'f', 's', 'p', 'k', 'c', 'x', 'd', 'w'};
+// The Mode menu: the six modes, then the activities that are no mode.
+const char* mode_menu_items[] = {" Free keying to screen ", " Send screen and more ",
+                                 " Practice copying ",      " Keying test ",
+                                 " Copy test ",             " eXtra mode ",
+                                 " callsign Drill ",        " Word drill ",
+                                 COMMAND_TEXT,              COMMAND_TEXT,
+                                 nullptr};
+signed char mode_letters[] = {'f', 's', 'p', 'k', 'c', 'x', 'd', 'w', 'q', 'u'};
 MenuRecord mode_menu{.letters = mode_letters, .items = mode_menu_items};
 
 // Screen

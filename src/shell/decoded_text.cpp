@@ -26,6 +26,7 @@ struct State {
 };
 
 State state;
+void (*taker)(int n) = nullptr;
 
 // The cell's place in ScreenText; -1 without it.
 int index_of(int column, int row) {
@@ -89,9 +90,21 @@ void remember(const Answer& a) {
 
 }  // namespace
 
-void follow_mode_for_corrections() { decoder_set_corrections(!current_mode_view().keying_must_match); }
+void follow_mode_for_corrections() { decoder_set_corrections(taker != nullptr || !current_mode_view().keying_must_match); }
+
+void set_decoded_taker(void (*take_back)(int n)) {
+  taker = take_back;
+  state.count = 0;
+}
 
 void hand_on_decoded(int polled, void (*decoded)(int)) {
+  if (taker != nullptr) {
+    if (const int n = taken_back(polled))
+      taker(n);
+    else
+      decoded(polled);
+    return;
+  }
   if (const int n = taken_back(polled)) {
     // Where that cannot be done, the new reading follows the old one.
     if (!take_back(n)) state.count = 0;

@@ -21,4 +21,9 @@ void drain_decoded(FineTime now, void (*decoded)(int));
 // Something else touched the text or the keying: nothing before is taken back.
 void forget_decoded_text();
 
+// Keying read somewhere else than the practice text (a contact): while a
+// taker is set the decoder may always correct itself, and a take-back of
+// the last n answers goes to the taker instead of the screen. Null ends it.
+void set_decoded_taker(void (*take_back)(int n));
+
 }  // namespace kesmo

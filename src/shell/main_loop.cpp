@@ -26,6 +26,7 @@
 #include "screen/video.h"
 #include "settings/modes.h"
 #include "shell/command_table.h"
+#include "shell/contacts.h"
 #include "shell/decoded_text.h"
 #include "shell/help.h"
 #include "shell/keying.h"
@@ -424,7 +425,9 @@ void open_menus() {
   set_idle_work(nullptr);
   redraw_top_row_for_lesson();
   menu_is_active = false;
+  // What the Mode menu chose that is no mode runs on its own screen, then the mode goes on.
   run_chosen_activity();
+  run_chosen_contact_activity();
   last_sent = -1;
   copy_state = CopyState::SendNext;
   type_char(-1);

@@ -34,6 +34,7 @@
 #include "settings/modes.h"
 #include "shell/help.h"
 #include "shell/command_table.h"
+#include "shell/contacts.h"
 #include "shell/learning_commands.h"
 #include "base/idle.h"
 #include "shell/main_loop.h"
@@ -211,6 +212,16 @@ MenuClose all_alphabetics(const Command& c) {
 
 MenuClose edit_loadable(const Command& c) {
   edit_loadable_characters();
+  return c.done();
+}
+
+MenuClose qso(const Command& c) {
+  choose_contact_activity(ContactActivity::Qso);
+  return c.done();
+}
+
+MenuClose pileup(const Command& c) {
+  choose_contact_activity(ContactActivity::Pileup);
   return c.done();
 }
 
@@ -466,6 +477,9 @@ constexpr CommandRow COMMANDS[] = {
     {.keyword = "ud", .menu_text = " DOS operations ", .perform = dos_operations},
     {.keyword = "md", .help_topic = "md", .perform = callsign_drill, .closes = all, .trims = true},
     {.keyword = "mw", .help_topic = "mw", .perform = word_drill, .closes = all, .trims = true},
+    // Contacts run once the menus close; they are no mode KESMO.CFG keeps.
+    {.keyword = "mq", .menu_text = " QSO with a station ", .help_topic = "mq", .perform = qso, .closes = all},
+    {.keyword = "mu", .menu_text = " pileUp contest ", .help_topic = "mu", .perform = pileup, .closes = all},
     {.keyword = "m",
      .menu_text = " Mode ",
      .perform = mode,

@@ -309,7 +309,7 @@ std::string work_file_of(std::FILE* out) {
 
 bool is_work_file_name(const std::string& base) { return work_file_pid(base) >= 0; }
 
-bool commit_temp_file(std::FILE* out, const char* target, bool commit) {
+bool commit_temp_file(std::FILE* out, const char* target, bool commit, bool end_marker) {
   if (!out) return false;
   if (!target) commit = false;
   std::string temp;
@@ -317,7 +317,7 @@ bool commit_temp_file(std::FILE* out, const char* target, bool commit) {
     temp = found->second;
     work_files.erase(found);
   }
-  std::fputc(SECTION_END_MARKER, out);
+  if (end_marker) std::fputc(SECTION_END_MARKER, out);
   // Most write errors show at the flush; one met while writing has left
   // errno as it was then (EIO stands in when nothing says why).
   const bool write_error = std::ferror(out);

@@ -98,8 +98,9 @@ bool is_work_file_name(const std::string& base);
 // Ends the file with the end marker, flushes it to disk and closes it, and
 // when all went well and `commit` is set puts it in the target's place,
 // the previous version becoming the backup. True when the new file is in
-// place. A save that fails removes its work file.
-bool commit_temp_file(std::FILE* out, const char* target, bool commit);
+// place. A save that fails removes its work file. A file other programs
+// read (a log) goes without the end marker.
+bool commit_temp_file(std::FILE* out, const char* target, bool commit, bool end_marker = true);
 
 // A settings file that is there but could not be read: no save may
 // replace it (the user's settings in it would be lost unseen).

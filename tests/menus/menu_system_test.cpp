@@ -207,8 +207,8 @@ TEST_F(MenuSystem, HomeEndAndRestoringTheOpenedSelection) {
        {note, {KEY_UP}},
        {note, {KEY_ESC}}});
   // The Mode list opened on the current mode (Free keying, item 0); its
-  // last item is the word drill.
-  EXPECT_EQ(seen, (std::vector<int>{7, 0, 2, 0, 7}));
+  // last item is pileUp contest, after the six modes, the drills and the QSO.
+  EXPECT_EQ(seen, (std::vector<int>{9, 0, 2, 0, 9}));
 }
 
 TEST_F(MenuSystem, BreakClosesEveryMenu) {

@@ -44,6 +44,8 @@ std::map<std::string, std::pair<std::string, char>> expected_leaves() {
   for (const char* p : {"mf", "ms", "mp", "mk", "mc", "mx"}) add(p, "m");
   add("md", "md");
   add("mw", "mw");
+  add("mq", "mq");
+  add("mu", "mu");
   add("sw", "sw");
   add("sn", "s");
   add("sr", "s");
