@@ -148,8 +148,9 @@ signed char keyer_letters[] = {'s', 'a', 'b'};
 MenuRecord keyer_menu{.letters = keyer_letters, .items = keyer_items};
 
 const char* const paddle_items[] = {" Left Ctrl dit, Right Ctrl dah ", " Left Shift dit, Right Shift dah ",
-                                    " COM1 DSR dit, CTS dah ", " COM2 DSR dit, CTS dah ", nullptr};
-signed char paddle_letters[] = {'c', 's', '1', '2'};
+                                    " COM1 DSR dit, CTS dah ", " COM2 DSR dit, CTS dah ",
+                                    " Brackets [ dit, ] dah ", nullptr};
+signed char paddle_letters[] = {'c', 's', '1', '2', 'b'};
 MenuRecord paddle_menu{.letters = paddle_letters, .items = paddle_items};
 
 const char* loadable_items[] = {COMMAND_TEXT, COMMAND_TEXT,

@@ -72,6 +72,11 @@ inline constexpr std::uint16_t LINE_ALT = 8;
 // either is), for a paddle on them.
 inline constexpr std::uint16_t LINE_LEFT_CTRL = 0x100;
 inline constexpr std::uint16_t LINE_RIGHT_CTRL = 0x200;
+// The bracket keys, for a paddle that types them (VBand: [ dit, ] dah).
+// They type their own characters: that press is keying all the same.
+inline constexpr std::uint16_t LINE_LEFT_BRACKET = 0x400;
+inline constexpr std::uint16_t LINE_RIGHT_BRACKET = 0x800;
+inline constexpr std::uint16_t LINE_BRACKETS = LINE_LEFT_BRACKET | LINE_RIGHT_BRACKET;
 
 // One change of a keying line, stamped with the moment it happened (not the
 // moment the program got to see it).

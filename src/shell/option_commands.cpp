@@ -32,6 +32,7 @@
 #include "settings/modes.h"
 #include "shell/help.h"
 #include "shell/command_table.h"
+#include "shell/keying.h"
 #include "shell/learning_commands.h"
 #include "base/idle.h"
 #include "shell/main_loop.h"
@@ -207,6 +208,11 @@ MenuClose mode(const Command& c) {
   set_current_mode(c.argument);
   start_training_session();
   show_text_as_mode_says();
+  // A mode the learner keys in, on keys this terminal cannot report.
+  const ModeView m = current_mode_view();
+  if (m.sending == Sending::None || m.keying_must_match) {
+    if (const std::string unheard = unheard_keys_message(); !unheard.empty()) press_esc_popup_text(unheard);
+  }
   return c.done();
 }
 

@@ -52,6 +52,11 @@ close_first_help() {
   for _ in $(seq 600); do
     screen=$(screen_of "$1")
     echo "$screen" | grep -qE "$done" && break
+    # tmux reports no key releases: a keying mode says so first.
+    if echo "$screen" | grep -q "reports no key releases"; then
+      press "$1" Escape
+      continue
+    fi
     sleep 0.05
   done
   if echo "$screen" | grep -q "F1_more_help"; then
