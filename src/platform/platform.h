@@ -129,9 +129,25 @@ class Speaker {
   virtual std::uint32_t latency() { return 0; }
 };
 
+// A serial device the system names (a USB adapter): its name for the
+// learner and the device to open.
+struct SerialAdapter {
+  std::string name;
+  std::string device;
+  friend bool operator==(const SerialAdapter&, const SerialAdapter&) = default;
+};
+
 // COM1..COM4. Port numbers are 1-based.
 class SerialLines {
  public:
+  // The serial adapters plugged in now, by name.
+  virtual std::vector<SerialAdapter> adapters() { return {}; }
+  // The device the port is open on ("" when none).
+  virtual std::string device_of(int) { return {}; }
+  // Opens the port on another device, the old one closed first; an empty
+  // device takes the one the port had at start. False when it does not
+  // open (the port is then absent).
+  virtual bool use_device(int, const std::string&) { return false; }
   virtual ~SerialLines() = default;
   virtual bool present(int port) = 0;
   virtual bool carrier_detect(int port) = 0;

@@ -112,8 +112,12 @@ std::string keying_source_name(int source) {
     case 'l': return "Left Shift";
     case 'c': return "Ctrl";
     case 'a': return "Alt";
-    case '1': return "COM1 carrier-detect";
-    case '2': return "COM2 carrier-detect";
+    case '1':
+    case '2': {
+      const int line = current_serial_key_line_setting();
+      const char* name = line == 'c' ? " CTS" : line == 's' ? " DSR" : " carrier-detect";
+      return std::string("COM") + static_cast<char>(source) + name;
+    }
     case 'p': return "the cassette port";
     default: return "Right Shift";
   }

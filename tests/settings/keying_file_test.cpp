@@ -72,7 +72,8 @@ TEST_F(KeyingFile, SavedInItsOwnFolderAndReadBackAtTheNextStart) {
   ASSERT_TRUE(save_keying_settings());
   const std::string path = (dir_.path() / "config" / "kesmo" / "keying.cfg").string();
   EXPECT_EQ(read_file(path),
-            "; Kesmo keying settings\r\nversion=1\r\nkeyer=b\r\npaddles=1\r\nswap=y\r\nlines=d\r\n\x1a");
+            "; Kesmo keying settings\r\nversion=1\r\nkeyer=b\r\npaddles=1\r\nswap=y\r\nlines=d\r\nkeyline=d\r\n"
+            "com1=\r\ncom2=\r\n\x1a");
   EXPECT_FALSE(std::filesystem::exists("keying.cfg"));
   // The lines a serial port keys are kept there too: a change of them
   // alone is saved.
@@ -131,7 +132,10 @@ TEST_F(KeyingFile, ADamagedFileIsRefusedWholeWithAMessage) {
       "version=1\nkeyer=bb\n",                               // more than one letter
       "version=1\nkeyer=b\nkeyer=a\n",                       // the same setting twice
       "version=1\nkeyer b\n",                                // no "="
-      "version=1\nkeyer=b\n" + std::string(90, ';') + "\n",  // a line too long to be ours
+      "version=1\nkeyer=b\n" + std::string(210, ';') + "\n",  // a line too long to be ours
+      "version=1\ncom1=/etc/passwd\n",                      // a serial device outside /dev
+      "version=1\ncom1=/dev/../etc/passwd\n",               // ... that leaves it
+      "version=1\ncom1=/dev/ttyUSB0\ncom1=/dev/ttyUSB1\n",  // the same port twice
   };
   for (const std::string& bytes : files) {
     paddles_to_start();
