@@ -92,6 +92,21 @@ TEST_F(KeyingFile, SavedInItsOwnFolderAndReadBackAtTheNextStart) {
   EXPECT_FALSE(settings_changed());  // what was loaded is no change
   EXPECT_FALSE(paddle_settings_changed());
   EXPECT_FALSE(keyed_lines_changed());
+
+  // A USB adapter for COM1 and the line a straight key closes: kept by
+  // name, taken up again at the next start.
+  const std::string adapter = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+  ASSERT_TRUE(set_serial_device(1, adapter));
+  serial_key_line_setting('c');
+  ASSERT_TRUE(save_keying_settings());
+  EXPECT_NE(read_file(path).find("keyline=c\r\ncom1=" + adapter + "\r\ncom2=\r\n"), std::string::npos);
+  lines_to_start();
+  EXPECT_FALSE(load_and_watch(loaded));
+  EXPECT_TRUE(loaded);
+  EXPECT_EQ(serial_device_setting(1), adapter);
+  EXPECT_EQ(serial_device_setting(2), "");
+  EXPECT_EQ(current_serial_key_line_setting(), 'c');
+  EXPECT_FALSE(keyed_lines_changed());
 }
 
 TEST_F(KeyingFile, NothingChangedMeansNothingWritten) {

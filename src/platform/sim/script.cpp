@@ -65,7 +65,8 @@ bool parse_number(const std::string& word, std::uint32_t& value) {
 
 bool shift_bits(const std::string& name, std::uint32_t& bits) {
   static const std::map<std::string, std::uint32_t> names = {
-      {"rshift", 1}, {"lshift", 2}, {"ctrl", 4}, {"alt", 8}, {"lctrl", 0x100}, {"rctrl", 0x200}};
+      {"rshift", 1}, {"lshift", 2}, {"ctrl", 4}, {"alt", 8}, {"lctrl", 0x100}, {"rctrl", 0x200},
+      {"lbracket", 0x400}, {"rbracket", 0x800}};
   auto it = names.find(lower(name));
   if (it == names.end()) return false;
   bits = it->second;
@@ -139,7 +140,7 @@ bool parse_script(const std::string& source, std::vector<ScriptCommand>& command
         cmd.number = *code;
       }
     } else if (verb == "hold" || verb == "release") {
-      if (!want(1) || !shift_bits(args[0], cmd.number)) return fail("expected rshift, lshift, ctrl, lctrl, rctrl or alt");
+      if (!want(1) || !shift_bits(args[0], cmd.number)) return fail("expected rshift, lshift, ctrl, lctrl, rctrl, alt, lbracket or rbracket");
       cmd.kind = verb == "hold" ? Kind::Hold : Kind::Release;
     } else if (verb == "dcd" || verb == "dsr" || verb == "cts" || verb == "port") {
       if (!want(2) || (args[0] != "1" && args[0] != "2")) return fail("expected port 1 or 2");
