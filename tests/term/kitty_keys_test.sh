@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole program in kitty (a terminal that speaks the kitty keyboard
 # protocol) under Xvfb, driven through the X server by xte: Free keying on
-# Right Shift held and let go reads PARIS; the terminal is given back with
+# Right Shift held and let go reads PARIS, a paddle on the bracket keys
+# (a VBand adapter) keys K; the terminal is given back with
 # key reporting off on both of its screens after Alt+X, Ctrl+C and SIGTERM.
 # The screen is read through kitty's remote control.
 #
@@ -82,6 +83,22 @@ x "key e" "usleep 600000"
 text_of keying | grep -qE "PARIS ?e" || fail "a typed e is not written: $(text_of keying | grep -v '^ *$')"
 x "keydown Alt_L" "key x" "keyup Alt_L"
 check_restored keying 0
+stop
+
+# A VBand paddle types [ (dit) and ] (dah): iambic A on the bracket keys,
+# K keyed as on any paddle; what the keys type is keying only.
+mkdir -p "$work/brackets/config/kesmo"
+printf 'version=1\r\nkeyer=a\r\npaddles=b\r\n' >"$work/brackets/config/kesmo/keying.cfg"
+start brackets || exit 1
+x "key Escape" "usleep 500000" "key Return"
+wait_text brackets "Paddles (Iambic A): [ dit, ] dah." || fail "the keying help does not name the bracket paddle: $(text_of brackets)"
+x "key Escape" "usleep 500000"
+x "keydown bracketright" "usleep 100000" "keydown bracketleft" "usleep 50000" "keyup bracketleft" "usleep 600000" \
+  "keyup bracketright" "usleep 1500000"
+row=$(text_of brackets | grep -A1 "Kesmo Morse code trainer" | tail -1)
+echo "$row" | grep -qE "^ *K *$" || fail "K keyed on the bracket keys is not alone on the screen: '$row'"
+x "keydown Alt_L" "key x" "keyup Alt_L"
+check_restored brackets 0
 stop
 
 # Ctrl+C in the Welcome help leaves at once.
