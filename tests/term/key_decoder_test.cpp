@@ -376,6 +376,8 @@ TEST(KeyDecoder, TheTerminalsAnswers) {
                           Answer{"the kitty flags pushed", "\x1b[?31u", TermReply::KeyboardFlags},
                           Answer{"xterm's attributes", "\x1b[?64;1;2;6;9;15;18;21;22c", TermReply::DeviceAttributes},
                           Answer{"the Linux console's", "\x1b[?6c", TermReply::DeviceAttributes},
+                          Answer{"the window lost the keyboard", "\x1b[O", TermReply::FocusLost},
+                          Answer{"... and has it again", "\x1b[I", TermReply::None},
                           Answer{"a private mode report", "\x1b[?1;2$y", TermReply::None}}) {
     const KeyParse p = decode_key(bytes(a.input), QUICK);
     EXPECT_EQ(p.used, a.input.size()) << a.what;

@@ -53,7 +53,7 @@ stop() { kill "$kitty_pid" 2>/dev/null; wait "$kitty_pid" 2>/dev/null; }
 check_restored() {
   wait_text "$1" "key flags:" || { fail "$1: the program did not end: $(text_of "$1")"; return; }
   text_of "$1" | grep -q "kesmo ended $2" || fail "$1: not the exit status $2: $(text_of "$1" | grep ended)"
-  text_of "$1" | grep -q "key flags: main 0 alternate 0" ||
+  text_of "$1" | grep -q "key flags: main 0 alternate 0 focus reports off" ||
     fail "$1: key reporting left on: $(text_of "$1" | grep 'key flags')"
 }
 

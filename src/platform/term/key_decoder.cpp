@@ -309,6 +309,7 @@ KeyParse decode_csi(std::span<const std::uint8_t> b, std::uint32_t since, KeyDia
   if (private_marker == '?' && final == 'u') return {.used = used, .reply = TermReply::KeyboardFlags};
   if (private_marker == '?' && final == 'c') return {.used = used, .reply = TermReply::DeviceAttributes};
   if (private_marker != 0) return {used, 0};
+  if (final == 'O' && f.count == 1 && !f.has(0)) return {.used = used, .reply = TermReply::FocusLost};
   const int p0 = f.get(0);
   const int mods = mods_from(f.get(1));
   // The kitty protocol's event type: 1 press, 2 repeat, 3 release.

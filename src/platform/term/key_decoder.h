@@ -57,6 +57,7 @@ enum class TermReply : std::uint8_t {
   None,
   KeyboardFlags,     // CSI ? flags u: it speaks the kitty keyboard protocol
   DeviceAttributes,  // CSI ? ... c: every terminal answers; the last answer
+  FocusLost,         // CSI O: the terminal's window lost the keyboard
 };
 
 struct KeyParse {
@@ -78,10 +79,11 @@ KeyParse decode_key(std::span<const std::uint8_t> pending, std::uint32_t since_l
 // What to ask at start (the kitty protocol's flags, then the primary device
 // attributes as a fence that every terminal answers), the flags to push
 // (disambiguate, report event types, alternate keys, all keys as escape
-// codes, associated text) and what pops them again.
+// codes, associated text) with focus reports (a key held as the window
+// loses the keyboard is never reported let go), and what pops them again.
 inline constexpr std::string_view KITTY_QUERY = "\x1b[?u\x1b[c";
-inline constexpr std::string_view KITTY_PUSH = "\x1b[>31u";
-inline constexpr std::string_view KITTY_POP = "\x1b[<u";
+inline constexpr std::string_view KITTY_PUSH = "\x1b[>31u\x1b[?1004h";
+inline constexpr std::string_view KITTY_POP = "\x1b[?1004l\x1b[<u";
 
 // The Linux console sends the same bytes for Left and Ctrl+Left, F1 and
 // Ctrl+F1, Tab and Shift+Tab; the shift-state word read as the key arrives

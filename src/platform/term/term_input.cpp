@@ -89,6 +89,12 @@ void TermInput::decode() {
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(p.used));
     if (p.reply == TermReply::KeyboardFlags) kitty_answered_ = true;
     if (p.reply == TermReply::DeviceAttributes) attributes_seen_ = true;
+    // Keys held as the window lost the keyboard come up now.
+    if (p.reply == TermReply::FocusLost && kitty_held_ != 0) {
+      kitty_held_ = 0;
+      edges_.set_level(0, platform::monotonic_fine_time());
+      attention_ = true;
+    }
     if (kitty_ && p.held_key != HeldKey::None) {
       const std::uint32_t bit = 1u << static_cast<int>(p.held_key);
       const std::uint32_t held = p.held ? kitty_held_ | bit : kitty_held_ & ~bit;
