@@ -163,7 +163,7 @@ constexpr int SERIAL_LIST_LEFT = 6, SERIAL_LIST_TOP = 6, SERIAL_LIST_ROWS = 12, 
 MenuClose serial_adapter(const Command& c) {
   const int port = c.argument == '1' || c.argument == '2' ? c.argument - '0' : 0;
   if (port == 0) return STAY;
-  const char digit = digit;
+  const char digit = static_cast<char>(c.argument);
   const std::vector<platform::SerialAdapter> adapters = platform::serial().adapters();
   std::vector<std::string> names;
   names.push_back(std::string(" The port's own device (COM") + digit + ") ");
@@ -174,7 +174,11 @@ MenuClose serial_adapter(const Command& c) {
   std::vector<char*> items;
   for (std::string& n : names) items.push_back(n.data());
   items.push_back(nullptr);
-  const std::string title = std::string(" COM") + digit + (adapters.empty() ? ": no USB adapter plugged in " : " on ");
+  // The title says where the port is now.
+  const std::string& now = serial_device_setting(port);
+  const std::string now_name = now.empty() ? std::string("its own device") : now.substr(now.rfind('/') + 1);
+  std::string title = std::string(" COM") + digit + " is on " + now_name;
+  title = title.substr(0, static_cast<std::size_t>(SERIAL_LIST_WIDTH - 2)) + " ";
   const int chosen = pick_list(SERIAL_LIST_LEFT, SERIAL_LIST_TOP, width, SERIAL_LIST_ROWS, title.c_str(), items.data(), 0, false);
   if (chosen < 0) return STAY;
   const std::string device = chosen == 0 ? std::string() : adapters[static_cast<std::size_t>(chosen - 1)].device;

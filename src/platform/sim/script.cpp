@@ -155,6 +155,10 @@ bool parse_script(const std::string& source, std::vector<ScriptCommand>& command
         cmd.kind = Kind::Port;
         cmd.on = state == "present";
       }
+    } else if (verb == "adapter") {
+      if (!want(1)) return fail("expected the adapter's name");
+      cmd.kind = Kind::Adapter;
+      cmd.text = args[0];
     } else if (verb == "env") {
       // Only what names Kesmo's own folders: the real environment is never read.
       if (!want(2) || (args[0] != "HOME" && args[0] != "XDG_CONFIG_HOME" && args[0] != "XDG_DATA_HOME"))
@@ -237,6 +241,7 @@ bool ScriptDriver::step() {
       case Kind::Screen: print_screen(); break;
       case Kind::Colours: print_colours(); break;
       case Kind::Signals: print_signals(); break;
+      case Kind::Adapter: machine_.add_adapter(cmd.text); break;
       case Kind::Env: {
         platform::UserHome& home = machine_.user_home();
         (cmd.text == "HOME" ? home.home : cmd.text == "XDG_CONFIG_HOME" ? home.xdg_config_home : home.xdg_data_home) =

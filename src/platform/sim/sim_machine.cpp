@@ -40,6 +40,7 @@ void SimMachine::install() {
 }
 
 void SimMachine::reset() {
+  adapters_.clear();
   now_ = DEFAULT_START;
   pass_ = DEFAULT_PASS;
   lateness_allowed_ = DEFAULT_LATENESS_ALLOWED;

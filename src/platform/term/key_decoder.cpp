@@ -116,7 +116,6 @@ std::uint16_t modified_character(std::uint32_t c, int mods) {
   return typed_non_ascii(c);
 }
 
-
 // Modifiers from an xterm parameter (1 + bits); 0 or absent means none.
 int mods_from(int parameter) { return parameter > 1 ? parameter - 1 : 0; }
 
