@@ -22,13 +22,7 @@ x "key Escape" "usleep 200000" "str cya" "usleep 800000" "key Escape" "usleep 20
 x "keydown bracketright" "usleep 100000" "keydown bracketleft" "usleep 50000" "keyup bracketleft" \
   "usleep 600000" "keyup bracketright" "usleep 1500000"
 
-# Utilities, Print: the device is the work file, then Print the screen.
-x "key Escape" "usleep 200000" "str updf" "usleep 300000" "key Escape" "usleep 200000" "str upp"
-for _ in $(seq 300); do
-  [ -s KESMO.PRN ] && break
-  sleep 0.1
-done
-sleep 0.3
+print_screen
 if ! tr -d '\r' <KESMO.PRN | grep -qx 'K *'; then
   echo "K keyed on the bracket keys is not alone on its row; the printed screen:"
   tr -d '\r' <KESMO.PRN 2>/dev/null
