@@ -2,8 +2,9 @@
 # The whole program in kitty (a terminal that speaks the kitty keyboard
 # protocol) under Xvfb, driven through the X server by xte: Free keying on
 # Right Shift held and let go reads PARIS, a paddle on the bracket keys
-# (a VBand adapter) keys K; the terminal is given back with
-# key reporting off on both of its screens after Alt+X, Ctrl+C and SIGTERM.
+# (a VBand adapter) keys K, typing, F1 and Alt combinations work as before;
+# the terminal is given back with key reporting and focus reports off on
+# both of its screens after Alt+X, Ctrl+C and SIGTERM.
 # The screen is read through kitty's remote control.
 #
 # Usage: kitty_keys_test.sh KESMO
@@ -81,7 +82,13 @@ text_of keying | grep -q "PARIS" || fail "PARIS keyed on Right Shift is not on t
 # Typing still types: a letter is written (and sent) as before.
 x "key e" "usleep 600000"
 text_of keying | grep -qE "PARIS ?e" || fail "a typed e is not written: $(text_of keying | grep -v '^ *$')"
-x "keydown Alt_L" "key x" "keyup Alt_L"
+# A function key and an Alt combination as before: F1 opens help, Alt+M the
+# Mode menu.
+x "key F1"
+wait_text keying "F1_more_help" || fail "F1 opened no help: $(text_of keying | grep -v '^ *$')"
+x "key Escape" "usleep 500000" "keydown Alt_L" "key m" "keyup Alt_L"
+wait_text keying "Send screen and more" || fail "Alt+M opened no Mode menu: $(text_of keying | grep -v '^ *$')"
+x "key Escape" "usleep 500000" "keydown Alt_L" "key x" "keyup Alt_L"
 check_restored keying 0
 stop
 
