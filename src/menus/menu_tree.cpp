@@ -146,20 +146,34 @@ MenuRecord how_sends_menu{.letters = how_sends_letters,
 
 // Configure, the rest
 
-const char* const keying_source_items[] = {" Right shift ", " Left shift ", " Control ", " Alt ",
-                                           " COM1 carrier-detect ", " COM2 carrier-detect ",
-                                           " cassette Port ", nullptr};
-signed char keying_source_letters[] = {'r', 'l', 'c', 'a', '1', '2', 'p'};
-MenuRecord keying_source_menu{.letters = keying_source_letters, .items = keying_source_items};
+const char* const serial_line_items[] = {" carrier Detect (DCD) ", " Clear to send (CTS) ",
+                                         " data Set ready (DSR) ", nullptr};
+signed char serial_line_letters[] = {'d', 'c', 's'};
+MenuRecord serial_line_menu{.letters = serial_line_letters, .items = serial_line_items};
+
+const char* serial_items[] = {" COM1 adapter ", " COM2 adapter ", COMMAND_TEXT, nullptr};
+signed char serial_letters[] = {'1', '2', 'l'};
+MenuRecord* serial_subs[] = {nullptr, nullptr, &serial_line_menu};
+MenuRecord serial_menu{.letters = serial_letters, .items = serial_items, .submenus = serial_subs};
+
+const char* keying_source_items[] = {" Right shift ", " Left shift ", " Control ", " Alt ",
+                                     " COM1 carrier-detect ", " COM2 carrier-detect ",
+                                     " cassette Port ", COMMAND_TEXT, nullptr};
+signed char keying_source_letters[] = {'r', 'l', 'c', 'a', '1', '2', 'p', 'u'};
+MenuRecord* keying_source_subs[] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &serial_menu};
+MenuRecord keying_source_menu{.letters = keying_source_letters, .items = keying_source_items,
+                              .submenus = keying_source_subs};
 
 const char* const keyer_items[] = {" Straight key, no keyer ", " Iambic A ", " Iambic B ", nullptr};
 signed char keyer_letters[] = {'s', 'a', 'b'};
 MenuRecord keyer_menu{.letters = keyer_letters, .items = keyer_items};
 
 const char* const paddle_items[] = {" Left Ctrl dit, Right Ctrl dah ", " Left Shift dit, Right Shift dah ",
-                                    " COM1 DSR dit, CTS dah ", " COM2 DSR dit, CTS dah ", nullptr};
-signed char paddle_letters[] = {'c', 's', '1', '2'};
+                                    " COM1 DSR dit, CTS dah ", " COM2 DSR dit, CTS dah ",
+                                    " Brackets [ dit, ] dah ", nullptr};
+signed char paddle_letters[] = {'c', 's', '1', '2', 'b'};
 MenuRecord paddle_menu{.letters = paddle_letters, .items = paddle_items};
+
 
 const char* loadable_items[] = {COMMAND_TEXT, COMMAND_TEXT,
                                 COMMAND_TEXT, nullptr};

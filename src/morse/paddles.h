@@ -17,10 +17,11 @@ int keyer_mode_setting(int value);
 int current_keyer_mode_setting();
 inline constexpr char KEYER_MODES[] = "sab";
 // 'c' Left Ctrl dit, Right Ctrl dah; 's' Left Shift dit, Right Shift dah;
-// '1', '2' DSR dit, CTS dah of COM1 or COM2.
+// '1', '2' DSR dit, CTS dah of COM1 or COM2; 'b' the bracket keys, [ dit
+// and ] dah (a VBand adapter).
 int paddle_source_setting(int value);
 int current_paddle_source_setting();
-inline constexpr char PADDLE_SOURCES[] = "cs12";
+inline constexpr char PADDLE_SOURCES[] = "cs12b";
 // 'y' swaps the dit and dah contacts.
 int paddle_swap_setting(int value);
 int current_paddle_swap_setting();

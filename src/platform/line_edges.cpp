@@ -8,7 +8,7 @@ void LineEdgeQueue::push(const LineEdge& edge) {
 }
 
 void LineEdgeQueue::set_level(std::uint16_t held, FineTime at) {
-  for (std::uint16_t bit = 1; bit <= LINE_RIGHT_CTRL; bit = static_cast<std::uint16_t>(bit << 1)) {
+  for (std::uint16_t bit = 1; bit <= LINE_RIGHT_BRACKET; bit = static_cast<std::uint16_t>(bit << 1)) {
     const bool was = level_ & bit, is = held & bit;
     if (was == is) continue;
     if (!is && (typed_ & bit))
@@ -21,7 +21,8 @@ void LineEdgeQueue::set_level(std::uint16_t held, FineTime at) {
 
 void LineEdgeQueue::typed(FineTime at) {
   for (std::uint16_t bit = 1; bit <= LINE_RIGHT_CTRL; bit = static_cast<std::uint16_t>(bit << 1)) {
-    if (!(level_ & bit) || (typed_ & bit)) continue;
+    // A bracket key types its own character: its press keys all the same.
+    if (!(level_ & bit) || (typed_ & bit) || (bit & LINE_BRACKETS)) continue;
     typed_ = static_cast<std::uint16_t>(typed_ | bit);
     push({bit, false, at, true});
   }

@@ -74,6 +74,11 @@ inline constexpr std::uint16_t LINE_ALT = 8;
 // either is), for a paddle on them.
 inline constexpr std::uint16_t LINE_LEFT_CTRL = 0x100;
 inline constexpr std::uint16_t LINE_RIGHT_CTRL = 0x200;
+// The bracket keys, for a paddle that types them (VBand: [ dit, ] dah).
+// They type their own characters: that press is keying all the same.
+inline constexpr std::uint16_t LINE_LEFT_BRACKET = 0x400;
+inline constexpr std::uint16_t LINE_RIGHT_BRACKET = 0x800;
+inline constexpr std::uint16_t LINE_BRACKETS = LINE_LEFT_BRACKET | LINE_RIGHT_BRACKET;
 
 // One change of a keying line, stamped with the moment it happened (not the
 // moment the program got to see it).
@@ -133,9 +138,25 @@ class Speaker {
   virtual void band_stop(FineTime at, int station) { (void)at, (void)station; }  // 0: all
 };
 
+// A serial device the system names (a USB adapter): its name for the
+// learner and the device to open.
+struct SerialAdapter {
+  std::string name;
+  std::string device;
+  friend bool operator==(const SerialAdapter&, const SerialAdapter&) = default;
+};
+
 // COM1..COM4. Port numbers are 1-based.
 class SerialLines {
  public:
+  // The serial adapters plugged in now, by name.
+  virtual std::vector<SerialAdapter> adapters() { return {}; }
+  // The device the port is open on ("" when none).
+  virtual std::string device_of(int) { return {}; }
+  // Opens the port on another device, the old one closed first; an empty
+  // device takes the one the port had at start. False when it does not
+  // open (the port is then absent).
+  virtual bool use_device(int, const std::string&) { return false; }
   virtual ~SerialLines() = default;
   virtual bool present(int port) = 0;
   virtual bool carrier_detect(int port) = 0;

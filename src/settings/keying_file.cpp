@@ -25,10 +25,19 @@ constexpr Entry SETTINGS[] = {
     {"paddles", PADDLE_SOURCES, paddle_source_setting},
     {"swap", "yn", paddle_swap_setting},
     {"lines", KEYED_LINES, keyed_lines_setting},
+    {"keyline", SERIAL_KEY_LINES, serial_key_line_setting},
 };
 constexpr std::size_t SETTING_COUNT = sizeof SETTINGS / sizeof SETTINGS[0];
 
-constexpr std::size_t LINE_LIMIT = 80;
+// Settings with a text value: the device of each serial port.
+struct TextEntry {
+  const char* name;
+  int port;
+};
+constexpr TextEntry TEXT_SETTINGS[] = {{"com1", 1}, {"com2", 2}};
+constexpr std::size_t TEXT_SETTING_COUNT = sizeof TEXT_SETTINGS / sizeof TEXT_SETTINGS[0];
+
+constexpr std::size_t LINE_LIMIT = 200;
 
 std::string_view trimmed(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -60,11 +69,13 @@ void write_keying_settings(std::FILE* out) {
     const char letter[2] = {static_cast<char>(e.setting(-1)), 0};
     stream_printf(out, "%s=%s\r\n", e.name, letter);
   }
+  for (const TextEntry& e : TEXT_SETTINGS) stream_printf(out, "%s=%s\r\n", e.name, serial_device_setting(e.port).c_str());
 }
 
 KeyingSettingsRead read_keying_settings(bool& ok, std::FILE* in) {
   KeyingSettingsRead read;
   read.letters.assign(SETTING_COUNT, '\0');
+  read.texts.assign(TEXT_SETTING_COUNT, std::nullopt);
   bool version_seen = false;
   // The readers take the end of the file for a fault; here it is where the
   // last line ends, so they get a flag of their own.
@@ -83,6 +94,13 @@ KeyingSettingsRead read_keying_settings(bool& ok, std::FILE* in) {
       version_seen = name == "version" && value == "1";
       ok = version_seen;
     } else {
+      std::size_t t = 0;
+      while (t < TEXT_SETTING_COUNT && name != TEXT_SETTINGS[t].name) ++t;
+      if (t < TEXT_SETTING_COUNT) {
+        if (read.texts[t] || !valid_serial_device(value)) ok = false;
+        else read.texts[t] = std::string(value);
+        continue;
+      }
       std::size_t i = 0;
       while (i < SETTING_COUNT && name != SETTINGS[i].name) ++i;
       const bool known = i < SETTING_COUNT && value.size() == 1 && read.letters[i] == '\0' &&
@@ -100,6 +118,8 @@ KeyingSettingsRead read_keying_settings(bool& ok, std::FILE* in) {
 void apply_read_keying_settings(const KeyingSettingsRead& read) {
   for (std::size_t i = 0; i < SETTING_COUNT && i < read.letters.size(); ++i)
     if (read.letters[i] != '\0') SETTINGS[i].setting(read.letters[i]);
+  for (std::size_t t = 0; t < TEXT_SETTING_COUNT && t < read.texts.size(); ++t)
+    if (read.texts[t]) set_serial_device(TEXT_SETTINGS[t].port, *read.texts[t]);
 }
 
 bool load_keying_settings() {

@@ -1,6 +1,7 @@
 // The keying settings file "keying.cfg" in Kesmo's settings folder: the
 // settings of paddles and keying interfaces, which KESMO.CFG has no room
-// for. Text lines "name=letter" after a first line "version=1"; blank lines
+// for. Text lines "name=letter" (or "name=text" for a serial port's
+// device) after a first line "version=1"; blank lines
 // and lines starting with ";" are comments. A setting the file leaves out
 // keeps its value, so a setting added later reads older files; a file with
 // anything else wrong is refused whole.
@@ -10,7 +11,9 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace kesmo {
 
@@ -37,6 +40,7 @@ void write_keying_settings(std::FILE* out);
 // letters are applied by apply_read_keying_settings.
 struct KeyingSettingsRead {
   std::string letters;  // one per table entry, 0 where the file has none
+  std::vector<std::optional<std::string>> texts;  // one per text entry (the serial devices)
 };
 KeyingSettingsRead read_keying_settings(bool& ok, std::FILE* in);
 void apply_read_keying_settings(const KeyingSettingsRead& read);

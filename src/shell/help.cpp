@@ -9,6 +9,7 @@
 #include "morse/paddles.h"
 #include "screen/strings.h"
 #include "settings/modes.h"
+#include "shell/keying.h"
 #include "shell/paddle_keying.h"
 #include "shell/startup.h"
 #include "signal/lines.h"
@@ -28,20 +29,6 @@ bool show_first_topic() {
   return first != 0 && help_show(first);
 }
 
-// The keying topics name the key and the paddles in use: their text can
-// only name the defaults.
-std::string keying_source_name(int source) {
-  switch (source) {
-    case 'l': return "Left Shift";
-    case 'c': return "Ctrl";
-    case 'a': return "Alt";
-    case '1': return "COM1 carrier-detect";
-    case '2': return "COM2 carrier-detect";
-    case 'p': return "the cassette port";
-    default: return "Right Shift";
-  }
-}
-
 std::string paddle_contacts_text() {
   const bool swapped = current_paddle_swap_setting() == 'y';
   const int source = current_paddle_source_setting();
@@ -49,6 +36,7 @@ std::string paddle_contacts_text() {
     const std::string port = std::string("COM") + static_cast<char>(source) + " ";
     return port + (swapped ? "CTS dit, DSR dah" : "DSR dit, CTS dah");
   }
+  if (source == 'b') return swapped ? "] dit, [ dah" : "[ dit, ] dah";
   const std::string key = source == 's' ? "Shift" : "Ctrl";
   const std::string left = "Left " + key, right = "Right " + key;
   return (swapped ? right : left) + " dit, " + (swapped ? left : right) + " dah";
@@ -60,6 +48,7 @@ std::vector<std::string> keying_notes(std::uint16_t key) {
   for (const char* topic : topics) keying_topic = keying_topic || topic_key_of(topic) == key;
   if (!keying_topic) return {};
   const std::string line = keying_source_name(current_keying_source_setting());
+  if (const std::string unheard = unheard_keys_message(); !unheard.empty()) return {unheard};
   if (!paddles_in_use()) return {"Keying now: " + line + "."};
   const std::string keyer = keyer_mode() == KeyerMode::IambicA ? "Iambic A" : "Iambic B";
   const std::string paddles = "Paddles (" + keyer + "): " + paddle_contacts_text() + ".";

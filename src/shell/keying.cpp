@@ -107,6 +107,30 @@ void skip_keying() {
   if (paddles_in_use()) skip_paddles(fine_time_now());
 }
 
+std::string keying_source_name(int source) {
+  switch (source) {
+    case 'l': return "Left Shift";
+    case 'c': return "Ctrl";
+    case 'a': return "Alt";
+    case '1':
+    case '2': {
+      const int line = current_serial_key_line_setting();
+      const char* name = line == 'c' ? " CTS" : line == 's' ? " DSR" : " carrier-detect";
+      return std::string("COM") + static_cast<char>(source) + name;
+    }
+    case 'p': return "the cassette port";
+    default: return "Right Shift";
+  }
+}
+
+std::string unheard_keys_message() {
+  if (platform::keyboard().has_line_edges()) return {};
+  const char* const prefix = "This terminal reports no key releases: ";
+  if (paddles_in_use() && paddle_key_lines() != 0) return std::string(prefix) + "the paddle keys cannot key here.";
+  if (straight_key_line() == 0) return {};
+  return std::string(prefix) + keying_source_name(current_keying_source_setting()) + " cannot key here.";
+}
+
 void keying_to_start() {
   state = {};
   held_lines_to_start();

@@ -3,6 +3,8 @@
 // program was when it came.
 #pragma once
 
+#include <string>
+
 #include "platform/platform.h"
 
 namespace kesmo {
@@ -17,6 +19,14 @@ void feed_keying(FineTime now, void (*decoded)(int));
 // What was keyed until now is not keying (it came while a menu or help was
 // open): the edges are taken without a sound and the decoder is reset.
 void skip_keying();
+
+// The keying source's name for the learner ("Right Shift").
+std::string keying_source_name(int source);
+
+// Where the keyboard cannot report a key let go (a terminal without the
+// kitty protocol), the keying key and the paddle keys key nothing: the
+// message that says so, or "" when the chosen keys are heard.
+std::string unheard_keys_message();
 
 // Back to the state at program start (for tests).
 void keying_to_start();

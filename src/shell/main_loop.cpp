@@ -697,6 +697,8 @@ void main_loop_turn() {
   fill_blank_area_for_mode();
   run_until_key();
   const KeyCode key = read_key_raw();
+  // A paddle on the bracket keys types them with every press: keying only.
+  if (is_paddle_key(key)) return;
   random_mix();
   if (editor_key(key)) {
     end_of_screen_action();

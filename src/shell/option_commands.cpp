@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/idle.h"
 #include "base/settings_changed.h"
@@ -35,6 +36,7 @@
 #include "shell/help.h"
 #include "shell/command_table.h"
 #include "shell/contacts.h"
+#include "shell/keying.h"
 #include "shell/learning_commands.h"
 #include "base/idle.h"
 #include "shell/main_loop.h"
@@ -166,6 +168,46 @@ MenuClose paddle_swap(const Command& c) {
   return c.done();
 }
 
+// Where the list of serial adapters stands: below the menus, wide enough
+// for udev's long names.
+constexpr int SERIAL_LIST_LEFT = 6, SERIAL_LIST_TOP = 6, SERIAL_LIST_ROWS = 12, SERIAL_LIST_WIDTH = 66;
+
+// A USB serial adapter for COM1 or COM2, picked by its name.
+MenuClose serial_adapter(const Command& c) {
+  const int port = c.argument == '1' || c.argument == '2' ? c.argument - '0' : 0;
+  if (port == 0) return STAY;
+  const char digit = static_cast<char>(c.argument);
+  const std::vector<platform::SerialAdapter> adapters = platform::serial().adapters();
+  std::vector<std::string> names;
+  names.push_back(std::string(" The port's own device (COM") + digit + ") ");
+  for (const platform::SerialAdapter& a : adapters) names.push_back(" " + a.name + " ");
+  int width = 0;
+  for (const std::string& n : names) width = std::max(width, static_cast<int>(n.size()));
+  width = std::min(width, SERIAL_LIST_WIDTH);
+  std::vector<char*> items;
+  for (std::string& n : names) items.push_back(n.data());
+  items.push_back(nullptr);
+  // The title says where the port is now.
+  const std::string& now = serial_device_setting(port);
+  const std::string now_name = now.empty() ? std::string("its own device") : now.substr(now.rfind('/') + 1);
+  std::string title = std::string(" COM") + digit + " is on " + now_name;
+  title = title.substr(0, static_cast<std::size_t>(SERIAL_LIST_WIDTH - 2)) + " ";
+  const int chosen = pick_list(SERIAL_LIST_LEFT, SERIAL_LIST_TOP, width, SERIAL_LIST_ROWS, title.c_str(), items.data(), 0, false);
+  if (chosen < 0) return STAY;
+  const std::string device = chosen == 0 ? std::string() : adapters[static_cast<std::size_t>(chosen - 1)].device;
+  set_serial_device(port, device);
+  if (com_port_base(digit) == 0) {
+    const std::string name = chosen == 0 ? std::string("COM") + digit : adapters[static_cast<std::size_t>(chosen - 1)].name;
+    press_esc_popup_text(("Cannot open " + name).substr(0, POPUP_TEXT_LIMIT));
+  }
+  return c.done();
+}
+
+MenuClose serial_key_line(const Command& c) {
+  serial_key_line_setting(c.argument);
+  return c.done();
+}
+
 MenuClose keying_key(const Command& c) {
   if (c.argument != 0 && std::strchr(KEYING_SOURCES, c.argument)) keying_source_setting(c.argument);
   return c.done();
@@ -230,6 +272,11 @@ MenuClose mode(const Command& c) {
   set_current_mode(c.argument);
   start_training_session();
   show_text_as_mode_says();
+  // A mode the learner keys in, on keys this terminal cannot report.
+  const ModeView m = current_mode_view();
+  if (m.sending == Sending::None || m.keying_must_match) {
+    if (const std::string unheard = unheard_keys_message(); !unheard.empty()) press_esc_popup_text(unheard);
+  }
   return c.done();
 }
 
@@ -422,6 +469,13 @@ constexpr CommandRow COMMANDS[] = {
      .query = [](std::string_view) { return read_tone_setting(); },
      .closes = one,
      .trims = true},
+    {.keyword = "ckul",
+     .menu_text = " Line a straight key closes ",
+     .perform = serial_key_line,
+     .query = [](std::string_view) { return current_serial_key_line_setting(); },
+     .closes = all,
+     .trims = true},
+    {.keyword = "cku", .menu_text = " USB serial adapters ", .perform = serial_adapter, .closes = all},
     {.keyword = "ck",
      .menu_text = " Keying key KP copies from ",
      .perform = keying_key,

@@ -31,6 +31,9 @@ void key_lines(std::uint16_t& dit, std::uint16_t& dah) {
   if (current_paddle_source_setting() == 's') {
     dit = platform::LINE_LEFT_SHIFT;
     dah = platform::LINE_RIGHT_SHIFT;
+  } else if (current_paddle_source_setting() == 'b') {
+    dit = platform::LINE_LEFT_BRACKET;
+    dah = platform::LINE_RIGHT_BRACKET;
   } else {
     dit = platform::LINE_LEFT_CTRL;
     dah = platform::LINE_RIGHT_CTRL;
@@ -87,6 +90,10 @@ void drop_typed_press(FineTime at, bool dit, bool dah) {
 }  // namespace
 
 bool paddles_in_use() { return keyer_mode() != KeyerMode::Straight; }
+
+bool is_paddle_key(std::uint16_t key) {
+  return (key == '[' || key == ']') && paddles_in_use() && current_paddle_source_setting() == 'b';
+}
 
 std::uint16_t paddle_key_lines() {
   if (serial_port() != 0) return 0;

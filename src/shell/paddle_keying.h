@@ -11,6 +11,9 @@ namespace kesmo {
 
 // A keyer mode is chosen: the paddles key, not the keying line.
 bool paddles_in_use();
+// A key the paddle types as it keys (the bracket keys of a VBand adapter),
+// which is keying and no typed key.
+bool is_paddle_key(std::uint16_t key);
 
 // Takes the paddle changes that came since the last call (timed key edges,
 // or serial DSR and CTS as they are at `now`), runs the keyer up to `now`

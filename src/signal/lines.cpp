@@ -28,6 +28,8 @@ std::array<std::uint16_t, 2> divisors = {1'356, 1'356};
 // What DTR of each port was last set to: the platform is told only changes.
 char keyed_lines = 'd';
 bool keyed_lines_changed_ = false;
+char serial_key_line = 'd';
+std::array<std::string, 2> serial_devices;  // "" the port's own device
 
 // What each line of each port was last set to: the platform is told only
 // changes.
@@ -106,6 +108,8 @@ void lines_to_start() {
   divisors = {note_divisor(START_NOTE), note_divisor(START_NOTE)};
   keyed_lines = 'd';
   keyed_lines_changed_ = false;
+  serial_key_line = 'd';
+  serial_devices = {};
   dtr_raised = {};
   rts_raised = {};
   cassette = Cassette::Untested;
@@ -142,6 +146,40 @@ int keyed_lines_setting(int value) {
   return previous;
 }
 int current_keyed_lines_setting() { return static_cast<unsigned char>(keyed_lines); }
+
+int serial_key_line_setting(int value) {
+  const char before = serial_key_line;
+  const int previous = set_letter_setting(serial_key_line, value, SERIAL_KEY_LINES);
+  if (serial_key_line != before) keyed_lines_changed_ = true;
+  return previous;
+}
+int current_serial_key_line_setting() { return static_cast<unsigned char>(serial_key_line); }
+
+bool valid_serial_device(std::string_view device) {
+  if (device.empty()) return true;
+  if (device.size() > SERIAL_DEVICE_LIMIT || device.substr(0, 5) != "/dev/") return false;
+  if (device.find("/../") != std::string_view::npos || device.ends_with("/..")) return false;
+  for (const char c : device)
+    if (static_cast<unsigned char>(c) < ' ' || c == 127) return false;
+  return true;
+}
+
+const std::string& serial_device_setting(int port) {
+  static const std::string none;
+  return port == 1 || port == 2 ? serial_devices[static_cast<std::size_t>(port - 1)] : none;
+}
+
+bool set_serial_device(int port, std::string_view device) {
+  if ((port != 1 && port != 2) || !valid_serial_device(device)) return false;
+  std::string& stored = serial_devices[static_cast<std::size_t>(port - 1)];
+  if (stored == device) return true;
+  // Nothing keyed stays on the port that is let go.
+  dtr_off(static_cast<char>('0' + port));
+  stored = std::string(device);
+  keyed_lines_changed_ = true;
+  platform::serial().use_device(port, stored);
+  return true;
+}
 
 bool keyed_lines_changed() { return keyed_lines_changed_; }
 
@@ -193,7 +231,7 @@ bool keying_line_active() {
     default: descriptor = 0xFF7F; break;  // 'p'
   }
   if ((descriptor & 0x7F) != 0x7F) return (shift_state() & descriptor) != 0;
-  if (descriptor & 0x80) return carrier_detect(static_cast<char>('0' + (descriptor >> 8)));
+  if (descriptor & 0x80) return serial_key_down(static_cast<char>('0' + (descriptor >> 8)));
   return cassette_data_in();
 }
 
@@ -215,7 +253,7 @@ char keying_port() { return keying_source == '1' || keying_source == '2' ? keyin
 
 bool take_carrier_edge(bool& active, FineTime& at) {
   const char port = keying_port();
-  return port != 0 && com_port_base(port) != 0 &&
+  return port != 0 && serial_key_line == 'd' && com_port_base(port) != 0 &&
          platform::serial().take_carrier_edge(port_number(port), active, at);
 }
 
@@ -229,6 +267,15 @@ std::uint16_t com_port_base(char port) {
   const int n = port_number(port);
   if (n == 0 || !platform::serial().present(n)) return 0;
   return BASES[n - 1];
+}
+
+bool serial_key_down(char port) {
+  if (com_port_base(port) == 0) return false;
+  switch (serial_key_line) {
+    case 'c': return platform::serial().clear_to_send(port_number(port));
+    case 's': return platform::serial().data_set_ready(port_number(port));
+    default: return platform::serial().carrier_detect(port_number(port));
+  }
 }
 
 bool carrier_detect(char port) {

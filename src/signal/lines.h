@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -31,6 +32,19 @@ int current_serial_sending_setting();
 int keyed_lines_setting(int value);
 int current_keyed_lines_setting();
 inline constexpr char KEYED_LINES[] = "drb";
+// 'd' carrier detect, 'c' CTS, 's' DSR: the line of a serial keying source
+// (COM1, COM2) that a straight key closes. Kept in the keying settings file.
+int serial_key_line_setting(int value);
+int current_serial_key_line_setting();
+inline constexpr char SERIAL_KEY_LINES[] = "dcs";
+// The device COM1 or COM2 is opened on (a USB adapter by its name in
+// /dev/serial/by-id); "" the port's own. Kept in the keying settings file.
+inline constexpr std::size_t SERIAL_DEVICE_LIMIT = 180;
+bool valid_serial_device(std::string_view device);
+const std::string& serial_device_setting(int port);
+// Reopens the port on the device at once; false (nothing changed) for a
+// device that is no path under /dev/.
+bool set_serial_device(int port, std::string_view device);
 // Whether it changed since the keying settings were last loaded or saved.
 bool keyed_lines_changed();
 void clear_keyed_lines_changed();
@@ -84,6 +98,8 @@ bool keying_line_needs_polling();
 // The port's I/O base, 0 for any other character or an absent port.
 std::uint16_t com_port_base(char port);
 bool carrier_detect(char port);
+// The straight key on the port's chosen line (serial_key_line_setting) is down.
+bool serial_key_down(char port);
 // Nothing for an absent port (so the setting 'n' does nothing).
 void dtr_on(char port);
 void dtr_off(char port);

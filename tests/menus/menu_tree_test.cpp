@@ -79,7 +79,7 @@ std::map<std::string, std::pair<std::string, char>> expected_leaves() {
   add("chmn", "chm");
   for (const char* p : {"ckr", "ckl", "ckc", "cka", "ck1", "ck2", "ckp"}) add(p, "ck");
   for (const char* p : {"cys", "cya", "cyb"}) add(p, "cy");
-  for (const char* p : {"cpc", "cps", "cp1", "cp2"}) add(p, "cp");
+  for (const char* p : {"cpc", "cps", "cp1", "cp2", "cpb"}) add(p, "cp");
   add("cwy", "cw");
   add("cwn", "cw");
   add("cf", "cf");
@@ -107,6 +107,8 @@ std::map<std::string, std::pair<std::string, char>> expected_leaves() {
   for (const char* p : {"cboy", "cbon"}) add(p, "cbo");
   for (const char* p : {"cbny", "cbnn"}) add(p, "cbn");
   for (const char* p : {"cbs", "cbr", "cbb", "cbd", "cbl", "cbq", "cbh", "cbp", "cbw", "cbi", "cbv", "cbe"}) add(p, p);
+  for (const char* p : {"cku1", "cku2"}) add(p, "cku");
+  for (const char* p : {"ckuld", "ckulc", "ckuls"}) add(p, "ckul");
   return e;
 }
 

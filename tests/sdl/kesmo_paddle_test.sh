@@ -33,13 +33,7 @@ x "keydown Control_R" "usleep 20000" "keydown Control_L" "usleep 580000" "keyup 
 x "keydown Shift_R" "usleep 240000" "keyup Shift_R" "usleep 80000" "keydown Shift_R" "usleep 80000" \
   "keyup Shift_R" "usleep 80000" "keydown Shift_R" "usleep 240000" "keyup Shift_R" "usleep 1500000"
 
-# Utilities, Print: the device is the work file, then Print the screen.
-x "key Escape" "usleep 200000" "str updf" "usleep 300000" "key Escape" "usleep 200000" "str upp"
-for _ in $(seq 300); do
-  [ -s KESMO.PRN ] && break
-  sleep 0.1
-done
-sleep 0.3
+print_screen
 if ! tr -d '\r' <KESMO.PRN | grep -qx 'CQ K *'; then
   echo "the keyed CQ K is not on the screen; the printed screen:"
   tr -d '\r' <KESMO.PRN 2>/dev/null

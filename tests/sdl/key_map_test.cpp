@@ -226,13 +226,48 @@ TEST(KeyMap, AccentedLettersAreCharactersNotProgramKeys) {
   for (const Case& c : {Case{"\xC3\xBC", 129, 129}, Case{"\xC3\x85", 143, 143}, Case{"\xC3\x86", 146, 146},
                         Case{"\xC3\x9C", 154, 154}}) {
     KeyTranslator keys;
-    EXPECT_FALSE(keys.key_down(SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET, 0, false));
+    // The key in the place of [ is also a keying line; its character comes as text.
+    keys.key_down(SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET, 0, false);
     ASSERT_TRUE(keys.text(c.utf8)) << int(c.cp437);
     const std::uint16_t key = keys.take_key();
     EXPECT_NE(key, c.program_key);
     EXPECT_EQ(key & 0xFF00, TYPED_CHARACTER) << key;
     EXPECT_EQ(key & 0xFF, c.cp437);
   }
+}
+
+// A VBand paddle types [ and ]: each key is a keying line that goes down and
+// up at its own times, and still types its character. Shift held to type
+// { was pressed to type; the bracket key's own press keys all the same.
+TEST(KeyMap, TheBracketKeysAreKeyingLines) {
+  KeyTranslator keys;
+  platform::LineEdge e;
+  EXPECT_TRUE(keys.key_down(SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET, 0, false, 100));
+  EXPECT_TRUE(keys.text("["));
+  EXPECT_EQ(keys.take_key(), '[');
+  ASSERT_TRUE(keys.take_edge(e));
+  EXPECT_EQ(e, (platform::LineEdge{platform::LINE_LEFT_BRACKET, true, 100, false}));
+  EXPECT_FALSE(keys.key_down(SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET, 0, true, 150));  // repeat
+  EXPECT_TRUE(keys.key_down(SDL_SCANCODE_RIGHTBRACKET, SDLK_RIGHTBRACKET, 0, false, 200));
+  EXPECT_TRUE(keys.key_up(SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET, 0, 300));
+  EXPECT_EQ(keys.shift_state(), platform::LINE_RIGHT_BRACKET);
+  ASSERT_TRUE(keys.take_edge(e));
+  EXPECT_EQ(e, (platform::LineEdge{platform::LINE_RIGHT_BRACKET, true, 200, false}));
+  ASSERT_TRUE(keys.take_edge(e));
+  EXPECT_EQ(e, (platform::LineEdge{platform::LINE_LEFT_BRACKET, false, 300, false}));
+  EXPECT_TRUE(keys.key_up(SDL_SCANCODE_RIGHTBRACKET, SDLK_RIGHTBRACKET, 0, 400));
+  ASSERT_TRUE(keys.take_edge(e));
+  EXPECT_EQ(e, (platform::LineEdge{platform::LINE_RIGHT_BRACKET, false, 400, false}));
+
+  keys.key_down(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT, false, 500);
+  keys.key_down(SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET, KMOD_LSHIFT, false, 600);
+  std::vector<platform::LineEdge> edges;
+  while (keys.take_edge(e)) edges.push_back(e);
+  EXPECT_EQ(edges, (std::vector<platform::LineEdge>{{platform::LINE_LEFT_SHIFT, true, 500, false},
+                                                    {platform::LINE_LEFT_BRACKET, true, 600, false},
+                                                    {platform::LINE_LEFT_SHIFT, false, 600, true}}));
+  EXPECT_TRUE(keys.focus_lost(700));
+  EXPECT_EQ(keys.shift_state(), 0);
 }
 
 TEST(KeyMap, AltWithKeypadDigitsTypesACharacter) {

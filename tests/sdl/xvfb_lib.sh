@@ -58,3 +58,14 @@ start_kesmo() {
 pass_first_start() {
   x "key Escape" "usleep 300000" "key Return" "usleep 300000" "key Escape" "usleep 300000"
 }
+
+# print_screen: Utilities, Print with the work file as the device, then
+# Print the screen; waits for KESMO.PRN in the current folder.
+print_screen() {
+  x "key Escape" "usleep 200000" "str updf" "usleep 300000" "key Escape" "usleep 200000" "str upp"
+  for _ in $(seq 300); do
+    [ -s KESMO.PRN ] && break
+    sleep 0.1
+  done
+  sleep 0.3
+}

@@ -72,7 +72,8 @@ TEST_F(KeyingFile, SavedInItsOwnFolderAndReadBackAtTheNextStart) {
   ASSERT_TRUE(save_keying_settings());
   const std::string path = (dir_.path() / "config" / "kesmo" / "keying.cfg").string();
   EXPECT_EQ(read_file(path),
-            "; Kesmo keying settings\r\nversion=1\r\nkeyer=b\r\npaddles=1\r\nswap=y\r\nlines=d\r\n\x1a");
+            "; Kesmo keying settings\r\nversion=1\r\nkeyer=b\r\npaddles=1\r\nswap=y\r\nlines=d\r\nkeyline=d\r\n"
+            "com1=\r\ncom2=\r\n\x1a");
   EXPECT_FALSE(std::filesystem::exists("keying.cfg"));
   // The lines a serial port keys are kept there too: a change of them
   // alone is saved.
@@ -90,6 +91,21 @@ TEST_F(KeyingFile, SavedInItsOwnFolderAndReadBackAtTheNextStart) {
   EXPECT_EQ(keyed_lines_setting(-1), 'r');
   EXPECT_FALSE(settings_changed());  // what was loaded is no change
   EXPECT_FALSE(paddle_settings_changed());
+  EXPECT_FALSE(keyed_lines_changed());
+
+  // A USB adapter for COM1 and the line a straight key closes: kept by
+  // name, taken up again at the next start.
+  const std::string adapter = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+  ASSERT_TRUE(set_serial_device(1, adapter));
+  serial_key_line_setting('c');
+  ASSERT_TRUE(save_keying_settings());
+  EXPECT_NE(read_file(path).find("keyline=c\r\ncom1=" + adapter + "\r\ncom2=\r\n"), std::string::npos);
+  lines_to_start();
+  EXPECT_FALSE(load_and_watch(loaded));
+  EXPECT_TRUE(loaded);
+  EXPECT_EQ(serial_device_setting(1), adapter);
+  EXPECT_EQ(serial_device_setting(2), "");
+  EXPECT_EQ(current_serial_key_line_setting(), 'c');
   EXPECT_FALSE(keyed_lines_changed());
 }
 
@@ -131,7 +147,10 @@ TEST_F(KeyingFile, ADamagedFileIsRefusedWholeWithAMessage) {
       "version=1\nkeyer=bb\n",                               // more than one letter
       "version=1\nkeyer=b\nkeyer=a\n",                       // the same setting twice
       "version=1\nkeyer b\n",                                // no "="
-      "version=1\nkeyer=b\n" + std::string(90, ';') + "\n",  // a line too long to be ours
+      "version=1\nkeyer=b\n" + std::string(210, ';') + "\n",  // a line too long to be ours
+      "version=1\ncom1=/etc/passwd\n",                      // a serial device outside /dev
+      "version=1\ncom1=/dev/../etc/passwd\n",               // ... that leaves it
+      "version=1\ncom1=/dev/ttyUSB0\ncom1=/dev/ttyUSB1\n",  // the same port twice
   };
   for (const std::string& bytes : files) {
     paddles_to_start();

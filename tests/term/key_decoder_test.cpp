@@ -305,5 +305,99 @@ TEST(KeyDecoder, TheTerminalDescriptionFillsGaps) {
   EXPECT_EQ(keys_of("\x1b[=5z!", KeyDialect::Xterm, long_key), (std::vector<std::uint16_t>{190}));
 }
 
+
+// The kitty keyboard protocol with every key as an escape code, its event
+// types, alternate keys and text: what each event types, and which keys
+// that key go down or come up.
+TEST(KeyDecoder, TheKittyProtocol) {
+  struct Kitty {
+    const char* what;
+    std::string input;
+    std::uint16_t code;
+    HeldKey held_key = HeldKey::None;
+    bool held = false;
+  };
+  const std::vector<Kitty> cases = {
+      {"a, with its text", "\x1b[97;;97u", 'a'},
+      {"a, without text", "\x1b[97u", 'a'},
+      {"a let go", "\x1b[97;1:3u", 0},
+      {"a repeated", "\x1b[97;1:2;97u", 'a'},
+      {"Shift+a: the text", "\x1b[97:65;2;65u", 'A'},
+      {"Shift+1: the shifted key", "\x1b[49:33;2u", '!'},
+      {"a German layout's o umlaut: its text", "\x1b[246;;246u", typed_character_key(0x94)},
+      {"Ctrl+C: a key, no text", "\x1b[99;5u", KEY_CTRL_C},
+      {"Ctrl+C with Caps Lock on", "\x1b[99;69u", KEY_CTRL_C},
+      {"Alt+X", "\x1b[120;3u", KEY_ALT_X},
+      {"Alt+X with Num Lock on", "\x1b[120;131u", KEY_ALT_X},
+      {"Meta+X counts as Alt", "\x1b[120;33u", KEY_ALT_X},
+      {"Enter", "\x1b[13u", KEY_ENTER},
+      {"Esc", "\x1b[27u", KEY_ESC},
+      {"Tab", "\x1b[9u", KEY_TAB},
+      {"Shift+Tab", "\x1b[9;2u", KEY_SHIFT_TAB},
+      {"Backspace", "\x1b[127u", KEY_BACKSPACE},
+      {"Enter let go", "\x1b[13;1:3u", 0},
+      {"F1", "\x1b[P", KEY_F1},
+      {"F1 let go", "\x1b[1;1:3P", 0},
+      {"Alt+F10", "\x1b[21;3~", 241},
+      {"F5 repeated", "\x1b[15;1:2~", 191},
+      {"F5 let go", "\x1b[15;1:3~", 0},
+      {"Up", "\x1b[A", KEY_UP},
+      {"Ctrl+Left", "\x1b[1;5D", KEY_CTRL_LEFT},
+      {"Left let go", "\x1b[1;1:3D", 0},
+      {"keypad 7", "\x1b[57406u", '7'},
+      {"keypad Enter", "\x1b[57414u", KEY_ENTER},
+      {"keypad Home", "\x1b[57423u", KEY_HOME},
+      {"Caps Lock", "\x1b[57358u", 0},
+      {"Right Shift down", "\x1b[57447;2u", 0, HeldKey::RightShift, true},
+      {"Right Shift up", "\x1b[57447;1:3u", 0, HeldKey::RightShift, false},
+      {"Right Shift held (repeat)", "\x1b[57447;2:2u", 0, HeldKey::RightShift, true},
+      {"Left Shift down", "\x1b[57441;2u", 0, HeldKey::LeftShift, true},
+      {"Left Ctrl down", "\x1b[57442;5u", 0, HeldKey::LeftCtrl, true},
+      {"Right Ctrl up", "\x1b[57448;1:3u", 0, HeldKey::RightCtrl, false},
+      {"Left Alt down", "\x1b[57443;3u", 0, HeldKey::LeftAlt, true},
+      {"Right Alt (AltGr) down", "\x1b[57449;3u", 0, HeldKey::RightAlt, true},
+      {"[ down types it", "\x1b[91;;91u", '[', HeldKey::LeftBracket, true},
+      {"[ up", "\x1b[91;1:3u", 0, HeldKey::LeftBracket, false},
+      {"] down", "\x1b[93u", ']', HeldKey::RightBracket, true},
+      {"a layout's key in the place of [", "\x1b[252::91;;252u", typed_character_key(0x81), HeldKey::LeftBracket, true},
+  };
+  for (const Kitty& c : cases) {
+    const KeyParse p = decode_key(bytes(c.input), QUICK);
+    EXPECT_EQ(p.used, c.input.size()) << c.what;
+    EXPECT_EQ(p.code, c.code) << c.what;
+    EXPECT_EQ(p.held_key, c.held_key) << c.what;
+    if (c.held_key != HeldKey::None) EXPECT_EQ(p.held, c.held) << c.what;
+  }
+}
+
+TEST(KeyDecoder, TheTerminalsAnswers) {
+  struct Answer { const char* what; std::string input; TermReply reply; };
+  for (const Answer& a : {Answer{"the kitty flags", "\x1b[?0u", TermReply::KeyboardFlags},
+                          Answer{"the kitty flags pushed", "\x1b[?31u", TermReply::KeyboardFlags},
+                          Answer{"xterm's attributes", "\x1b[?64;1;2;6;9;15;18;21;22c", TermReply::DeviceAttributes},
+                          Answer{"the Linux console's", "\x1b[?6c", TermReply::DeviceAttributes},
+                          Answer{"the window lost the keyboard", "\x1b[O", TermReply::FocusLost},
+                          Answer{"... and has it again", "\x1b[I", TermReply::None},
+                          Answer{"a private mode report", "\x1b[?1;2$y", TermReply::None}}) {
+    const KeyParse p = decode_key(bytes(a.input), QUICK);
+    EXPECT_EQ(p.used, a.input.size()) << a.what;
+    EXPECT_EQ(p.code, 0) << a.what;
+    EXPECT_EQ(p.reply, a.reply) << a.what;
+  }
+  // An answer among typed keys is one piece of the input.
+  EXPECT_EQ(keys_of("a\x1b[?31u\x1b[?62;22cb"), (std::vector<std::uint16_t>{'a', 'b'}));
+}
+
+TEST(KeyDecoder, TheLinesOfHeldKeys) {
+  const auto bit = [](HeldKey k) { return 1u << static_cast<int>(k); };
+  EXPECT_EQ(lines_of_held_keys(0), 0);
+  EXPECT_EQ(lines_of_held_keys(bit(HeldKey::RightShift)), platform::LINE_RIGHT_SHIFT);
+  EXPECT_EQ(lines_of_held_keys(bit(HeldKey::LeftCtrl)), platform::LINE_LEFT_CTRL | platform::LINE_CTRL);
+  EXPECT_EQ(lines_of_held_keys(bit(HeldKey::LeftCtrl) | bit(HeldKey::RightCtrl)),
+            platform::LINE_LEFT_CTRL | platform::LINE_RIGHT_CTRL | platform::LINE_CTRL);
+  EXPECT_EQ(lines_of_held_keys(bit(HeldKey::RightAlt)), platform::LINE_ALT);
+  EXPECT_EQ(lines_of_held_keys(bit(HeldKey::LeftBracket) | bit(HeldKey::RightBracket)), platform::LINE_BRACKETS);
+}
+
 }  // namespace
 }  // namespace kesmo::term

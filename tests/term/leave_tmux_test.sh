@@ -60,6 +60,7 @@ step_three() {
   close_help "$1"
   wait_screen "$1" "Free keying to screen" || fail "$1: no Mode menu at the first start"
   press "$1" f
+  close_keying_notice "$1" || fail "$1: Free keying in tmux does not say that Right Shift cannot key: $(screen_of "$1")"
   sleep 0.5
   close_help "$1"
   wait_screen "$1" "F1Help" || fail "$1: no legend: $(screen_of "$1")"

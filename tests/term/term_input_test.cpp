@@ -48,6 +48,57 @@ class TermInputTest : public testing::Test {
   std::unique_ptr<TermInput> input_;
 };
 
+// The question at start: the kitty flags' answer before the device
+// attributes means the terminal speaks the protocol; keys typed meanwhile
+// are kept in their order.
+TEST_F(TermInputTest, AsksWhetherTheTerminalSpeaksTheKittyProtocol) {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  type("a\x1b[?0u\x1b[?62;22cb");
+  EXPECT_TRUE(input_->ask_for_kitty_keys(out[1], 500'000'000));
+  char asked[32] = {};
+  ASSERT_GT(read(out[0], asked, sizeof asked - 1), 0);
+  EXPECT_EQ(std::string(asked), KITTY_QUERY);
+  EXPECT_EQ(input_->read_key(), 'a');
+  EXPECT_EQ(input_->read_key(), 'b');
+  type("\x1b[?6c");  // the Linux console, say: no kitty answer
+  EXPECT_FALSE(input_->ask_for_kitty_keys(out[1], 500'000'000));
+  // No answer at all ends the wait at its time.
+  const auto start = Clock::now();
+  EXPECT_FALSE(input_->ask_for_kitty_keys(out[1], 50'000'000));
+  EXPECT_GE(Clock::now() - start, milliseconds(45));
+  close(out[0]);
+  close(out[1]);
+}
+
+// With the protocol on, the modifier keys come as timed edges, as in the
+// window: a Shift pressed to type a capital is no keying, and keys held as
+// the window loses the keyboard come up.
+TEST_F(TermInputTest, KittyKeysComeAsEdges) {
+  input_->use_kitty_keys();
+  EXPECT_TRUE(input_->has_line_edges());
+  platform::LineEdge e;
+  type("\x1b[57447;2u");
+  EXPECT_EQ(input_->read_key(), 0);
+  ASSERT_TRUE(input_->take_line_edge(e));
+  EXPECT_EQ(e.line, platform::LINE_RIGHT_SHIFT);
+  EXPECT_TRUE(e.active);
+  EXPECT_EQ(input_->shift_state(), platform::LINE_RIGHT_SHIFT);
+  type("\x1b[97:65;2;65u\x1b[97:65;2:3u\x1b[57447;1:3u");
+  EXPECT_EQ(input_->read_key(), 'A');
+  ASSERT_TRUE(input_->take_line_edge(e));
+  EXPECT_EQ(e.line, platform::LINE_RIGHT_SHIFT);
+  EXPECT_FALSE(e.active);
+  EXPECT_TRUE(e.typed);
+  EXPECT_FALSE(input_->take_line_edge(e));  // the real release brings none
+  type("\x1b[57442;5u\x1b[O");
+  std::uint16_t pressed = 0, released = 0;
+  while (input_->take_line_edge(e)) (e.active ? pressed : released) |= e.line;
+  EXPECT_EQ(pressed, platform::LINE_LEFT_CTRL | platform::LINE_CTRL);
+  EXPECT_EQ(released, platform::LINE_LEFT_CTRL | platform::LINE_CTRL);
+  EXPECT_EQ(input_->shift_state(), 0);
+}
+
 TEST_F(TermInputTest, KeysInTheOrderTyped) {
   type("\x1bOPa\x1b[1;5D\xc3\xa9");
   EXPECT_EQ(input_->read_key(), 187);

@@ -44,6 +44,14 @@ press() {
   sleep 0.3
 }
 
+# close_keying_notice NAME: a keying mode chosen in tmux, which reports no
+# key releases, says first that its keying key keys nothing here; Esc
+# closes the message. False when it does not show.
+close_keying_notice() {
+  wait_screen "$1" "This terminal reports no key releases: Right Shift cannot key here." || return 1
+  press "$1" Escape
+}
+
 # close_first_help NAME [PATTERN]: closes the help window or the
 # missing-help notice that a first start and a first chosen mode show;
 # a screen matching PATTERN (one with no help to close) ends the wait too.
@@ -52,6 +60,11 @@ close_first_help() {
   for _ in $(seq 600); do
     screen=$(screen_of "$1")
     echo "$screen" | grep -qE "$done" && break
+    # tmux reports no key releases: a keying mode says so first.
+    if echo "$screen" | grep -q "reports no key releases"; then
+      press "$1" Escape
+      continue
+    fi
     sleep 0.05
   done
   if echo "$screen" | grep -q "F1_more_help"; then

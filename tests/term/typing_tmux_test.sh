@@ -15,11 +15,13 @@ mkdir -p "$home"
 sound="$home/sound.raw"
 t new-session -d -s typing -x 80 -y 25 \
   "cd $home && env HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$sound SDL_DISKAUDIODELAY=5 $kesmo; sleep 600"
-# The welcome help, the Mode menu it leaves open, Free keying's own help.
+# The welcome help, the Mode menu it leaves open, the message that tmux
+# cannot key, Free keying's own help.
 wait_screen typing "F1_more_help" || fail "no welcome help"
 t send-keys -t typing Escape
 wait_screen typing "Free keying to screen" || fail "no Mode menu"
 t send-keys -t typing Enter
+close_keying_notice typing || fail "Free keying does not say that Right Shift cannot key in tmux"
 wait_screen typing "F1_more_help" || fail "no help for Free keying"
 t send-keys -t typing Escape
 wait_screen typing "9Free keying" || fail "Free keying was not chosen"

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "platform/monotonic.h"
 #include "platform/posix/precise_wait.h"
 #include "platform/posix/restore.h"
+#include "platform/posix/serial_names.h"
 #include "platform/posix/signals.h"
 
 namespace kesmo::posix {
@@ -24,6 +26,15 @@ int sys_open(const char* path) {
   do {
     fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return fd;
+  // The kernel raised DTR and RTS as it opened the port; the caller takes
+  // them down at once. Without HUPCL the last close leaves them down too,
+  // instead of dropping and raising them on the next open.
+  termios t{};
+  if (tcgetattr(fd, &t) == 0 && (t.c_cflag & HUPCL)) {
+    t.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+    tcsetattr(fd, TCSANOW, &t);
+  }
   return fd;
 }
 int sys_get(int fd, int* bits) { return ioctl(fd, TIOCMGET, bits); }
@@ -87,7 +98,8 @@ void PosixSerialLines::open_ports() {
   static const char* const DEFAULTS[PORTS] = {"/dev/ttyS0", "/dev/ttyS1"};
   for (int i = 0; i < PORTS; ++i) {
     const char* named = std::getenv(VARIABLES[i]);
-    open_port(i + 1, named && *named ? named : DEFAULTS[i]);
+    start_devices_[static_cast<std::size_t>(i)] = named && *named ? named : DEFAULTS[i];
+    open_port(i + 1, start_devices_[static_cast<std::size_t>(i)]);
   }
   if (!restore_registered_) restore_registered_ = add_restore(lower_lines, this);
 }
@@ -111,6 +123,15 @@ void PosixSerialLines::close_port(Port& p) {
   p.device.clear();
   std::lock_guard<std::mutex> lock(mutex_);
   p.edges.clear();
+}
+
+std::vector<platform::SerialAdapter> PosixSerialLines::adapters() { return serial_adapters(); }
+
+bool PosixSerialLines::use_device(int port, const std::string& device) {
+  if (port < 1 || port > PORTS) return false;
+  const bool opened = open_port(port, device.empty() ? start_devices_[static_cast<std::size_t>(port - 1)] : device);
+  if (!restore_registered_) restore_registered_ = add_restore(lower_lines, this);
+  return opened;
 }
 
 bool PosixSerialLines::open_port(int port, const std::string& device) {

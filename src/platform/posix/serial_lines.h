@@ -24,6 +24,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -68,6 +69,9 @@ class PosixSerialLines final : public platform::SerialLines {
   bool open_port(int port, const std::string& device);
   // The device a port was opened on ("" when absent).
   std::string device(int port) const;
+  std::string device_of(int port) override { return device(port); }
+  std::vector<platform::SerialAdapter> adapters() override;
+  bool use_device(int port, const std::string& device) override;
 
   // The delay from a stamp to its change: the speaker's latency (fine-time
   // units), so that a keyed transmitter follows the tone. 0 keeps LATENCY_NS.
@@ -129,6 +133,7 @@ class PosixSerialLines final : public platform::SerialLines {
   const LineOps& ops_;
   void (*wake_)();
   std::array<Port, PORTS> ports_{};
+  std::array<std::string, PORTS> start_devices_;  // from the environment or the defaults
   bool restore_registered_ = false;
 
   std::mutex mutex_;

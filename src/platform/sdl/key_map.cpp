@@ -79,6 +79,13 @@ std::uint16_t side_bit(SDL_Scancode sc) {
   return 0;
 }
 
+// The bracket keys as keying lines (a VBand paddle types them).
+std::uint16_t bracket_bit(SDL_Scancode sc) {
+  if (sc == SDL_SCANCODE_LEFTBRACKET) return platform::LINE_LEFT_BRACKET;
+  if (sc == SDL_SCANCODE_RIGHTBRACKET) return platform::LINE_RIGHT_BRACKET;
+  return 0;
+}
+
 std::uint8_t held_key(SDL_Scancode sc) {
   for (std::size_t i = 0; i < MODIFIER_KEYS.size(); ++i)
     if (MODIFIER_KEYS[i] == sc) return static_cast<std::uint8_t>(1u << i);
@@ -185,12 +192,17 @@ bool KeyTranslator::key_down(SDL_Scancode scancode, SDL_Keycode sym, std::uint16
     held_ |= held_key(scancode);
     return update_shift(at);
   }
+  bool line_changed = false;
+  if (const std::uint16_t bit = bracket_bit(scancode); bit && !(brackets_ & bit)) {
+    brackets_ |= bit;
+    line_changed = update_shift(at);
+  }
   const KeyPress press = map_key(scancode, sym, mod);
   // The modifiers held for this key were pressed to type it, not to key.
   if (press.kind != Kind::None) edges_.typed(at);
   switch (press.kind) {
-    case Kind::None: alt_number_ = -1; return false;
-    case Kind::Text: return false;
+    case Kind::None: alt_number_ = -1; return line_changed;
+    case Kind::Text: return line_changed;
     case Kind::Code:
       alt_number_ = -1;
       suppress_text_ = true;
@@ -204,12 +216,16 @@ bool KeyTranslator::key_down(SDL_Scancode scancode, SDL_Keycode sym, std::uint16
     case Kind::AltDigit:
       suppress_text_ = true;
       if (!repeat) alt_number_ = (alt_number_ < 0 ? 0 : alt_number_ % 1000) * 10 + press.code;
-      return false;
+      return line_changed;
   }
-  return false;
+  return line_changed;
 }
 
 bool KeyTranslator::key_up(SDL_Scancode scancode, SDL_Keycode, std::uint16_t, FineTime at) {
+  if (const std::uint16_t b = bracket_bit(scancode); b && (brackets_ & b)) {
+    brackets_ &= static_cast<std::uint16_t>(~b);
+    return update_shift(at);
+  }
   const std::uint16_t bit = shift_bit(scancode);
   if (!bit) return false;
   held_ &= static_cast<std::uint8_t>(~held_key(scancode));
@@ -230,6 +246,7 @@ bool KeyTranslator::update_shift(FineTime at) {
   std::uint16_t word = 0;
   for (SDL_Scancode sc : MODIFIER_KEYS)
     if (held_ & held_key(sc)) word |= shift_bit(sc) | side_bit(sc);
+  word |= brackets_;
   const bool changed = word != shift_;
   shift_ = word;
   edges_.set_level(word, at);
@@ -253,6 +270,7 @@ bool KeyTranslator::text(std::string_view utf8) {
 
 bool KeyTranslator::focus_lost(FineTime at) {
   held_ = 0;
+  brackets_ = 0;
   alt_number_ = -1;
   suppress_text_ = false;
   return update_shift(at);

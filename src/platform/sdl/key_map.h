@@ -65,6 +65,7 @@ class KeyTranslator {
   std::deque<std::uint16_t> keys_;
   std::uint8_t held_ = 0;  // one bit for each modifier key
   std::uint16_t shift_ = 0;
+  std::uint16_t brackets_ = 0;  // LINE_LEFT_BRACKET, LINE_RIGHT_BRACKET held
   platform::LineEdgeQueue edges_;
   bool suppress_text_ = false;  // the key just pressed was taken as a code
   int alt_number_ = -1;         // digits typed on the keypad with Alt, or -1

@@ -67,7 +67,8 @@ bool parse_number(const std::string& word, std::uint32_t& value) {
 
 bool shift_bits(const std::string& name, std::uint32_t& bits) {
   static const std::map<std::string, std::uint32_t> names = {
-      {"rshift", 1}, {"lshift", 2}, {"ctrl", 4}, {"alt", 8}, {"lctrl", 0x100}, {"rctrl", 0x200}};
+      {"rshift", 1}, {"lshift", 2}, {"ctrl", 4}, {"alt", 8}, {"lctrl", 0x100}, {"rctrl", 0x200},
+      {"lbracket", 0x400}, {"rbracket", 0x800}};
   auto it = names.find(lower(name));
   if (it == names.end()) return false;
   bits = it->second;
@@ -141,7 +142,7 @@ bool parse_script(const std::string& source, std::vector<ScriptCommand>& command
         cmd.number = *code;
       }
     } else if (verb == "hold" || verb == "release") {
-      if (!want(1) || !shift_bits(args[0], cmd.number)) return fail("expected rshift, lshift, ctrl, lctrl, rctrl or alt");
+      if (!want(1) || !shift_bits(args[0], cmd.number)) return fail("expected rshift, lshift, ctrl, lctrl, rctrl, alt, lbracket or rbracket");
       cmd.kind = verb == "hold" ? Kind::Hold : Kind::Release;
     } else if (verb == "dcd" || verb == "dsr" || verb == "cts" || verb == "port") {
       if (!want(2) || (args[0] != "1" && args[0] != "2")) return fail("expected port 1 or 2");
@@ -156,6 +157,10 @@ bool parse_script(const std::string& source, std::vector<ScriptCommand>& command
         cmd.kind = Kind::Port;
         cmd.on = state == "present";
       }
+    } else if (verb == "adapter") {
+      if (!want(1)) return fail("expected the adapter's name");
+      cmd.kind = Kind::Adapter;
+      cmd.text = args[0];
     } else if (verb == "env") {
       // Only what names Kesmo's own folders: the real environment is never read.
       if (!want(2) || (args[0] != "HOME" && args[0] != "XDG_CONFIG_HOME" && args[0] != "XDG_DATA_HOME"))
@@ -255,6 +260,7 @@ bool ScriptDriver::step() {
       case Kind::Screen: print_screen(); break;
       case Kind::Colours: print_colours(); break;
       case Kind::Signals: print_signals(); break;
+      case Kind::Adapter: machine_.add_adapter(cmd.text); break;
       case Kind::Env: {
         platform::UserHome& home = machine_.user_home();
         (cmd.text == "HOME" ? home.home : cmd.text == "XDG_CONFIG_HOME" ? home.xdg_config_home : home.xdg_data_home) =

@@ -46,6 +46,7 @@ void SimMachine::install() {
 }
 
 void SimMachine::reset() {
+  adapters_.clear();
   now_ = DEFAULT_START;
   elapsed_ = 0;
   calendar_base_ = 1'799'064'000;

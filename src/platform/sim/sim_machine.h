@@ -111,6 +111,8 @@ class SimMachine final : public platform::Clock,
   void set_dsr(int port, bool on) { ports_.at(port - 1).dsr = on; }
   void set_cts(int port, bool on) { ports_.at(port - 1).cts = on; }
   void set_port_present(int port, bool present) { ports_.at(port - 1).present = present; }
+  // A USB serial adapter the machine lists, as udev names it in /dev/serial/by-id.
+  void add_adapter(const std::string& name) { adapters_.push_back({name, "/dev/serial/by-id/" + name}); }
   bool dtr(int port) const { return ports_.at(port - 1).dtr; }
   bool rts(int port) const { return ports_.at(port - 1).rts; }
   void set_free_memory(std::uint32_t bytes) { free_memory_ = bytes; }
@@ -193,6 +195,13 @@ class SimMachine final : public platform::Clock,
   void band_stop(FineTime at, int station) override;
 
   bool present(int port) override;
+  std::vector<platform::SerialAdapter> adapters() override { return adapters_; }
+  std::string device_of(int port) override { return port >= 1 && port <= 4 ? ports_[port - 1].device : std::string(); }
+  bool use_device(int port, const std::string& device) override {
+    if (port < 1 || port > 4) return false;
+    ports_[port - 1].device = device;
+    return ports_[port - 1].present;
+  }
   bool carrier_detect(int port) override;
   bool take_carrier_edge(int port, bool& active, FineTime& at) override;
   void set_dtr(FineTime at, int port, bool on) override;
@@ -227,6 +236,7 @@ class SimMachine final : public platform::Clock,
  private:
   struct Port {
     bool present = true;
+    std::string device;  // as given by use_device
     bool carrier = false;
     std::deque<std::pair<bool, FineTime>> carrier_edges;
     bool dsr = false;
@@ -257,6 +267,7 @@ class SimMachine final : public platform::Clock,
   }
   bool break_ = false;
   std::array<Port, 4> ports_{};
+  std::vector<platform::SerialAdapter> adapters_;
   std::uint32_t free_memory_ = 600'000;
   bool printer_ready_ = true;
   std::string printer_problem_;

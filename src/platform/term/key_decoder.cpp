@@ -119,6 +119,111 @@ std::uint16_t modified_character(std::uint32_t c, int mods) {
 // Modifiers from an xterm parameter (1 + bits); 0 or absent means none.
 int mods_from(int parameter) { return parameter > 1 ? parameter - 1 : 0; }
 
+constexpr int RELEASE = 3;
+
+// The numbers of a control sequence: fields apart by ';', each with
+// sub-fields apart by ':' (the kitty protocol's key, shifted key and base
+// key; modifiers and event type; the text's code points).
+struct Fields {
+  static constexpr std::size_t FIELDS = 4, SUBS = 4;
+  std::array<std::array<int, SUBS>, FIELDS> n{};
+  std::array<std::array<bool, SUBS>, FIELDS> given{};
+  std::size_t count = 1, sub = 0;
+
+  void digit(int d) {
+    if (count > FIELDS || sub >= SUBS) return;
+    int& v = n[count - 1][sub];
+    if (v < 10'000'000) v = v * 10 + d;
+    given[count - 1][sub] = true;
+  }
+  void next_field() { ++count, sub = 0; }
+  void next_sub() { ++sub; }
+  int get(std::size_t field, std::size_t s = 0) const {
+    return field < count && field < FIELDS ? n[field][s] : 0;
+  }
+  bool has(std::size_t field, std::size_t s = 0) const {
+    return field < count && field < FIELDS && given[field][s];
+  }
+};
+
+// The kitty protocol's code of a key that keys, or None.
+HeldKey held_key_of(int code) {
+  switch (code) {
+    case 57441: return HeldKey::LeftShift;
+    case 57447: return HeldKey::RightShift;
+    case 57442: return HeldKey::LeftCtrl;
+    case 57448: return HeldKey::RightCtrl;
+    case 57443: return HeldKey::LeftAlt;
+    case 57449: return HeldKey::RightAlt;
+    case '[': return HeldKey::LeftBracket;
+    case ']': return HeldKey::RightBracket;
+    default: return HeldKey::None;
+  }
+}
+
+// The kitty protocol's modifier bits (Shift 1, Alt 2, Ctrl 4, Super 8,
+// Hyper 16, Meta 32, Caps Lock 64, Num Lock 128) as xterm's: the locks
+// change no key, Meta counts as Alt.
+int xterm_mods(int kitty) {
+  int m = kitty & (SHIFT | ALT | CTRL | META);
+  if (kitty & 32) m |= ALT;
+  return m;
+}
+
+// The kitty protocol's keys beyond Unicode's characters: the numeric
+// keypad's, which type as on the PC. Others (media, locks, F13 on) give none.
+std::uint16_t kitty_functional(int code, int mods) {
+  static constexpr std::string_view KEYPAD = "0123456789./*-+\r=";
+  if (code >= 57399 && code < 57399 + static_cast<int>(KEYPAD.size()))
+    return static_cast<std::uint8_t>(KEYPAD[static_cast<std::size_t>(code - 57399)]);
+  Key key = Key::None;
+  switch (code) {
+    case 57417: key = Key::Left; break;
+    case 57418: key = Key::Right; break;
+    case 57419: key = Key::Up; break;
+    case 57420: key = Key::Down; break;
+    case 57421: key = Key::PgUp; break;
+    case 57422: key = Key::PgDn; break;
+    case 57423: key = Key::Home; break;
+    case 57424: key = Key::End; break;
+    case 57425: key = Key::Ins; break;
+    case 57426: key = Key::Del; break;
+    default: return 0;
+  }
+  return pc_code(key, mods);
+}
+
+// CSI key[:shifted[:base]] ; mods[:event] ; text u: a key of the kitty
+// protocol (and the older CSI key ; mods u, which is the same without the
+// extras).
+KeyParse kitty_key(const Fields& f, std::size_t used) {
+  const int code = f.get(0);
+  const int mods = xterm_mods(mods_from(f.get(1)));
+  const int event = f.has(1, 1) ? f.get(1, 1) : 1;
+  KeyParse p{used, 0};
+  // A key of a layout other than the PC's is known by the key in its place.
+  const int base = f.has(0, 2) ? f.get(0, 2) : code;
+  if (const HeldKey h = held_key_of(base); h != HeldKey::None) {
+    p.held_key = h;
+    p.held = event != RELEASE;
+  }
+  if (event == RELEASE || code >= 57344) {
+    if (event != RELEASE && code >= 57344) p.code = kitty_functional(code, mods);
+    return p;
+  }
+  // Typed text is the character as the layout makes it; without any, the
+  // shifted key with Shift held, else the key itself.
+  if (f.has(2) && !(mods & (CTRL | ALT | META))) {
+    const auto c = static_cast<std::uint32_t>(f.get(2));
+    p.code = c < 128 ? plain_byte(static_cast<std::uint8_t>(c)) : typed_non_ascii(c);
+    return p;
+  }
+  std::uint32_t c = static_cast<std::uint32_t>(code);
+  if ((mods & SHIFT) && f.has(0, 1)) c = static_cast<std::uint32_t>(f.get(0, 1));
+  p.code = modified_character(c, mods);
+  return p;
+}
+
 std::uint16_t tilde_key(int n, int mods, KeyDialect dialect) {
   Key key = Key::None;
   switch (n) {
@@ -170,28 +275,24 @@ KeyParse decode_csi(std::span<const std::uint8_t> b, std::uint32_t since, KeyDia
     return {4, 0};
   }
   std::size_t i = 2;
-  bool private_marker = false;
-  std::array<int, 4> params{};
-  std::size_t count = 1;
+  std::uint8_t private_marker = 0;
+  Fields f;
   while (i < b.size() && b[i] >= 0x30 && b[i] <= 0x3F) {
     const std::uint8_t c = b[i];
     if (c >= '0' && c <= '9') {
-      int& p = params[count - 1];
-      if (p < 10000) p = p * 10 + (c - '0');
+      f.digit(c - '0');
     } else if (c == ';') {
-      if (count < params.size()) ++count;
+      f.next_field();
     } else if (c == ':') {
-      // Sub-parameters (event types, alternate keys) change nothing here;
-      // skip to the next ';'.
-      while (i + 1 < b.size() && b[i + 1] != ';' && b[i + 1] >= 0x30 && b[i + 1] <= 0x3F) ++i;
-    } else {
-      private_marker = true;
+      f.next_sub();
+    } else if (private_marker == 0) {
+      private_marker = c;
     }
     ++i;
   }
   // rxvt's modified keys end in $ (Shift), ^ (Ctrl) or @ (Ctrl+Shift).
-  if (i < b.size() && b[i] == '$' && !private_marker)
-    return {i + 1, tilde_key(params[0], SHIFT, dialect)};
+  if (i < b.size() && b[i] == '$' && private_marker == 0)
+    return {i + 1, tilde_key(f.get(0), SHIFT, dialect)};
   while (i < b.size() && b[i] >= 0x20 && b[i] <= 0x2F) ++i;
   if (i >= b.size()) {
     // Unfinished: waited for however long it is, so that a sequence that
@@ -204,21 +305,28 @@ KeyParse decode_csi(std::span<const std::uint8_t> b, std::uint32_t since, KeyDia
   const std::uint8_t final = b[i];
   const std::size_t used = i + 1;
   if (final < 0x40 || final > 0x7E) return {i, 0};  // broken off by another byte
-  if (private_marker) return {used, 0};
-  const int p0 = params[0];
+  if (private_marker == '?' && final == 'u') return {.used = used, .reply = TermReply::KeyboardFlags};
+  if (private_marker == '?' && final == 'c') return {.used = used, .reply = TermReply::DeviceAttributes};
+  if (private_marker != 0) return {used, 0};
+  if (final == 'O' && f.count == 1 && !f.has(0)) return {.used = used, .reply = TermReply::FocusLost};
+  const int p0 = f.get(0);
+  const int mods = mods_from(f.get(1));
+  // The kitty protocol's event type: 1 press, 2 repeat, 3 release.
+  const int event = f.has(1, 1) ? f.get(1, 1) : 1;
   switch (final) {
     case '~':
-      if (p0 == 27 && count >= 3) return {used, modified_character(static_cast<std::uint32_t>(params[2]), mods_from(params[1]))};
-      return {used, tilde_key(p0, mods_from(params[1]), dialect)};
+      if (event == RELEASE) return {used, 0};
+      if (p0 == 27 && f.count >= 3) return {used, modified_character(static_cast<std::uint32_t>(f.get(2)), mods)};
+      return {used, tilde_key(p0, mods, dialect)};
     case '^': return {used, tilde_key(p0, CTRL, dialect)};
     case '@': return {used, tilde_key(p0, CTRL | SHIFT, dialect)};
-    case 'u': return {used, modified_character(static_cast<std::uint32_t>(p0), mods_from(params[1]))};
+    case 'u': return kitty_key(f, used);
     case 'a': case 'b': case 'c': case 'd':  // rxvt's Shift+arrows
       return {used, pc_code(letter_key(static_cast<std::uint8_t>(final - 'a' + 'A')), SHIFT)};
     default: {
       const Key key = letter_key(final);
-      if (key == Key::None) return {used, 0};
-      return {used, pc_code(key, mods_from(params[1]))};
+      if (key == Key::None || event == RELEASE) return {used, 0};
+      return {used, pc_code(key, mods)};
     }
   }
 }
@@ -276,6 +384,19 @@ KeyParse decode_builtin(std::span<const std::uint8_t> b, std::uint32_t since, Ke
 }
 
 }  // namespace
+
+std::uint16_t lines_of_held_keys(std::uint32_t mask) {
+  const auto down = [mask](HeldKey k) { return (mask >> static_cast<int>(k)) & 1u; };
+  std::uint16_t lines = 0;
+  if (down(HeldKey::RightShift)) lines |= platform::LINE_RIGHT_SHIFT;
+  if (down(HeldKey::LeftShift)) lines |= platform::LINE_LEFT_SHIFT;
+  if (down(HeldKey::LeftCtrl)) lines |= platform::LINE_LEFT_CTRL | platform::LINE_CTRL;
+  if (down(HeldKey::RightCtrl)) lines |= platform::LINE_RIGHT_CTRL | platform::LINE_CTRL;
+  if (down(HeldKey::LeftAlt) || down(HeldKey::RightAlt)) lines |= platform::LINE_ALT;
+  if (down(HeldKey::LeftBracket)) lines |= platform::LINE_LEFT_BRACKET;
+  if (down(HeldKey::RightBracket)) lines |= platform::LINE_RIGHT_BRACKET;
+  return lines;
+}
 
 KeyDialect dialect_for_term(std::string_view term) {
   for (std::string_view family : {"linux", "rxvt", "Eterm", "con"})

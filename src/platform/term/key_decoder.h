@@ -42,9 +42,31 @@ struct DescribedKey {
 };
 std::span<const DescribedKey> described_key_names();
 
+// A key the kitty keyboard protocol reports pressed and let go, which can
+// key: the modifier keys, each on its side, and the bracket keys.
+enum class HeldKey : std::uint8_t {
+  None, LeftShift, RightShift, LeftCtrl, RightCtrl, LeftAlt, RightAlt, LeftBracket, RightBracket
+};
+
+// The keying lines (platform LINE_* bits) of the held keys in `mask`, a bit
+// (1 << HeldKey) for each.
+std::uint16_t lines_of_held_keys(std::uint32_t mask);
+
+// A terminal's answer to a question the program asked.
+enum class TermReply : std::uint8_t {
+  None,
+  KeyboardFlags,     // CSI ? flags u: it speaks the kitty keyboard protocol
+  DeviceAttributes,  // CSI ? ... c: every terminal answers; the last answer
+  FocusLost,         // CSI O: the terminal's window lost the keyboard
+};
+
 struct KeyParse {
   std::size_t used = 0;     // 0: the bytes so far may begin a longer sequence; wait
   std::uint16_t code = 0;   // 0 with used > 0: bytes that stand for no key
+  // The kitty protocol: a key that keys went down (held) or came up.
+  HeldKey held_key = HeldKey::None;
+  bool held = false;
+  TermReply reply = TermReply::None;
 };
 
 // Decodes the first key of `pending`. `since_last_byte` is the time since the
@@ -53,6 +75,15 @@ struct KeyParse {
 KeyParse decode_key(std::span<const std::uint8_t> pending, std::uint32_t since_last_byte,
                     KeyDialect dialect = KeyDialect::Xterm,
                     std::span<const ExtraKey> extra = {});
+
+// What to ask at start (the kitty protocol's flags, then the primary device
+// attributes as a fence that every terminal answers), the flags to push
+// (disambiguate, report event types, alternate keys, all keys as escape
+// codes, associated text) with focus reports (a key held as the window
+// loses the keyboard is never reported let go), and what pops them again.
+inline constexpr std::string_view KITTY_QUERY = "\x1b[?u\x1b[c";
+inline constexpr std::string_view KITTY_PUSH = "\x1b[>31u\x1b[?1004h";
+inline constexpr std::string_view KITTY_POP = "\x1b[?1004l\x1b[<u";
 
 // The Linux console sends the same bytes for Left and Ctrl+Left, F1 and
 // Ctrl+F1, Tab and Shift+Tab; the shift-state word read as the key arrives

@@ -87,11 +87,28 @@ void TermInput::decode() {
     const KeyParse p = decode_key(pending_, since, dialect_, extra_);
     if (p.used == 0) return;
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(p.used));
+    if (p.reply == TermReply::KeyboardFlags) kitty_answered_ = true;
+    if (p.reply == TermReply::DeviceAttributes) attributes_seen_ = true;
+    // Keys held as the window lost the keyboard come up now.
+    if (p.reply == TermReply::FocusLost && kitty_held_ != 0) {
+      kitty_held_ = 0;
+      edges_.set_level(0, platform::monotonic_fine_time());
+      attention_ = true;
+    }
+    if (kitty_ && p.held_key != HeldKey::None) {
+      const std::uint32_t bit = 1u << static_cast<int>(p.held_key);
+      const std::uint32_t held = p.held ? kitty_held_ | bit : kitty_held_ & ~bit;
+      if (held != kitty_held_) {
+        kitty_held_ = held;
+        edges_.set_level(lines_of_held_keys(held), platform::monotonic_fine_time());
+        attention_ = true;
+      }
+    }
     if (p.code == 0) continue;
     const std::uint16_t held = console_fd_ >= 0 ? sample_shift() : 0;
     const std::uint16_t code = console_fd_ >= 0 ? with_held_keys(p.code, held) : p.code;
     // The modifiers held for this key were pressed to type it, not to key.
-    if (console_fd_ >= 0) edges_.typed(platform::monotonic_fine_time());
+    if (console_fd_ >= 0 || kitty_) edges_.typed(platform::monotonic_fine_time());
     // A terminal has no Ctrl-Break key: Ctrl-\ (the quit character, which
     // the program has no use for) stands in for it. Ctrl-C stays a key only,
     // as in the window: also reporting it as a break would hand the program
@@ -154,12 +171,44 @@ std::uint16_t TermInput::sample_shift() {
   return edges_.level();
 }
 
-std::uint16_t TermInput::shift_state() { return console_fd_ < 0 ? 0 : sample_shift(); }
+std::uint16_t TermInput::shift_state() {
+  if (console_fd_ >= 0) return sample_shift();
+  if (!kitty_) return 0;
+  pump();
+  return edges_.level();
+}
 
 bool TermInput::take_line_edge(platform::LineEdge& edge) {
-  if (console_fd_ < 0) return false;
-  sample_shift();
+  if (console_fd_ >= 0) {
+    sample_shift();
+  } else if (kitty_) {
+    pump();
+  } else {
+    return false;
+  }
   return edges_.take(edge);
+}
+
+bool TermInput::ask_for_kitty_keys(int out_fd, std::uint64_t max_ns) {
+  kitty_answered_ = attributes_seen_ = false;
+  std::string_view query = KITTY_QUERY;
+  while (!query.empty()) {
+    const ssize_t n = write(out_fd, query.data(), query.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    query.remove_prefix(static_cast<std::size_t>(n));
+  }
+  const std::uint64_t deadline = platform::monotonic_ns() + max_ns;
+  while (!attributes_seen_ && !hung_up_) {
+    const std::uint64_t now = platform::monotonic_ns();
+    if (now >= deadline) break;
+    pollfd p{in_fd_, POLLIN, 0};
+    const timespec ts = timespec_of(deadline - now);
+    if (ppoll(&p, 1, &ts, nullptr) < 0 && errno != EINTR) break;
+    read_terminal();
+    decode();
+  }
+  return kitty_answered_;
 }
 
 void TermInput::wait(std::uint32_t max_units) {

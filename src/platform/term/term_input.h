@@ -39,6 +39,15 @@ class TermInput final : public platform::Keyboard, public platform::Clock {
   // looks at them every millisecond, since holding one sends no byte.
   void watch_console_shift(int console_fd) { console_fd_ = console_fd; }
 
+  // Asks the terminal on `out_fd` whether it speaks the kitty keyboard
+  // protocol, and waits for the answer: the device attributes every
+  // terminal sends after it, or `max_ns`. Keys typed meanwhile are kept.
+  bool ask_for_kitty_keys(int out_fd, std::uint64_t max_ns);
+  // The terminal reports keys through the kitty protocol (pushed by the
+  // caller): the modifier and bracket keys come as edges.
+  void use_kitty_keys() { kitty_ = true; }
+  bool kitty_keys() const { return kitty_; }
+
   FineTime now() override;
   void wait(std::uint32_t max_units) override;
 
@@ -47,7 +56,7 @@ class TermInput final : public platform::Keyboard, public platform::Clock {
   bool take_break() override;
   // On the Linux console the modifier keys come as edges, stamped with the
   // time of the sample that saw them change.
-  bool has_line_edges() override { return console_fd_ >= 0; }
+  bool has_line_edges() override { return console_fd_ >= 0 || kitty_; }
   bool take_line_edge(platform::LineEdge& edge) override;
 
  private:
@@ -72,6 +81,10 @@ class TermInput final : public platform::Keyboard, public platform::Clock {
   SignalNews (*take_news_)() = nullptr;
   int console_fd_ = -1;
   platform::LineEdgeQueue edges_;
+  bool kitty_ = false;
+  std::uint32_t kitty_held_ = 0;  // a bit (1 << HeldKey) for each key down
+  bool kitty_answered_ = false;   // the terminal answered the protocol's question
+  bool attributes_seen_ = false;  // ... and then the device attributes question
 
   std::vector<std::uint8_t> pending_;  // bytes not yet a whole key
   std::uint64_t last_byte_ns_ = 0;

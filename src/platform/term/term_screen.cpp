@@ -207,6 +207,7 @@ void TermScreen::resize() {
 void TermScreen::suspend() {
   if (ended_ || suspended_) return;
   suspended_ = true;
+  write_bytes(out_fd_, keys_off_);
   if (sent_style_ != 0) write_bytes(out_fd_, reset_style_);
   sent_style_ = 0;
   endwin();
@@ -219,6 +220,7 @@ void TermScreen::resume() {
   reset_prog_mode();
   sent_visibility_ = -1;
   resize();
+  write_bytes(out_fd_, keys_on_);
 }
 
 void TermScreen::resume_after_stop() {
@@ -238,7 +240,7 @@ void TermScreen::shutdown() {
 }
 
 std::string TermScreen::restore_bytes() const {
-  std::string bytes = terminfo_string("sgr0") + terminfo_string("op") + reset_style_ + terminfo_string("cnorm") +
+  std::string bytes = keys_off_ + terminfo_string("sgr0") + terminfo_string("op") + reset_style_ + terminfo_string("cnorm") +
                       terminfo_string("rmkx");
   const std::string leave = terminfo_string("rmcup");
   bytes += leave.empty() ? terminfo_string("clear") : leave;

@@ -39,6 +39,11 @@ class TermScreen final : public platform::Display {
   // At exit: the terminal as it was found.
   void shutdown();
 
+  // Bytes that turn on a keyboard mode of the terminal's (the kitty
+  // protocol) and that turn it off: off whenever the terminal is given
+  // back, on again when it is taken.
+  void set_key_modes(std::string on, std::string off) { keys_on_ = std::move(on), keys_off_ = std::move(off); }
+
   ColourDepth depth() const { return depth_; }
   // Bytes that put the screen back without ncurses, for the signal handlers.
   std::string restore_bytes() const;
@@ -66,6 +71,7 @@ class TermScreen final : public platform::Display {
   std::uint16_t sent_style_ = 0;  // shape last sent through Ss, 0 none
   std::string set_style_;         // terminfo Ss (cursor style), empty when absent
   std::string reset_style_;       // terminfo Se
+  std::string keys_on_, keys_off_;
   bool suspended_ = false;  // the terminal is given back for now
   bool ended_ = false;
 };

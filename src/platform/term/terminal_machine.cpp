@@ -33,6 +33,9 @@ using term::TermScreen;
 
 constexpr int IN_FD = STDIN_FILENO;
 constexpr int OUT_FD = STDOUT_FILENO;
+// Every terminal answers the device attributes at once; over a slow link
+// the answer may take a while, and one that never comes costs no more.
+constexpr std::uint64_t TERMINAL_ANSWER_NS = 500'000'000;
 
 // The keys the terminal description names, for terminals the decoder's own
 // rules do not cover.
@@ -167,7 +170,19 @@ bool start_terminal_machine() {
   const char* term_name = std::getenv("TERM");
   machine = new TerminalMachine(term::dialect_for_term(term_name ? term_name : ""), described_keys(),
                                 shell_hooks());
-  if (term::read_console_shift(IN_FD) >= 0) machine->input.watch_console_shift(IN_FD);
+  if (term::read_console_shift(IN_FD) >= 0) {
+    machine->input.watch_console_shift(IN_FD);
+  } else {
+    // The kitty keyboard protocol: press and release of every key, so that
+    // the modifier keys key as in the window. Asked on the program's own
+    // screen (each screen keeps its own modes).
+    refresh();
+    if (machine->input.ask_for_kitty_keys(OUT_FD, TERMINAL_ANSWER_NS)) {
+      machine->screen.set_key_modes(std::string(term::KITTY_PUSH), std::string(term::KITTY_POP));
+      posix::write_all(OUT_FD, term::KITTY_PUSH);
+      machine->input.use_kitty_keys();
+    }
+  }
   machine->input.set_signal_source(take_news, term::signal_fd(), posix::wake_fd());
   machine->input.set_events({[] { machine->screen.resize(); },
                              [] { machine->screen.resume_after_stop(); }, [] { terminal_lost(); }});
