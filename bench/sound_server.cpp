@@ -168,9 +168,15 @@ bool SoundServer::start_recording() {
     recorded_.clear();
     arrivals_.clear();
   }
+  // PipeWire's pulse interface sends a recording in blocks of at least 256
+  // samples at 48 kHz; while a player has the graph run in periods of 64,
+  // the recording then falls behind it and drifts from its arrivals:
+  // parec asks for the same floors as the player.
+  auto env = environment();
+  env.emplace_back("PULSE_PROP", "pulse.min.frag=64/48000 pulse.min.quantum=64/48000 pulse.min.req=64/48000");
   recorder_ = spawn({"parec", "--raw", "--format=s16le", "--rate=" + std::to_string(RATE), "--channels=1",
                      "--latency-msec=2", "--device=k.monitor"},
-                    environment(), pipe_fds[1], dir_ + "/parec.log");
+                    env, pipe_fds[1], dir_ + "/parec.log");
   close(pipe_fds[1]);
   if (recorder_ <= 0) {
     close(pipe_fds[0]);

@@ -26,7 +26,11 @@ bool PulseConnection::connect() {
   if (context_) return true;
   loop_ = pa_threaded_mainloop_new();
   if (!loop_) return false;
-  context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Kesmo");
+  pa_proplist* props = pa_proplist_new();
+  pa_proplist_sets(props, "pulse.min.req", PIPEWIRE_MIN_REQ);
+  pa_proplist_sets(props, "pulse.min.quantum", PIPEWIRE_MIN_QUANTUM);
+  context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "Kesmo", props);
+  pa_proplist_free(props);
   if (!context_) {
     close();
     return false;

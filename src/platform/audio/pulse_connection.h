@@ -11,6 +11,13 @@ namespace kesmo::audio {
 
 class PulseConnection {
  public:
+  // The floors of the request and of the graph period that the client asks
+  // of PipeWire's pulse interface: its own (256 samples at 48 kHz) keep at
+  // least 16 ms of any stream; with 64 the sidetone comes within 10 ms.
+  // PulseAudio ignores them.
+  static constexpr const char* PIPEWIRE_MIN_REQ = "64/48000";
+  static constexpr const char* PIPEWIRE_MIN_QUANTUM = "64/48000";
+
   PulseConnection() = default;
   ~PulseConnection();
   PulseConnection(const PulseConnection&) = delete;

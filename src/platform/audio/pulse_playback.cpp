@@ -78,7 +78,8 @@ pa_buffer_attr PulsePlayback::buffer_attr(bool long_buffer) const {
   attr.maxlength = static_cast<std::uint32_t>(-1);
   attr.tlength = bytes_of(long_buffer ? LONG_TLENGTH_SECONDS : tlength_seconds_, rate_);
   attr.prebuf = 0;  // no refill wait after an underrun: the clock keeps running
-  attr.minreq = bytes_of(long_buffer ? LONG_MINREQ_SECONDS : MINREQ_SECONDS, rate_);
+  attr.minreq =
+      bytes_of(long_buffer ? LONG_MINREQ_SECONDS : pipewire_ ? PIPEWIRE_MINREQ_SECONDS : MINREQ_SECONDS, rate_);
   attr.fragsize = static_cast<std::uint32_t>(-1);
   return attr;
 }

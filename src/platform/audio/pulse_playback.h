@@ -31,13 +31,16 @@ class PulsePlayback final : public AudioOutput {
   // shortest and its sound drifted from its timing info by 1 ms a second.
   static constexpr double TLENGTH_SECONDS = 0.007;
   static constexpr double MINREQ_SECONDS = 0.0025;
-  // PipeWire's pulse interface keeps at least three of its minimum
-  // requests (256 samples at 48 kHz by default, 16 ms) whatever the stream
-  // asks, and its timing info says a sample is heard sooner than its graph
-  // plays it: what it has written ahead of the sample it says is heard is
-  // about PIPEWIRE_AHEAD_SECONDS (measured on its null sink).
-  static constexpr double PIPEWIRE_TLENGTH_SECONDS = 0.010;
-  static constexpr double PIPEWIRE_AHEAD_SECONDS = 0.0145;
+  // PipeWire's pulse interface, with the connection's floors lowered: it
+  // plays a stream a few graph periods after what it asks, and its timing
+  // info says a sample is heard sooner than its graph plays it; what it has
+  // written ahead of the sample it says is heard is about
+  // PIPEWIRE_AHEAD_SECONDS (measured on its null sink). It keeps about two
+  // minimum requests queued whatever the target length: with 2.5 ms the
+  // sidetone came 12 ms after the key.
+  static constexpr double PIPEWIRE_TLENGTH_SECONDS = 0.003;
+  static constexpr double PIPEWIRE_MINREQ_SECONDS = 0.0015;
+  static constexpr double PIPEWIRE_AHEAD_SECONDS = 0.0035;
   // The longer buffer. The server splits the target length between its sink
   // and the stream's queue and asks once a minimum request is missing: a
   // request just over a quarter of it has the server ask every second sink
