@@ -31,6 +31,7 @@ void SimMachine::install() {
   m.keyboard = this;
   m.speaker = this;
   m.serial = this;
+  m.midi = &midi_;
   m.cassette = this;
   m.printer = this;
   m.shell = this;
@@ -41,6 +42,7 @@ void SimMachine::install() {
 
 void SimMachine::reset() {
   adapters_.clear();
+  midi_.reset();
   now_ = DEFAULT_START;
   pass_ = DEFAULT_PASS;
   lateness_allowed_ = DEFAULT_LATENESS_ALLOWED;
