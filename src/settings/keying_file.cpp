@@ -48,13 +48,20 @@ constexpr TextEntry TEXT_SETTINGS[] = {
     {"com2", valid_serial_device, [] { return serial_device_setting(2); },
      [](std::string_view v) { return set_serial_device(2, v); }},
     {"midiport", valid_midi_port, [] { return midi_port_setting(); }, set_midi_port},
-    {"midikey", valid_midi_notes, [] { return midi_notes_setting(MIDI_KEY); },
-     [](std::string_view v) { return set_midi_notes(MIDI_KEY, v); }},
-    {"mididit", valid_midi_notes, [] { return midi_notes_setting(MIDI_DIT); },
-     [](std::string_view v) { return set_midi_notes(MIDI_DIT, v); }},
-    {"mididah", valid_midi_notes, [] { return midi_notes_setting(MIDI_DAH); },
-     [](std::string_view v) { return set_midi_notes(MIDI_DAH, v); }},
+    // The note map: applied as a whole (set null), after the others.
+    {"midikey", valid_midi_notes, [] { return midi_notes_setting(MIDI_KEY); }, nullptr},
+    {"mididit", valid_midi_notes, [] { return midi_notes_setting(MIDI_DIT); }, nullptr},
+    {"mididah", valid_midi_notes, [] { return midi_notes_setting(MIDI_DAH); }, nullptr},
 };
+constexpr std::size_t FIRST_NOTE_ENTRY = 3;
+
+// The note map the file gives, the lists it leaves out as they are now.
+void note_map_of(const KeyingSettingsRead& read, std::string (&texts)[3]) {
+  for (std::size_t r = 0; r < 3; ++r) {
+    const std::size_t t = FIRST_NOTE_ENTRY + r;
+    texts[r] = t < read.texts.size() && read.texts[t] ? *read.texts[t] : TEXT_SETTINGS[t].get();
+  }
+}
 constexpr std::size_t TEXT_SETTING_COUNT = sizeof TEXT_SETTINGS / sizeof TEXT_SETTINGS[0];
 
 constexpr std::size_t LINE_LIMIT = 200;
@@ -132,6 +139,10 @@ KeyingSettingsRead read_keying_settings(bool& ok, std::FILE* in) {
     }
   }
   if (!version_seen || std::ferror(in)) ok = false;
+  // No note in two roles.
+  std::string notes[3];
+  note_map_of(read, notes);
+  if (ok && !valid_midi_note_map(notes[0], notes[1], notes[2])) ok = false;
   return read;
 }
 
@@ -139,7 +150,10 @@ void apply_read_keying_settings(const KeyingSettingsRead& read) {
   for (std::size_t i = 0; i < SETTING_COUNT && i < read.letters.size(); ++i)
     if (read.letters[i] != '\0') SETTINGS[i].setting(read.letters[i]);
   for (std::size_t t = 0; t < TEXT_SETTING_COUNT && t < read.texts.size(); ++t)
-    if (read.texts[t]) TEXT_SETTINGS[t].set(*read.texts[t]);
+    if (read.texts[t] && TEXT_SETTINGS[t].set) TEXT_SETTINGS[t].set(*read.texts[t]);
+  std::string notes[3];
+  note_map_of(read, notes);
+  set_midi_note_map(notes[0], notes[1], notes[2]);
 }
 
 bool load_keying_settings() {

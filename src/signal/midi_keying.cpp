@@ -92,19 +92,38 @@ bool valid_midi_notes(std::string_view text) {
 
 std::string midi_notes_setting(MidiRole role) { return notes_text(state.notes[role]); }
 
-bool set_midi_notes(MidiRole role, std::string_view text) {
-  std::vector<int> notes;
-  if (!parse_notes(text, notes)) return false;
-  for (int r = 0; r < 3; ++r) {
-    if (r == role) continue;
-    for (int n : notes)
-      if (std::find(state.notes[static_cast<std::size_t>(r)].begin(), state.notes[static_cast<std::size_t>(r)].end(), n) !=
-          state.notes[static_cast<std::size_t>(r)].end())
-        return false;
-  }
-  if (notes != state.notes[role]) mark_keyed_lines_changed();
-  state.notes[role] = notes;
+namespace {
+
+bool parse_map(std::string_view key, std::string_view dit, std::string_view dah, std::array<std::vector<int>, 3>& map) {
+  if (!parse_notes(key, map[0]) || !parse_notes(dit, map[1]) || !parse_notes(dah, map[2])) return false;
+  bool seen[128] = {};
+  for (const std::vector<int>& role : map)
+    for (int n : role) {
+      if (seen[n]) return false;
+      seen[n] = true;
+    }
   return true;
+}
+
+}  // namespace
+
+bool valid_midi_note_map(std::string_view key, std::string_view dit, std::string_view dah) {
+  std::array<std::vector<int>, 3> map;
+  return parse_map(key, dit, dah, map);
+}
+
+bool set_midi_note_map(std::string_view key, std::string_view dit, std::string_view dah) {
+  std::array<std::vector<int>, 3> map;
+  if (!parse_map(key, dit, dah, map)) return false;
+  if (map != state.notes) mark_keyed_lines_changed();
+  state.notes = map;
+  return true;
+}
+
+bool set_midi_notes(MidiRole role, std::string_view text) {
+  std::string texts[3] = {midi_notes_setting(MIDI_KEY), midi_notes_setting(MIDI_DIT), midi_notes_setting(MIDI_DAH)};
+  texts[role] = std::string(text);
+  return set_midi_note_map(texts[0], texts[1], texts[2]);
 }
 
 void follow_midi_keying(bool paddles) {

@@ -30,6 +30,10 @@ std::string midi_notes_setting(MidiRole role);
 // False (nothing changed) for a list that is not valid or that takes a note
 // another role has.
 bool set_midi_notes(MidiRole role, std::string_view text);
+// The whole map at once (the roles may trade notes); false, nothing
+// changed, unless every list is valid and no note is in two.
+bool valid_midi_note_map(std::string_view key, std::string_view dit, std::string_view dah);
+bool set_midi_note_map(std::string_view key, std::string_view dit, std::string_view dah);
 
 // The sequencer is read while a MIDI keyer keys: the keying key, or the
 // paddles (`paddles` true when they are on one). Called as the settings may
