@@ -7,6 +7,7 @@
 #include "shell/held_lines.h"
 #include "shell/paddle_keying.h"
 #include "signal/lines.h"
+#include "signal/midi_keying.h"
 
 namespace kesmo {
 namespace {
@@ -124,6 +125,10 @@ std::string keying_source_name(int source) {
 }
 
 std::string unheard_keys_message() {
+  // A MIDI keyer chosen where the sequencer is not there (kept from a start
+  // on another machine) keys nothing.
+  if (current_midi_keying_setting() == 'y' || paddles_on_midi())
+    if (std::string problem = platform::midi().problem(); !problem.empty()) return problem;
   if (platform::keyboard().has_line_edges()) return {};
   const char* const prefix = "This terminal reports no key releases: ";
   // A MIDI keyer's notes come whatever the terminal reports.

@@ -100,6 +100,8 @@ std::map<std::string, std::pair<std::string, char>> expected_leaves() {
   for (const char* p : {"cnwy", "cnwn", "cnry", "cnrn", "cnci", "cncc"}) add(p, "cn");
   for (const char* p : {"cku1", "cku2"}) add(p, "cku");
   for (const char* p : {"ckuld", "ckulc", "ckuls"}) add(p, "ckul");
+  add("ckm", "ckm");
+  add("cpm", "cpm");
   return e;
 }
 

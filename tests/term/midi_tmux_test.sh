@@ -47,4 +47,16 @@ for _ in 1 2 3 4; do press m Escape; done
 press m M-x
 sleep 1
 [ -z "$(find "$work/home/config" -name keying.cfg 2>/dev/null)" ] || fail "keying.cfg was written"
+
+# A keying.cfg from a machine with a MIDI keyer: Free keying says that
+# nothing keys here.
+mkdir -p "$work/kept/config/kesmo"
+printf 'version=1\nmidi=y\n' >"$work/kept/config/kesmo/keying.cfg"
+t new-session -d -s k -x 80 -y 25 \
+  "cd $work/kept && HOME=$work/kept XDG_CONFIG_HOME=$work/kept/config XDG_DATA_HOME=$work/kept/data $kesmo; sleep 600"
+wait_screen k "F1_more_help" || wait_screen k "Press any key to continue" || fail "kept: no first help"
+if screen_of k | grep -q "F1_more_help"; then press k Escape; else press k Enter; fi
+wait_screen k "Free keying to screen" || fail "kept: no Mode menu at the first start"
+press k f
+wait_screen k "No MIDI: the ALSA sequencer is not available" || fail "kept: Free keying does not say so: $(screen_of k)"
 exit $((failures > 0))
