@@ -3,7 +3,7 @@
 # Usage: scripts/deps.sh [build|test|bench|screenshots|fuzz]
 set -euo pipefail
 
-want=(cmake g++ pkg-config libsdl2-dev libpulse-dev libncurses-dev unifont)
+want=(cmake g++ pkg-config libsdl2-dev libpulse-dev libncurses-dev unifont libasound2-dev)
 # The sound servers a desktop plays through, run privately by the sound test.
 servers=(pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon)
 case "${1:-build}" in

@@ -158,9 +158,9 @@ MenuRecord serial_menu{.letters = serial_letters, .items = serial_items, .submen
 
 const char* keying_source_items[] = {" Right shift ", " Left shift ", " Control ", " Alt ",
                                      " COM1 carrier-detect ", " COM2 carrier-detect ",
-                                     " cassette Port ", COMMAND_TEXT, nullptr};
-signed char keying_source_letters[] = {'r', 'l', 'c', 'a', '1', '2', 'p', 'u'};
-MenuRecord* keying_source_subs[] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &serial_menu};
+                                     " cassette Port ", COMMAND_TEXT, COMMAND_TEXT, nullptr};
+signed char keying_source_letters[] = {'r', 'l', 'c', 'a', '1', '2', 'p', 'u', 'm'};
+MenuRecord* keying_source_subs[] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &serial_menu, nullptr};
 MenuRecord keying_source_menu{.letters = keying_source_letters, .items = keying_source_items,
                               .submenus = keying_source_subs};
 
@@ -168,10 +168,10 @@ const char* const keyer_items[] = {" Straight key, no keyer ", " Iambic A ", " I
 signed char keyer_letters[] = {'s', 'a', 'b'};
 MenuRecord keyer_menu{.letters = keyer_letters, .items = keyer_items};
 
-const char* const paddle_items[] = {" Left Ctrl dit, Right Ctrl dah ", " Left Shift dit, Right Shift dah ",
+const char* paddle_items[] = {" Left Ctrl dit, Right Ctrl dah ", " Left Shift dit, Right Shift dah ",
                                     " COM1 DSR dit, CTS dah ", " COM2 DSR dit, CTS dah ",
-                                    " Brackets [ dit, ] dah ", nullptr};
-signed char paddle_letters[] = {'c', 's', '1', '2', 'b'};
+                                    " Brackets [ dit, ] dah ", COMMAND_TEXT, nullptr};
+signed char paddle_letters[] = {'c', 's', '1', '2', 'b', 'm'};
 MenuRecord paddle_menu{.letters = paddle_letters, .items = paddle_items};
 
 

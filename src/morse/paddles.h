@@ -18,10 +18,10 @@ int current_keyer_mode_setting();
 inline constexpr char KEYER_MODES[] = "sab";
 // 'c' Left Ctrl dit, Right Ctrl dah; 's' Left Shift dit, Right Shift dah;
 // '1', '2' DSR dit, CTS dah of COM1 or COM2; 'b' the bracket keys, [ dit
-// and ] dah (a VBand adapter).
+// and ] dah (a VBand adapter); 'm' a MIDI keyer's dit and dah notes.
 int paddle_source_setting(int value);
 int current_paddle_source_setting();
-inline constexpr char PADDLE_SOURCES[] = "cs12b";
+inline constexpr char PADDLE_SOURCES[] = "cs12bm";
 // 'y' swaps the dit and dah contacts.
 int paddle_swap_setting(int value);
 int current_paddle_swap_setting();

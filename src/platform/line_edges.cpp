@@ -8,7 +8,7 @@ void LineEdgeQueue::push(const LineEdge& edge) {
 }
 
 void LineEdgeQueue::set_level(std::uint16_t held, FineTime at) {
-  for (std::uint16_t bit = 1; bit <= LINE_RIGHT_BRACKET; bit = static_cast<std::uint16_t>(bit << 1)) {
+  for (std::uint16_t bit = 1; bit != 0 && bit <= LINE_MIDI_DAH; bit = static_cast<std::uint16_t>(bit << 1)) {
     const bool was = level_ & bit, is = held & bit;
     if (was == is) continue;
     if (!is && (typed_ & bit))

@@ -93,6 +93,7 @@ NullDisplay null_display;
 NullKeyboard null_keyboard;
 NullSpeaker null_speaker;
 NullSerial null_serial;
+Midi null_midi;
 NullCassette null_cassette;
 NullPrinter null_printer;
 NullShell null_shell;
@@ -134,6 +135,7 @@ Display& display() { return pick(installed.display, static_cast<Display&>(null_d
 Keyboard& keyboard() { return pick(installed.keyboard, static_cast<Keyboard&>(null_keyboard)); }
 Speaker& speaker() { return pick(installed.speaker, static_cast<Speaker&>(null_speaker)); }
 SerialLines& serial() { return pick(installed.serial, static_cast<SerialLines&>(null_serial)); }
+Midi& midi() { return pick(installed.midi, null_midi); }
 Cassette& cassette() { return pick(installed.cassette, static_cast<Cassette&>(null_cassette)); }
 Printer& printer() { return pick(installed.printer, static_cast<Printer&>(null_printer)); }
 Shell& shell() { return pick(installed.shell, static_cast<Shell&>(null_shell)); }

@@ -79,6 +79,12 @@ inline constexpr std::uint16_t LINE_RIGHT_CTRL = 0x200;
 inline constexpr std::uint16_t LINE_LEFT_BRACKET = 0x400;
 inline constexpr std::uint16_t LINE_RIGHT_BRACKET = 0x800;
 inline constexpr std::uint16_t LINE_BRACKETS = LINE_LEFT_BRACKET | LINE_RIGHT_BRACKET;
+// A MIDI keyer's notes, by what the note map makes of them: a straight key
+// (or a keyer's own element), the dit and the dah paddle.
+inline constexpr std::uint16_t LINE_MIDI_KEY = 0x1000;
+inline constexpr std::uint16_t LINE_MIDI_DIT = 0x2000;
+inline constexpr std::uint16_t LINE_MIDI_DAH = 0x4000;
+inline constexpr std::uint16_t LINE_MIDI = LINE_MIDI_KEY | LINE_MIDI_DIT | LINE_MIDI_DAH;
 
 // One change of a keying line, stamped with the moment it happened (not the
 // moment the program got to see it).
@@ -179,6 +185,29 @@ class SerialLines {
   virtual bool take_carrier_edge(int, bool&, FineTime&) { return false; }
 };
 
+// MIDI keyers (the ALSA sequencer): their notes as timed LINE_MIDI_* edges.
+// Until read_from is called nothing is read.
+class Midi {
+ public:
+  virtual ~Midi() = default;
+  // Why MIDI cannot be read here, in words for the user; "" when it can.
+  virtual std::string problem() { return "No MIDI: the ALSA sequencer is not available"; }
+  // The keyers' ports plugged in now, by name.
+  virtual std::vector<std::string> ports() { return {}; }
+  // Reads the port of that name ("" the first keyer's port there is), and
+  // takes it up again whenever it appears; stops reading with `on` false.
+  virtual void read_from(bool on, const std::string& port) { (void)on, (void)port; }
+  // What each note keys: LINE_MIDI_* by note number 0..127 (0: nothing).
+  virtual void set_note_lines(const std::uint16_t (&lines)[128]) { (void)lines; }
+  // The oldest edge not yet taken, stamped with the device's time.
+  virtual bool take_edge(LineEdge&) { return false; }
+  // The LINE_MIDI_* held after every edge so far.
+  virtual std::uint16_t held() { return 0; }
+  // A port came or went ("MIDI keyer NAME is plugged in", "... is gone");
+  // false when nothing happened since.
+  virtual bool take_notice(std::string&) { return false; }
+};
+
 class Cassette {
  public:
   virtual ~Cassette() = default;
@@ -242,6 +271,7 @@ struct Machine {
   Keyboard* keyboard = nullptr;
   Speaker* speaker = nullptr;
   SerialLines* serial = nullptr;
+  Midi* midi = nullptr;
   Cassette* cassette = nullptr;
   Printer* printer = nullptr;
   Shell* shell = nullptr;
@@ -270,6 +300,7 @@ Display& display();
 Keyboard& keyboard();
 Speaker& speaker();
 SerialLines& serial();
+Midi& midi();
 Cassette& cassette();
 Printer& printer();
 Shell& shell();

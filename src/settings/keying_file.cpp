@@ -9,6 +9,7 @@
 #include "screen/format.h"
 #include "settings/settings_file.h"
 #include "signal/lines.h"
+#include "signal/midi_keying.h"
 #include "text/section_files.h"
 
 namespace kesmo {
@@ -26,15 +27,38 @@ constexpr Entry SETTINGS[] = {
     {"swap", "yn", paddle_swap_setting},
     {"lines", KEYED_LINES, keyed_lines_setting},
     {"keyline", SERIAL_KEY_LINES, serial_key_line_setting},
+    {"midi", "yn", midi_keying_setting},
 };
 constexpr std::size_t SETTING_COUNT = sizeof SETTINGS / sizeof SETTINGS[0];
 
-// Settings with a text value: the device of each serial port.
+// Settings with a text value: the device of each serial port, the MIDI
+// keyer's port and its note map.
 struct TextEntry {
   const char* name;
-  int port;
+  bool (*valid)(std::string_view);
+  std::string (*get)();
+  bool (*set)(std::string_view);
 };
-constexpr TextEntry TEXT_SETTINGS[] = {{"com1", 1}, {"com2", 2}};
+constexpr TextEntry TEXT_SETTINGS[] = {
+    {"com1", valid_serial_device, [] { return serial_device_setting(1); },
+     [](std::string_view v) { return set_serial_device(1, v); }},
+    {"com2", valid_serial_device, [] { return serial_device_setting(2); },
+     [](std::string_view v) { return set_serial_device(2, v); }},
+    {"midiport", valid_midi_port, [] { return midi_port_setting(); }, set_midi_port},
+    // The note map: applied as a whole (set null), after the others.
+    {"midikey", valid_midi_notes, [] { return midi_notes_setting(MIDI_KEY); }, nullptr},
+    {"mididit", valid_midi_notes, [] { return midi_notes_setting(MIDI_DIT); }, nullptr},
+    {"mididah", valid_midi_notes, [] { return midi_notes_setting(MIDI_DAH); }, nullptr},
+};
+constexpr std::size_t FIRST_NOTE_ENTRY = 3;
+
+// The note map the file gives, the lists it leaves out as they are now.
+void note_map_of(const KeyingSettingsRead& read, std::string (&texts)[3]) {
+  for (std::size_t r = 0; r < 3; ++r) {
+    const std::size_t t = FIRST_NOTE_ENTRY + r;
+    texts[r] = t < read.texts.size() && read.texts[t] ? *read.texts[t] : TEXT_SETTINGS[t].get();
+  }
+}
 constexpr std::size_t TEXT_SETTING_COUNT = sizeof TEXT_SETTINGS / sizeof TEXT_SETTINGS[0];
 
 constexpr std::size_t LINE_LIMIT = 200;
@@ -69,7 +93,7 @@ void write_keying_settings(std::FILE* out) {
     const char letter[2] = {static_cast<char>(e.setting(-1)), 0};
     stream_printf(out, "%s=%s\r\n", e.name, letter);
   }
-  for (const TextEntry& e : TEXT_SETTINGS) stream_printf(out, "%s=%s\r\n", e.name, serial_device_setting(e.port).c_str());
+  for (const TextEntry& e : TEXT_SETTINGS) stream_printf(out, "%s=%s\r\n", e.name, e.get().c_str());
 }
 
 KeyingSettingsRead read_keying_settings(bool& ok, std::FILE* in) {
@@ -97,7 +121,7 @@ KeyingSettingsRead read_keying_settings(bool& ok, std::FILE* in) {
       std::size_t t = 0;
       while (t < TEXT_SETTING_COUNT && name != TEXT_SETTINGS[t].name) ++t;
       if (t < TEXT_SETTING_COUNT) {
-        if (read.texts[t] || !valid_serial_device(value)) ok = false;
+        if (read.texts[t] || !TEXT_SETTINGS[t].valid(value)) ok = false;
         else read.texts[t] = std::string(value);
         continue;
       }
@@ -112,6 +136,10 @@ KeyingSettingsRead read_keying_settings(bool& ok, std::FILE* in) {
     }
   }
   if (!version_seen || std::ferror(in)) ok = false;
+  // No note in two roles.
+  std::string notes[3];
+  note_map_of(read, notes);
+  if (ok && !valid_midi_note_map(notes[0], notes[1], notes[2])) ok = false;
   return read;
 }
 
@@ -119,7 +147,10 @@ void apply_read_keying_settings(const KeyingSettingsRead& read) {
   for (std::size_t i = 0; i < SETTING_COUNT && i < read.letters.size(); ++i)
     if (read.letters[i] != '\0') SETTINGS[i].setting(read.letters[i]);
   for (std::size_t t = 0; t < TEXT_SETTING_COUNT && t < read.texts.size(); ++t)
-    if (read.texts[t]) set_serial_device(TEXT_SETTINGS[t].port, *read.texts[t]);
+    if (read.texts[t] && TEXT_SETTINGS[t].set) TEXT_SETTINGS[t].set(*read.texts[t]);
+  std::string notes[3];
+  note_map_of(read, notes);
+  set_midi_note_map(notes[0], notes[1], notes[2]);
 }
 
 bool load_keying_settings() {

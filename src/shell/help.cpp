@@ -13,6 +13,7 @@
 #include "shell/paddle_keying.h"
 #include "shell/startup.h"
 #include "signal/lines.h"
+#include "signal/midi_keying.h"
 #include "ui/attributed_text.h"
 
 namespace kesmo {
@@ -37,6 +38,10 @@ std::string paddle_contacts_text() {
     return port + (swapped ? "CTS dit, DSR dah" : "DSR dit, CTS dah");
   }
   if (source == 'b') return swapped ? "] dit, [ dah" : "[ dit, ] dah";
+  if (source == 'm') {
+    const std::string dit = midi_notes_setting(MIDI_DIT), dah = midi_notes_setting(MIDI_DAH);
+    return "MIDI notes " + (swapped ? dah : dit) + " dit, " + (swapped ? dit : dah) + " dah";
+  }
   const std::string key = source == 's' ? "Shift" : "Ctrl";
   const std::string left = "Left " + key, right = "Right " + key;
   return (swapped ? right : left) + " dit, " + (swapped ? left : right) + " dah";
@@ -47,7 +52,8 @@ std::vector<std::string> keying_notes(std::uint16_t key) {
   bool keying_topic = false;
   for (const char* topic : topics) keying_topic = keying_topic || topic_key_of(topic) == key;
   if (!keying_topic) return {};
-  const std::string line = keying_source_name(current_keying_source_setting());
+  const std::string line = current_midi_keying_setting() == 'y' ? "MIDI note " + midi_notes_setting(MIDI_KEY)
+                                                                 : keying_source_name(current_keying_source_setting());
   if (const std::string unheard = unheard_keys_message(); !unheard.empty()) return {unheard};
   if (!paddles_in_use()) return {"Keying now: " + line + "."};
   const std::string keyer = keyer_mode() == KeyerMode::IambicA ? "Iambic A" : "Iambic B";

@@ -7,6 +7,7 @@
 #include "shell/held_lines.h"
 #include "shell/paddle_keying.h"
 #include "signal/lines.h"
+#include "signal/midi_keying.h"
 
 namespace kesmo {
 namespace {
@@ -124,10 +125,16 @@ std::string keying_source_name(int source) {
 }
 
 std::string unheard_keys_message() {
+  // A MIDI keyer chosen where the sequencer is not there (kept from a start
+  // on another machine) keys nothing.
+  if (current_midi_keying_setting() == 'y' || paddles_on_midi())
+    if (std::string problem = platform::midi().problem(); !problem.empty()) return problem;
   if (platform::keyboard().has_line_edges()) return {};
   const char* const prefix = "This terminal reports no key releases: ";
-  if (paddles_in_use() && paddle_key_lines() != 0) return std::string(prefix) + "the paddle keys cannot key here.";
-  if (straight_key_line() == 0) return {};
+  // A MIDI keyer's notes come whatever the terminal reports.
+  const auto on_keys = [](std::uint16_t lines) { return (lines & ~platform::LINE_MIDI) != 0; };
+  if (paddles_in_use() && on_keys(paddle_key_lines())) return std::string(prefix) + "the paddle keys cannot key here.";
+  if (!on_keys(straight_key_line())) return {};
   return std::string(prefix) + keying_source_name(current_keying_source_setting()) + " cannot key here.";
 }
 

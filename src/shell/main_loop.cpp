@@ -37,9 +37,11 @@
 #include "shell/status_line.h"
 #include "shell/typing.h"
 #include "signal/lines.h"
+#include "signal/midi_keying.h"
 #include "signal/tone.h"
 #include "text/screen_text.h"
 #include "text/text_sources.h"
+#include "ui/status_row.h"
 
 namespace kesmo {
 namespace {
@@ -354,7 +356,9 @@ void one_pass() {
     last_sent = -1;
   }
 
+  follow_midi_keying(paddles_on_midi());
   feed_keying(fine_time_now(), take_decoded);
+  for (std::string notice; platform::midi().take_notice(notice);) show_message("%s", notice.c_str());
   if (const int r = decoder_poll(fine_time_now()); r != -1) hand_on_decoded(r, take_decoded);
 
   const Sending sending = mode().sending;

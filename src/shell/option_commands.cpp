@@ -43,6 +43,7 @@
 #include "shell/startup.h"
 #include "shell/status_line.h"
 #include "signal/lines.h"
+#include "signal/midi_keying.h"
 #include "signal/tone.h"
 #include "text/screen_text.h"
 #include "text/text_sources.h"
@@ -203,13 +204,61 @@ MenuClose serial_adapter(const Command& c) {
   return c.done();
 }
 
+// Where the list of MIDI ports stands: as the serial adapters'.
+constexpr int MIDI_LIST_LEFT = 6, MIDI_LIST_TOP = 6, MIDI_LIST_ROWS = 12, MIDI_LIST_WIDTH = 66;
+
+// A MIDI keyer's port picked by its name; false when none was picked (or
+// the sequencer is not there, which is said).
+bool pick_midi_port(const char* title) {
+  if (const std::string problem = platform::midi().problem(); !problem.empty()) {
+    press_esc_popup_text(problem.substr(0, POPUP_TEXT_LIMIT));
+    return false;
+  }
+  const std::vector<std::string> ports = platform::midi().ports();
+  std::vector<std::string> names;
+  names.push_back(" The first keyer's port there is ");
+  for (const std::string& p : ports) names.push_back(" " + p + " ");
+  // The port chosen before, while it is not plugged in.
+  const std::string& chosen_before = midi_port_setting();
+  const bool kept = !chosen_before.empty() && std::find(ports.begin(), ports.end(), chosen_before) == ports.end();
+  if (kept) names.push_back(" " + chosen_before + " (not plugged in) ");
+  int width = static_cast<int>(std::strlen(title));
+  for (std::string& n : names) {
+    if (static_cast<int>(n.size()) > MIDI_LIST_WIDTH) n = n.substr(0, static_cast<std::size_t>(MIDI_LIST_WIDTH - 1)) + " ";
+    width = std::max(width, static_cast<int>(n.size()));
+  }
+  std::vector<char*> items;
+  for (std::string& n : names) items.push_back(n.data());
+  items.push_back(nullptr);
+  const int chosen = pick_list(MIDI_LIST_LEFT, MIDI_LIST_TOP, width, MIDI_LIST_ROWS, title, items.data(), 0, false);
+  if (chosen < 0) return false;
+  const auto index = static_cast<std::size_t>(chosen);
+  set_midi_port(index == 0 ? std::string() : index <= ports.size() ? ports[index - 1] : chosen_before);
+  return true;
+}
+
+MenuClose midi_keying_key(const Command& c) {
+  if (!pick_midi_port(" MIDI keyer for the keying key ")) return STAY;
+  midi_keying_setting('y');
+  return c.done();
+}
+
+MenuClose midi_paddles(const Command& c) {
+  if (!pick_midi_port(" MIDI keyer for the paddles ")) return STAY;
+  paddle_source_setting('m');
+  return c.done();
+}
+
 MenuClose serial_key_line(const Command& c) {
   serial_key_line_setting(c.argument);
   return c.done();
 }
 
 MenuClose keying_key(const Command& c) {
-  if (c.argument != 0 && std::strchr(KEYING_SOURCES, c.argument)) keying_source_setting(c.argument);
+  if (c.argument != 0 && std::strchr(KEYING_SOURCES, c.argument)) {
+    keying_source_setting(c.argument);
+    midi_keying_setting('n');
+  }
   return c.done();
 }
 
@@ -476,10 +525,13 @@ constexpr CommandRow COMMANDS[] = {
      .closes = all,
      .trims = true},
     {.keyword = "cku", .menu_text = " USB serial adapters ", .perform = serial_adapter, .closes = all},
+    {.keyword = "ckm", .menu_text = " MIDI keyer ", .perform = midi_keying_key, .closes = all},
     {.keyword = "ck",
      .menu_text = " Keying key KP copies from ",
      .perform = keying_key,
-     .query = [](std::string_view) { return current_keying_source_setting(); },
+     .query = [](std::string_view) {
+       return current_midi_keying_setting() == 'y' ? int{'m'} : current_keying_source_setting();
+     },
      .closes = all,
      .trims = true},
     {.keyword = "sw",
@@ -562,6 +614,7 @@ constexpr CommandRow COMMANDS[] = {
      .query = [](std::string_view) { return current_keyer_mode_setting(); },
      .closes = all,
      .trims = true},
+    {.keyword = "cpm", .menu_text = " MIDI keyer dit and dah ", .perform = midi_paddles, .closes = all},
     {.keyword = "cp",
      .menu_text = " Paddle contacts ",
      .perform = paddle_contacts,

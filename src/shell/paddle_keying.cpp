@@ -31,6 +31,9 @@ void key_lines(std::uint16_t& dit, std::uint16_t& dah) {
   if (current_paddle_source_setting() == 's') {
     dit = platform::LINE_LEFT_SHIFT;
     dah = platform::LINE_RIGHT_SHIFT;
+  } else if (current_paddle_source_setting() == 'm') {
+    dit = platform::LINE_MIDI_DIT;
+    dah = platform::LINE_MIDI_DAH;
   } else if (current_paddle_source_setting() == 'b') {
     dit = platform::LINE_LEFT_BRACKET;
     dah = platform::LINE_RIGHT_BRACKET;
@@ -91,6 +94,8 @@ void drop_typed_press(FineTime at, bool dit, bool dah) {
 
 bool paddles_in_use() { return keyer_mode() != KeyerMode::Straight; }
 
+bool paddles_on_midi() { return paddles_in_use() && current_paddle_source_setting() == 'm'; }
+
 bool is_paddle_key(std::uint16_t key) {
   return (key == '[' || key == ']') && paddles_in_use() && current_paddle_source_setting() == 'b';
 }
@@ -143,7 +148,7 @@ void skip_paddles(FineTime now) {
   platform::LineEdge edge;
   while (take_line_edge(edge)) {
   }
-  hold_lines(platform::keyboard().shift_state());
+  hold_lines(platform::keyboard().shift_state() | platform::midi().held());
   // Nothing of it sounds: what the keyer would have made meanwhile is
   // dropped, and a mark it had on ends now.
   const bool mark_on = state.keyer.phase == Keyer::Phase::Mark;

@@ -11,6 +11,8 @@ namespace kesmo {
 
 // A keyer mode is chosen: the paddles key, not the keying line.
 bool paddles_in_use();
+// A keyer is chosen and its paddles are a MIDI keyer's notes.
+bool paddles_on_midi();
 // A key the paddle types as it keys (the bracket keys of a VBand adapter),
 // which is keying and no typed key.
 bool is_paddle_key(std::uint16_t key);

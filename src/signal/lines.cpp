@@ -10,6 +10,7 @@
 #include "screen/video.h"
 #include "base/fine_time.h"
 #include "signal/letter_setting.h"
+#include "signal/midi_keying.h"
 #include "signal/tone.h"
 
 namespace kesmo {
@@ -99,6 +100,7 @@ void outputs_off(FineTime at) {
 
 void lines_to_start() {
   band_voice = {};
+  midi_keying_to_start();
   tone = 'y';
   flashing = 'y';
   serial_sending = 'n';
@@ -185,6 +187,8 @@ bool keyed_lines_changed() { return keyed_lines_changed_; }
 
 void clear_keyed_lines_changed() { keyed_lines_changed_ = false; }
 
+void mark_keyed_lines_changed() { keyed_lines_changed_ = true; }
+
 int cassette_motor_setting(int value) {
   const int previous = set_letter_setting(cassette_motor, value, "yn");
   if (value != -1) cassette_motor_off();
@@ -220,6 +224,7 @@ void set_note_divisor(int index, std::uint16_t divisor) {
 }
 
 bool keying_line_active() {
+  if (current_midi_keying_setting() == 'y') return (platform::midi().held() & platform::LINE_MIDI_KEY) != 0;
   std::uint16_t descriptor = 0;
   switch (keying_source) {
     case 'r': descriptor = 1; break;
@@ -236,6 +241,7 @@ bool keying_line_active() {
 }
 
 std::uint16_t keying_line() {
+  if (current_midi_keying_setting() == 'y') return platform::LINE_MIDI_KEY;
   switch (keying_source) {
     case 'r': return platform::LINE_RIGHT_SHIFT;
     case 'l': return platform::LINE_LEFT_SHIFT;
@@ -245,11 +251,19 @@ std::uint16_t keying_line() {
   }
 }
 
-bool keying_line_has_edges() { return keying_line() != 0 && platform::keyboard().has_line_edges(); }
+bool keying_line_has_edges() {
+  if (current_midi_keying_setting() == 'y') return true;
+  return keying_line() != 0 && platform::keyboard().has_line_edges();
+}
 
-bool take_line_edge(platform::LineEdge& edge) { return platform::keyboard().take_line_edge(edge); }
+bool take_line_edge(platform::LineEdge& edge) {
+  return platform::keyboard().take_line_edge(edge) || platform::midi().take_edge(edge);
+}
 
-char keying_port() { return keying_source == '1' || keying_source == '2' ? keying_source : 0; }
+char keying_port() {
+  if (current_midi_keying_setting() == 'y') return 0;
+  return keying_source == '1' || keying_source == '2' ? keying_source : 0;
+}
 
 bool take_carrier_edge(bool& active, FineTime& at) {
   const char port = keying_port();
@@ -258,6 +272,7 @@ bool take_carrier_edge(bool& active, FineTime& at) {
 }
 
 bool keying_line_needs_polling() {
+  if (current_midi_keying_setting() == 'y') return false;
   const int n = port_number(keying_source);
   return n != 0 && com_port_base(keying_source) != 0 && platform::serial().needs_polling(n);
 }

@@ -48,6 +48,8 @@ bool set_serial_device(int port, std::string_view device);
 // Whether it changed since the keying settings were last loaded or saved.
 bool keyed_lines_changed();
 void clear_keyed_lines_changed();
+// A keying-file setting kept elsewhere (the MIDI keyer's) changed.
+void mark_keyed_lines_changed();
 // 'y' / 'n': switch the cassette motor with every mark. Setting it
 // switches the motor off.
 int cassette_motor_setting(int value);

@@ -109,6 +109,8 @@ std::map<std::string, std::pair<std::string, char>> expected_leaves() {
   for (const char* p : {"cbs", "cbr", "cbb", "cbd", "cbl", "cbq", "cbh", "cbp", "cbw", "cbi", "cbv", "cbe"}) add(p, p);
   for (const char* p : {"cku1", "cku2"}) add(p, "cku");
   for (const char* p : {"ckuld", "ckulc", "ckuls"}) add(p, "ckul");
+  add("ckm", "ckm");
+  add("cpm", "cpm");
   return e;
 }
 

@@ -15,6 +15,7 @@
 #include "morse/paddles.h"
 #include "screen/keyboard.h"
 #include "signal/lines.h"
+#include "signal/midi_keying.h"
 #include "signal/tone.h"
 #include "support/fresh_start.h"
 #include "support/sim.h"
@@ -73,7 +74,7 @@ TEST_F(KeyingFile, SavedInItsOwnFolderAndReadBackAtTheNextStart) {
   const std::string path = (dir_.path() / "config" / "kesmo" / "keying.cfg").string();
   EXPECT_EQ(read_file(path),
             "; Kesmo keying settings\r\nversion=1\r\nkeyer=b\r\npaddles=1\r\nswap=y\r\nlines=d\r\nkeyline=d\r\n"
-            "com1=\r\ncom2=\r\n\x1a");
+            "midi=n\r\ncom1=\r\ncom2=\r\nmidiport=\r\nmidikey=0\r\nmididit=1 20\r\nmididah=2 21\r\n\x1a");
   EXPECT_FALSE(std::filesystem::exists("keying.cfg"));
   // The lines a serial port keys are kept there too: a change of them
   // alone is saved.
@@ -99,13 +100,34 @@ TEST_F(KeyingFile, SavedInItsOwnFolderAndReadBackAtTheNextStart) {
   ASSERT_TRUE(set_serial_device(1, adapter));
   serial_key_line_setting('c');
   ASSERT_TRUE(save_keying_settings());
-  EXPECT_NE(read_file(path).find("keyline=c\r\ncom1=" + adapter + "\r\ncom2=\r\n"), std::string::npos);
+  EXPECT_NE(read_file(path).find("keyline=c\r\nmidi=n\r\ncom1=" + adapter + "\r\ncom2=\r\n"), std::string::npos);
   lines_to_start();
   EXPECT_FALSE(load_and_watch(loaded));
   EXPECT_TRUE(loaded);
   EXPECT_EQ(serial_device_setting(1), adapter);
   EXPECT_EQ(serial_device_setting(2), "");
   EXPECT_EQ(current_serial_key_line_setting(), 'c');
+  EXPECT_FALSE(keyed_lines_changed());
+
+  // A MIDI keyer as the keying key, its port by name and a note map whose
+  // roles trade notes: kept, and read back whole.
+  midi_keying_setting('y');
+  ASSERT_TRUE(set_midi_port("Vail Adapter MIDI 1"));
+  ASSERT_TRUE(set_midi_note_map("60", "0 2", "1"));
+  EXPECT_TRUE(keyed_lines_changed());
+  ASSERT_TRUE(save_keying_settings());
+  EXPECT_NE(read_file(path).find("midiport=Vail Adapter MIDI 1\r\nmidikey=60\r\nmididit=0 2\r\nmididah=1\r\n"),
+            std::string::npos);
+  lines_to_start();
+  EXPECT_EQ(current_midi_keying_setting(), 'n');
+  EXPECT_EQ(midi_notes_setting(MIDI_DIT), "1 20");
+  EXPECT_FALSE(load_and_watch(loaded));
+  EXPECT_TRUE(loaded);
+  EXPECT_EQ(current_midi_keying_setting(), 'y');
+  EXPECT_EQ(midi_port_setting(), "Vail Adapter MIDI 1");
+  EXPECT_EQ(midi_notes_setting(MIDI_KEY), "60");
+  EXPECT_EQ(midi_notes_setting(MIDI_DIT), "0 2");
+  EXPECT_EQ(midi_notes_setting(MIDI_DAH), "1");
   EXPECT_FALSE(keyed_lines_changed());
 }
 
@@ -151,6 +173,12 @@ TEST_F(KeyingFile, ADamagedFileIsRefusedWholeWithAMessage) {
       "version=1\ncom1=/etc/passwd\n",                      // a serial device outside /dev
       "version=1\ncom1=/dev/../etc/passwd\n",               // ... that leaves it
       "version=1\ncom1=/dev/ttyUSB0\ncom1=/dev/ttyUSB1\n",  // the same port twice
+      "version=1\nmidi=x\n",                                // not y or n
+      "version=1\nmidiport=Vail\x7f\n",                     // a control character in a port's name
+      "version=1\nmididit=1 128\n",                         // no such note
+      "version=1\nmididit=1,20\n",                          // notes apart by blanks only
+      "version=1\nmididah=0\n",                             // the straight key's note as a paddle's too
+      "version=1\nmidikey=5\nmididit=5\n",                  // one note in two roles
   };
   for (const std::string& bytes : files) {
     paddles_to_start();

@@ -1,8 +1,9 @@
 // The devices both real back ends share, made, opened and installed the same
-// way: serial lines, printer spool, shell and memory.
+// way: serial lines, MIDI keyers, printer spool, shell and memory.
 #pragma once
 
 #include "platform/platform.h"
+#include "platform/posix/alsa_midi.h"
 #include "platform/posix/printer_spool.h"
 #include "platform/posix/process.h"
 #include "platform/posix/serial_lines.h"
@@ -21,12 +22,14 @@ struct PosixDevices {
   // Puts these devices into a machine; the back end adds its own.
   void fill(platform::Machine& m) {
     m.serial = &serial;
+    m.midi = &midi;
     m.printer = &printer;
     m.shell = &shell;
     m.memory = &memory;
   }
 
   PosixSerialLines serial;
+  AlsaMidi midi;
   PosixPrinter printer;
   PosixShell shell;
   PosixMemory memory;

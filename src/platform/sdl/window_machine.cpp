@@ -169,6 +169,7 @@ class WindowMachine final : public platform::Clock, public platform::Display, pu
   void redraw_surface(TextRaster::Band band, bool border, bool all_text);
   std::int64_t next_blink(std::int64_t now) const;
   void start_signal_watch();
+  void start_midi_watch();
 
   Font font_;
   TextRaster raster_;
@@ -198,6 +199,11 @@ class WindowMachine final : public platform::Clock, public platform::Display, pu
   int scale_ = 1;
   Uint32 wake_event_ = 0;
   Uint32 child_event_ = 0;
+  Uint32 midi_event_ = 0;
+  bool midi_watched_ = false;
+  // Set by the MIDI watch when the sequencer has events, cleared once the
+  // main thread has taken them.
+  std::atomic<bool> midi_waiting_{false};
   bool quit_seen_ = false;
 
  public:
@@ -260,8 +266,9 @@ bool WindowMachine::open_window() {
     close_window();
     return false;
   }
-  wake_event_ = SDL_RegisterEvents(2);
+  wake_event_ = SDL_RegisterEvents(3);
   child_event_ = wake_event_ + 1;
+  midi_event_ = wake_event_ + 2;
   SDL_StartTextInput();
   relayout();
   redraw(now_ns(), true);
@@ -297,6 +304,27 @@ void WindowMachine::start_signal_watch() {
       SDL_Event e{};
       e.type = type;
       SDL_PushEvent(&e);
+    }
+  }).detach();
+}
+
+// The sequencer's descriptor cannot wake SDL's wait either: a thread that
+// only watches it sends an event, and waits until the main thread has taken
+// what is there, so that it never sends the same news twice.
+void WindowMachine::start_midi_watch() {
+  const int fd = devices.midi.wake_fd();
+  if (midi_watched_ || fd < 0 || wake_event_ == static_cast<Uint32>(-1)) return;
+  midi_watched_ = true;
+  const Uint32 type = midi_event_;
+  std::thread([this, fd, type] {
+    pollfd p{fd, POLLIN, 0};
+    for (;;) {
+      if (poll(&p, 1, -1) <= 0) continue;
+      midi_waiting_.store(true);
+      SDL_Event e{};
+      e.type = type;
+      SDL_PushEvent(&e);
+      midi_waiting_.wait(true);
     }
   }).detach();
 }
@@ -433,6 +461,12 @@ bool WindowMachine::handle(const SDL_Event& e) {
       }
     default:
       if (e.type == wake_event_) return true;  // take_break answers the signal
+      if (e.type == midi_event_) {
+        devices.midi.pump();
+        midi_waiting_.store(false);
+        midi_waiting_.notify_one();
+        return true;
+      }
       return false;
   }
 }
@@ -442,6 +476,7 @@ void WindowMachine::wait(std::uint32_t max_units) {
   const std::int64_t deadline =
       max_units == platform::WAIT_FOREVER ? NEVER : start + static_cast<std::int64_t>(platform::ns_from_fine_units(max_units));
   if (keys_.has_key() || (leaving_ && leave_escapes_ > 0) || display_lost.load()) return;
+  start_midi_watch();  // once the sequencer is open
   for (;;) {
     SDL_Event e;
     while (SDL_PollEvent(&e))

@@ -161,6 +161,18 @@ bool parse_script(const std::string& source, std::vector<ScriptCommand>& command
       if (!want(1)) return fail("expected the adapter's name");
       cmd.kind = Kind::Adapter;
       cmd.text = args[0];
+    } else if (verb == "midi") {
+      const std::string what = args.empty() ? "" : lower(args[0]);
+      if ((what == "on" || what == "off") && want(2) && parse_number(args[1], cmd.number) && cmd.number < 128) {
+        cmd.kind = Kind::MidiNote;
+        cmd.on = what == "on";
+      } else if ((what == "port" || what == "unplug") && args.size() >= 2) {
+        // A port's name may have blanks (Vail Adapter): the rest of the line.
+        cmd.kind = what == "port" ? Kind::MidiPort : Kind::MidiUnplug;
+        for (std::size_t i = 1; i < args.size(); ++i) cmd.text += (i > 1 ? " " : "") + args[i];
+      } else {
+        return fail("expected on NOTE, off NOTE (0 to 127), port NAME or unplug NAME");
+      }
     } else if (verb == "env") {
       // Only what names Kesmo's own folders: the real environment is never read.
       if (!want(2) || (args[0] != "HOME" && args[0] != "XDG_CONFIG_HOME" && args[0] != "XDG_DATA_HOME"))
@@ -261,6 +273,9 @@ bool ScriptDriver::step() {
       case Kind::Colours: print_colours(); break;
       case Kind::Signals: print_signals(); break;
       case Kind::Adapter: machine_.add_adapter(cmd.text); break;
+      case Kind::MidiPort: machine_.midi().plug_in(cmd.text); break;
+      case Kind::MidiUnplug: machine_.midi().unplug(cmd.text); break;
+      case Kind::MidiNote: machine_.midi().play(static_cast<int>(cmd.number), cmd.on); break;
       case Kind::Env: {
         platform::UserHome& home = machine_.user_home();
         (cmd.text == "HOME" ? home.home : cmd.text == "XDG_CONFIG_HOME" ? home.xdg_config_home : home.xdg_data_home) =

@@ -13,7 +13,7 @@
 namespace kesmo::sim {
 
 struct ScriptCommand {
-  enum class Kind { Clock, Pass, Wait, Key, Break, Type, Hold, Release, Carrier, Dsr, Cts, Port, Adapter, Screen, Colours, Signals, Env, Date, Exit };
+  enum class Kind { Clock, Pass, Wait, Key, Break, Type, Hold, Release, Carrier, Dsr, Cts, Port, Adapter, MidiPort, MidiUnplug, MidiNote, Screen, Colours, Signals, Env, Date, Exit };
   Kind kind = Kind::Exit;
   std::uint32_t number = 0;   // clock, pass, wait: units; key: KeyCode; hold/release: bits; dcd/port: port
   bool on = false;            // dcd on / port present

@@ -37,6 +37,7 @@ void SimMachine::install() {
   m.keyboard = this;
   m.speaker = this;
   m.serial = this;
+  m.midi = &midi_;
   m.cassette = this;
   m.printer = this;
   m.shell = this;
@@ -47,6 +48,7 @@ void SimMachine::install() {
 
 void SimMachine::reset() {
   adapters_.clear();
+  midi_.reset();
   now_ = DEFAULT_START;
   elapsed_ = 0;
   calendar_base_ = 1'799'064'000;

@@ -12,6 +12,7 @@
 
 #include "platform/line_edges.h"
 #include "platform/platform.h"
+#include "platform/sim/sim_midi.h"
 #include "platform/user_folders.h"
 
 namespace kesmo::sim {
@@ -113,6 +114,8 @@ class SimMachine final : public platform::Clock,
   void set_port_present(int port, bool present) { ports_.at(port - 1).present = present; }
   // A USB serial adapter the machine lists, as udev names it in /dev/serial/by-id.
   void add_adapter(const std::string& name) { adapters_.push_back({name, "/dev/serial/by-id/" + name}); }
+  // MIDI keyers: ports plugged in and unplugged, notes played.
+  SimMidi& midi() { return midi_; }
   bool dtr(int port) const { return ports_.at(port - 1).dtr; }
   bool rts(int port) const { return ports_.at(port - 1).rts; }
   void set_free_memory(std::uint32_t bytes) { free_memory_ = bytes; }
@@ -268,6 +271,7 @@ class SimMachine final : public platform::Clock,
   bool break_ = false;
   std::array<Port, 4> ports_{};
   std::vector<platform::SerialAdapter> adapters_;
+  SimMidi midi_{now_};
   std::uint32_t free_memory_ = 600'000;
   bool printer_ready_ = true;
   std::string printer_problem_;

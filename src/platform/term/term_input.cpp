@@ -230,10 +230,14 @@ void TermInput::wait(std::uint32_t max_units) {
   // A wait ends a little after its deadline, by the kernel's lateness:
   // the sender stamps its changes with the time they were due, so nothing
   // heard depends on it, and watching the clock would only cost CPU.
-  pollfd fds[3];
+  pollfd fds[4];
   nfds_t count = 0;
   const bool watch_tty = !hung_up_;
   if (watch_tty) fds[count++] = {in_fd_, POLLIN, 0};
+  const int device_fd = device_fd_ ? device_fd_() : -1;
+  // The device's events are taken here, so that a wait with them ready
+  // never returns at once again for what nobody read.
+  if (device_fd >= 0) fds[count++] = {device_fd, POLLIN, 0};
   for (int fd : signal_fds_)
     if (fd >= 0) fds[count++] = {fd, POLLIN, 0};
 
@@ -257,6 +261,7 @@ void TermInput::wait(std::uint32_t max_units) {
       } else {
         nfds_t i = 0;
         if (watch_tty && fds[i++].revents != 0) tty_ready_ = true;
+        if (device_fd >= 0 && fds[i++].revents != 0 && device_pump_) device_pump_();
         for (; i < count; ++i)
           if (fds[i].revents != 0) signals_ready_ = true;
       }

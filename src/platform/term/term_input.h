@@ -35,6 +35,9 @@ class TermInput final : public platform::Keyboard, public platform::Clock {
   void set_signal_source(SignalNews (*take)(), int fd, int other_fd = -1) {
     take_news_ = take, signal_fds_[0] = fd, signal_fds_[1] = other_fd;
   }
+  // Another device whose descriptor wakes a wait (the MIDI sequencer):
+  // `fd` answers it (-1 none yet), `pump` takes what it has.
+  void set_wake_device(int (*fd)(), void (*pump)()) { device_fd_ = fd, device_pump_ = pump; }
   // The Linux console: Shift, Ctrl and Alt are read from it, and a wait
   // looks at them every millisecond, since holding one sends no byte.
   void watch_console_shift(int console_fd) { console_fd_ = console_fd; }
@@ -78,6 +81,8 @@ class TermInput final : public platform::Keyboard, public platform::Clock {
   std::vector<ExtraKey> extra_;
   Events events_;
   int signal_fds_[2] = {-1, -1};
+  int (*device_fd_)() = nullptr;
+  void (*device_pump_)() = nullptr;
   SignalNews (*take_news_)() = nullptr;
   int console_fd_ = -1;
   platform::LineEdgeQueue edges_;

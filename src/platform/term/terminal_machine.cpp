@@ -184,6 +184,7 @@ bool start_terminal_machine() {
     }
   }
   machine->input.set_signal_source(take_news, term::signal_fd(), posix::wake_fd());
+  machine->input.set_wake_device([] { return machine->devices.midi.wake_fd(); }, [] { machine->devices.midi.pump(); });
   machine->input.set_events({[] { machine->screen.resize(); },
                              [] { machine->screen.resume_after_stop(); }, [] { terminal_lost(); }});
   term::set_screen_restore_bytes(machine->screen.restore_bytes());
