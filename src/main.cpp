@@ -13,6 +13,7 @@
 #include "platform/sdl/window_machine.h"
 #include "platform/term/terminal_machine.h"
 #include "shell/command_line.h"
+#include "shell/decode_recording.h"
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {
@@ -29,6 +30,8 @@ int main(int argc, char** argv) {
     case kesmo::CommandLine::Action::Version:
       std::fputs(kesmo::command_line_version().c_str(), stdout);
       return std::fflush(stdout) == 0 ? 0 : 1;
+    case kesmo::CommandLine::Action::Decode:
+      return kesmo::decode_recording(line.decode_file, line.times, stdout, stderr);
     case kesmo::CommandLine::Action::Run: break;
   }
 

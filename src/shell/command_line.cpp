@@ -25,6 +25,20 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
         if (!line.text_file.empty() && line.text_file != name)
           return refuse("only one practice text can be given, not also --text " + name);
         line.text_file = name;
+      } else if (argument == "--decode" || argument.rfind("--decode=", 0) == 0) {
+        std::string name;
+        if (argument == "--decode") {
+          if (i + 1 == arguments.size()) return refuse("--decode needs the name of a WAV recording");
+          name = arguments[++i];
+        } else {
+          name = argument.substr(9);
+        }
+        if (name.empty()) return refuse("--decode needs the name of a WAV recording, not an empty one");
+        if (!line.decode_file.empty() && line.decode_file != name)
+          return refuse("only one recording can be decoded, not also --decode " + name);
+        line.decode_file = name;
+      } else if (argument == "--times") {
+        line.times = true;
       } else if (argument == "--") {
         options_ended = true;
       } else if (argument == "--help" || argument == "-h") {
@@ -47,6 +61,12 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
       return refuse(argument.empty() ? "an empty data file name" : "only one data file can be given, not also " + argument);
     }
   }
+  if (line.times && line.decode_file.empty()) return refuse("--times goes with --decode FILE");
+  if (!line.decode_file.empty()) {
+    if (!line.display.empty() || !line.text_file.empty() || !line.data_file.empty())
+      return refuse("--decode FILE takes no display, practice text or data file");
+    line.action = CommandLine::Action::Decode;
+  }
   return line;
 }
 
@@ -60,6 +80,9 @@ std::string command_line_help(const std::string& config_folder, const std::strin
          "  --text FILE  start with FILE as the practice text: the screen fills from\n"
          "               its beginning when a mode needs text, as if chosen with F5\n"
          "               (Alt+X keeps it as the file to load)\n"
+         "  --decode FILE  copy the Morse heard in the WAV recording FILE and print it,\n"
+         "               with no display; --times prints each character with its\n"
+         "               time in seconds\n"
          "  --window     open a window (as KESMO_DISPLAY=window)\n"
          "  --terminal   run in this terminal (as KESMO_DISPLAY=terminal)\n"
          "  -h, --help   show this help and exit\n"
@@ -83,8 +106,9 @@ std::string command_line_help(const std::string& config_folder, const std::strin
          "(default /dev/ttyS0 and /dev/ttyS1).\n"
          "\n"
          "Alt+X leaves saving changed settings, Ctrl+C leaves forgetting them, F1 is help.\n"
-         "Exit status: 0 normal, 1 a save failed, 2 a bad command line (a --text FILE\n"
-         "that cannot be read included) or no display or terminal, 254 not enough memory.\n";
+         "Exit status: 0 normal, 1 a save failed (or the --decode recording is cut\n"
+         "short), 2 a bad command line (a --text FILE or --decode FILE that cannot be\n"
+         "read included) or no display or terminal, 254 not enough memory.\n";
 }
 
 std::string command_line_version() { return std::string("kesmo ") + KESMO_VERSION + "\n"; }

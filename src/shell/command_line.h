@@ -7,7 +7,7 @@
 namespace kesmo {
 
 struct CommandLine {
-  enum class Action { Run, Help, Version, Refuse };
+  enum class Action { Run, Help, Version, Decode, Refuse };
   Action action = Action::Run;
   // "window" or "terminal" from --window or --terminal; empty: not given.
   std::string display;
@@ -15,12 +15,16 @@ struct CommandLine {
   std::string data_file;
   // --text FILE: the practice text to start with; empty: none.
   std::string text_file;
+  // --decode FILE: the recording to copy (and print) without a display;
+  // --times with it prints each character's time.
+  std::string decode_file;
+  bool times = false;
   // For Refuse: one line saying why, without the program's name.
   std::string error;
 };
 
 // Options: --help (-h), --version, --window, --terminal, --text FILE (or
-// --text=FILE); "--" ends them. At most one other argument, the data file;
+// --text=FILE), --decode FILE (or --decode=FILE) with --times; "--" ends them. At most one other argument, the data file;
 // "-" alone is a name, not an option.
 CommandLine parse_command_line(const std::vector<std::string>& arguments);
 

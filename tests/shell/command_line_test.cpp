@@ -43,6 +43,17 @@ TEST(CommandLine, OptionsAndTheDataFile) {
   }
 }
 
+TEST(CommandLine, DecodeNamesARecordingAndTimesGoWithIt) {
+  for (const auto& arguments : {std::vector<std::string>{"--decode", "cq.wav", "--times"},
+                                std::vector<std::string>{"--times", "--decode=cq.wav"}}) {
+    const CommandLine line = parse_command_line(arguments);
+    EXPECT_EQ(line.action, Action::Decode);
+    EXPECT_EQ(line.decode_file, "cq.wav");
+    EXPECT_TRUE(line.times);
+  }
+  EXPECT_FALSE(parse_command_line({"--decode", "cq.wav"}).times);
+}
+
 TEST(CommandLine, WhatIsRefusedSaysWhyOnOneLine) {
   const struct {
     std::vector<std::string> arguments;
@@ -59,6 +70,12 @@ TEST(CommandLine, WhatIsRefusedSaysWhyOnOneLine) {
       {{"--text", ""}, "--text needs"},
       {{"--text", "a.txt", "--text=b.txt"}, "b.txt"},
       {{"--textfile"}, "--textfile"},
+      {{"--decode"}, "--decode needs"},
+      {{"--decode="}, "--decode needs"},
+      {{"--times"}, "--times goes with --decode"},
+      {{"--decode", "a.wav", "--decode=b.wav"}, "b.wav"},
+      {{"--decode", "a.wav", "--window"}, "takes no display"},
+      {{"--decode", "a.wav", "lessons"}, "takes no display"},
   };
   for (const auto& c : cases) {
     const CommandLine line = parse_command_line(c.arguments);
