@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
       const Made m = make(c);
       std::vector<double> heard;
       AirCopy copy(m.rate, [&](bool, FineTime at) { heard.push_back(at / static_cast<double>(FINE_UNITS_PER_SECOND)); });
-      copy.listener().start_at_pitch(copy_recording(m.sound.samples, m.rate).empty() ? 0 : 700);
+      copy.start_learnt(700, std::span<const float>(m.sound.samples).first(static_cast<std::size_t>(m.rate) * 4));
       copy.hear(m.sound.samples, 0);
       copy.finish(static_cast<FineTime>(m.sound.samples.size() * (FINE_UNITS_PER_SECOND / double(m.rate))));
       // Each keyed edge against the nearest heard edge, after the first seconds.

@@ -16,7 +16,9 @@ DecoderTiming timing_for_dit(double dit_seconds) {
 }  // namespace
 
 AirCopy::AirCopy(int sample_rate, ToneListener::EdgeSink edges)
-    : listener_(sample_rate,
+    : rate_(sample_rate),
+      finder_(sample_rate, {}),
+      listener_(sample_rate,
                 [this](bool down, FineTime at) {
                   poll(at);
                   if (down) {
@@ -48,11 +50,62 @@ void AirCopy::poll(FineTime now) {
 }
 
 void AirCopy::hear(std::span<const float> samples, FineTime first) {
-  listener_.hear(samples, first);
+  if (started_) {
+    listener_.hear(samples, first);
+    poll(listener_.heard_to());
+    return;
+  }
+  finder_.hear(samples, first);
+  // Kept: the last four seconds.
+  const auto keep = static_cast<std::size_t>(rate_) * 4;
+  if (kept_.empty()) kept_from_ = first;
+  kept_.insert(kept_.end(), samples.begin(), samples.end());
+  if (kept_.size() > keep) {
+    const std::size_t drop = kept_.size() - keep;
+    kept_.erase(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(drop));
+    const auto offset = static_cast<double>(samples.size()) - static_cast<double>(kept_.size());
+    kept_from_ = first + static_cast<FineTime>(static_cast<std::int64_t>(
+                             std::llround(offset * (static_cast<double>(FINE_UNITS_PER_SECOND) / rate_))));
+  }
+  // Started once the tone has been there long enough to learn its speed
+  // (a few characters) from what is kept.
+  if (finder_.strongest_pitch() <= 0) {
+    found_for_ = 0;
+    return;
+  }
+  found_for_ += samples.size();
+  if (found_for_ >= static_cast<std::size_t>(rate_) * 5 / 2) start_from_kept();
+}
+
+void AirCopy::start_from_kept() {
+  const double pitch = finder_.strongest_pitch();
+  if (pitch <= 0) return;
+  started_ = true;
+  listener_.start_at_pitch(pitch);
+  listener_.learn_from(kept_);
+  listener_.hear(kept_, kept_from_);
+  std::vector<float>().swap(kept_);
   poll(listener_.heard_to());
 }
 
+void AirCopy::set_pitch(double hz) {
+  listener_.set_pitch(hz);
+  if (hz > 0) {
+    started_ = true;
+    std::vector<float>().swap(kept_);
+  }
+}
+
+void AirCopy::start_learnt(double pitch, std::span<const float> samples) {
+  started_ = true;
+  std::vector<float>().swap(kept_);
+  listener_.start_at_pitch(pitch);
+  if (pitch > 0) listener_.learn_from(samples);
+}
+
 void AirCopy::finish(FineTime at) {
+  if (!started_) start_from_kept();
+  if (!started_) return;
   listener_.stop(at);
   // Long enough after the last mark for a word space.
   FineTime deadline = 0;
@@ -80,8 +133,7 @@ std::vector<HeardCharacter> copy_recording(std::span<const float> samples, int s
     pitch = finder.strongest_pitch();
   }
   AirCopy copy(sample_rate);
-  copy.listener().start_at_pitch(pitch);
-  if (pitch > 0) copy.listener().learn_from(samples.first(std::min<std::size_t>(samples.size(), static_cast<std::size_t>(sample_rate) * 4)));
+  copy.start_learnt(pitch, samples.first(std::min<std::size_t>(samples.size(), static_cast<std::size_t>(sample_rate) * 4)));
   const double fine_per_sample = static_cast<double>(FINE_UNITS_PER_SECOND) / sample_rate;
   std::vector<HeardCharacter> text;
   int taken_back = 0;

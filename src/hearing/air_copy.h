@@ -24,7 +24,15 @@ class AirCopy {
   AirCopy(const AirCopy&) = delete;
   AirCopy& operator=(const AirCopy&) = delete;
 
+  // Until a tone is found the sound is only kept (its last seconds); then
+  // the listener learns from them and copies them, so that the first
+  // characters are not lost while it settles.
   void hear(std::span<const float> samples, FineTime first);
+  // Listens at the pitch the user sets from now on (0: finds it).
+  void set_pitch(double hz);
+  // Starts at once from this pitch, having learnt from `samples` (a
+  // recording's first seconds), with nothing kept to look back on.
+  void start_learnt(double pitch, std::span<const float> samples);
   // The sound ended at `at`: the last mark ends, and what is pending is read.
   void finish(FineTime at);
 
@@ -38,7 +46,14 @@ class AirCopy {
 
  private:
   void poll(FineTime now);
+  void start_from_kept();
 
+  int rate_;
+  ToneListener finder_;
+  bool started_ = false;
+  std::size_t found_for_ = 0;  // samples heard since the finder found a tone
+  std::vector<float> kept_;
+  FineTime kept_from_ = 0;
   ToneListener listener_;
   Decoder decoder_;
   ToneListener::EdgeSink edges_;

@@ -103,6 +103,7 @@ void ToneListener::learn_from(std::span<const float> samples) {
   muted_ = false;
   key_down_ = raw_down_ = pending_ = false;
   key_at_ = heard_to_ = 0;
+  clock_running_ = false;
   down_samples_ = 0;
   turn_ = {0, 0};
   turn_n_ = 0;
@@ -146,6 +147,13 @@ void ToneListener::restart_levels() {
 }
 
 void ToneListener::hear(std::span<const float> samples, FineTime first) {
+  // Times given with each piece of a live stream wobble by a few
+  // milliseconds: the sound's own clock runs on, following them slowly; a
+  // jump of half a second or more is taken as it comes.
+  if (clock_running_) {
+    const auto off = static_cast<std::int32_t>(first - next_at_);
+    if (std::abs(off) < static_cast<std::int32_t>(FINE_UNITS_PER_SECOND / 2)) first = next_at_ + off / 16;
+  }
   FineTime at = first;
   double rest = 0;
   int clipped = 0;
@@ -182,6 +190,8 @@ void ToneListener::hear(std::span<const float> samples, FineTime first) {
     at += static_cast<FineTime>(whole);
     rest -= whole;
   }
+  next_at_ = at + static_cast<FineTime>(std::lround(rest));
+  clock_running_ = true;
   // Clipping is remembered for about a second.
   clip_window_ += static_cast<int>(samples.size());
   clip_count_ += clipped;

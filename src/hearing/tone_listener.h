@@ -101,6 +101,8 @@ class ToneListener {
   int accumulated_n_ = 0;
   FineTime accumulated_at_ = 0;
   double sample_fine_ = 1;
+  FineTime next_at_ = 0;  // where the last piece of sound ended
+  bool clock_running_ = false;
   // The matched sum over about a dit.
   std::vector<std::complex<float>> ring_;
   std::size_t ring_at_ = 0;

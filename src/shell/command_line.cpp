@@ -37,6 +37,14 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
         if (!line.decode_file.empty() && line.decode_file != name)
           return refuse("only one recording can be decoded, not also --decode " + name);
         line.decode_file = name;
+      } else if (argument == "--listen" || argument.rfind("--listen=", 0) == 0) {
+        const std::string name = argument == "--listen" ? "" : argument.substr(9);
+        if (line.listen && line.listen_source != name) return refuse("only one source can be listened to");
+        line.listen = true;
+        line.listen_source = name;
+      } else if (argument == "--sources") {
+        line.action = CommandLine::Action::Sources;
+        return line;
       } else if (argument == "--times") {
         line.times = true;
       } else if (argument == "--") {
@@ -61,11 +69,13 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
       return refuse(argument.empty() ? "an empty data file name" : "only one data file can be given, not also " + argument);
     }
   }
-  if (line.times && line.decode_file.empty()) return refuse("--times goes with --decode FILE");
-  if (!line.decode_file.empty()) {
+  if (line.times && line.decode_file.empty() && !line.listen) return refuse("--times goes with --decode FILE or --listen");
+  if (!line.decode_file.empty() && line.listen) return refuse("--decode FILE and --listen cannot both be given");
+  if (!line.decode_file.empty() || line.listen) {
+    const char* what = line.listen ? "--listen" : "--decode FILE";
     if (!line.display.empty() || !line.text_file.empty() || !line.data_file.empty())
-      return refuse("--decode FILE takes no display, practice text or data file");
-    line.action = CommandLine::Action::Decode;
+      return refuse(std::string(what) + " takes no display, practice text or data file");
+    line.action = line.listen ? CommandLine::Action::Listen : CommandLine::Action::Decode;
   }
   return line;
 }
@@ -83,6 +93,10 @@ std::string command_line_help(const std::string& config_folder, const std::strin
          "  --decode FILE  copy the Morse heard in the WAV recording FILE and print it,\n"
          "               with no display; --times prints each character with its\n"
          "               time in seconds\n"
+         "  --listen[=SOURCE]  copy the Morse heard live from the sound server's\n"
+         "               default source (a microphone, a line in) or from SOURCE, and\n"
+         "               print it until Ctrl+C; --times as for --decode\n"
+         "  --sources    list the sound server's sources by name, and exit\n"
          "  --window     open a window (as KESMO_DISPLAY=window)\n"
          "  --terminal   run in this terminal (as KESMO_DISPLAY=terminal)\n"
          "  -h, --help   show this help and exit\n"

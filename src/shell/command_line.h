@@ -7,7 +7,7 @@
 namespace kesmo {
 
 struct CommandLine {
-  enum class Action { Run, Help, Version, Decode, Refuse };
+  enum class Action { Run, Help, Version, Decode, Listen, Sources, Refuse };
   Action action = Action::Run;
   // "window" or "terminal" from --window or --terminal; empty: not given.
   std::string display;
@@ -19,12 +19,17 @@ struct CommandLine {
   // --times with it prints each character's time.
   std::string decode_file;
   bool times = false;
+  // --listen[=SOURCE]: copy the sound server's source (empty: its default)
+  // live; --sources lists the sources.
+  bool listen = false;
+  std::string listen_source;
   // For Refuse: one line saying why, without the program's name.
   std::string error;
 };
 
 // Options: --help (-h), --version, --window, --terminal, --text FILE (or
-// --text=FILE), --decode FILE (or --decode=FILE) with --times; "--" ends them. At most one other argument, the data file;
+// --text=FILE), --decode FILE (or --decode=FILE) or --listen[=SOURCE] with
+// --times, --sources; "--" ends them. At most one other argument, the data file;
 // "-" alone is a name, not an option.
 CommandLine parse_command_line(const std::vector<std::string>& arguments);
 

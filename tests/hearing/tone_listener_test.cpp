@@ -120,7 +120,7 @@ TEST(ToneListener, KeepsToAPitchTheUserSets) {
   const bench::AirSound sound = bench::render_air(bench::key_text("TEST DE KESMO", 20, 0, random), air, random);
   std::string heard;
   AirCopy copy(air.rate);
-  copy.listener().set_pitch(905);
+  copy.set_pitch(905);
   copy.hear(sound.samples, 0);
   copy.finish(static_cast<FineTime>(sound.samples.size() * (FINE_UNITS_PER_SECOND / 8000.0)));
   for (const HeardCharacter& c : copy.take()) heard += c.c;

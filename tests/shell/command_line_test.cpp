@@ -52,6 +52,12 @@ TEST(CommandLine, DecodeNamesARecordingAndTimesGoWithIt) {
     EXPECT_TRUE(line.times);
   }
   EXPECT_FALSE(parse_command_line({"--decode", "cq.wav"}).times);
+  const CommandLine listen = parse_command_line({"--listen=k.monitor", "--times"});
+  EXPECT_EQ(listen.action, Action::Listen);
+  EXPECT_EQ(listen.listen_source, "k.monitor");
+  EXPECT_TRUE(listen.times);
+  EXPECT_EQ(parse_command_line({"--listen"}).listen_source, "");
+  EXPECT_EQ(parse_command_line({"--sources"}).action, Action::Sources);
 }
 
 TEST(CommandLine, WhatIsRefusedSaysWhyOnOneLine) {
@@ -76,6 +82,9 @@ TEST(CommandLine, WhatIsRefusedSaysWhyOnOneLine) {
       {{"--decode", "a.wav", "--decode=b.wav"}, "b.wav"},
       {{"--decode", "a.wav", "--window"}, "takes no display"},
       {{"--decode", "a.wav", "lessons"}, "takes no display"},
+      {{"--decode", "a.wav", "--listen"}, "cannot both be given"},
+      {{"--listen=a", "--listen=b"}, "only one source"},
+      {{"--listen", "--terminal"}, "--listen takes no display"},
   };
   for (const auto& c : cases) {
     const CommandLine line = parse_command_line(c.arguments);
