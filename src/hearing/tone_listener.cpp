@@ -35,6 +35,9 @@ constexpr std::size_t RECENT_ENOUGH = 60;
 // The key-down level must stand this far over the noise in the filter.
 constexpr double LEAST_SIGNAL_OVER_NOISE = 2.2;
 constexpr double LEAST_THRESHOLD_OVER_NOISE = 1.5;
+// Halfway, so that a rise crosses `up` as far into the sum as a fall crosses
+// `down`.
+constexpr double MIDDLE = 0.5;
 constexpr double HYSTERESIS = 0.1;
 constexpr double NOISE_FROM_FLOOR = 1.0;
 // Shorter marks and spaces than this are the noise's.
@@ -350,7 +353,7 @@ void ToneListener::envelope_sample(std::complex<float> z, FineTime at) {
     return;
   }
 
-  const double middle = std::max(noise_ + 0.5 * (signal_ - noise_), LEAST_THRESHOLD_OVER_NOISE * floor_);
+  const double middle = std::max(noise_ + MIDDLE * (signal_ - noise_), LEAST_THRESHOLD_OVER_NOISE * floor_);
   const double spread = HYSTERESIS * (signal_ - noise_);
   const double up = middle + spread, down = middle - spread;
   if (!raw_down_ && amplitude > up) raw_down_ = true;
@@ -407,6 +410,17 @@ void ToneListener::update_levels() {
   // The signal level holds through a pause for a few seconds.
   signal_ = std::max(high, signal_ * 0.96);
   levels_ok_ = signal_ > LEAST_SIGNAL_OVER_NOISE * std::max(noise_, floor_);
+  // A tone too weak to slice at the speed assumed may be slower: a longer
+  // sum takes more of the noise away (the marks then say the speed).
+  if (tone_found_ && !levels_ok_ && recent_n_ == RECENT_SIZE) {
+    if (++weak_updates_ >= 10) {
+      weak_updates_ = 0;
+      dit_ = std::min(dit_ * 1.5, 0.12);
+      resize_box();
+    }
+  } else {
+    weak_updates_ = 0;
+  }
 }
 
 void ToneListener::set_key(bool down, FineTime at) {
@@ -415,6 +429,11 @@ void ToneListener::set_key(bool down, FineTime at) {
   if (!down) {
     mark_heard(static_cast<std::int32_t>(at - key_at_) / fine_per_second());
     follow_pitch();
+  }
+  if (down) {
+    if (downs_ > 0) period_heard(static_cast<std::int32_t>(at - last_down_at_) / fine_per_second());
+    ++downs_;
+    last_down_at_ = at;
   }
   key_down_ = down;
   key_at_ = at;
@@ -432,6 +451,20 @@ void ToneListener::follow_pitch() {
   }
   turn_ = {0, 0};
   turn_n_ = 0;
+}
+
+// From one key-down to the next: a dit and the gap after it are two dits,
+// whatever the threshold does to the mark's length (both edges move alike).
+// The shortest of these periods give the speed.
+void ToneListener::period_heard(double seconds) {
+  if (seconds <= 0 || seconds > 3 * 2 * dit_ * 1.5) return;
+  const auto tenths = static_cast<std::uint32_t>(std::max(1.0, seconds * 10000));
+  if (periods_.size() < 16) {
+    periods_.push_back(tenths);
+  } else {
+    periods_[periods_at_] = tenths;
+    periods_at_ = (periods_at_ + 1) % periods_.size();
+  }
 }
 
 void ToneListener::mark_heard(double seconds) {
@@ -455,7 +488,18 @@ void ToneListener::mark_heard(double seconds) {
     const double m = sorted[sorted.size() / 2] / 10000.0;
     heard = std::fabs(std::log(m / dit_)) < std::fabs(std::log(m / (3 * dit_))) ? m : m / 3;
   }
+  // The periods, when enough of them are a dit and a gap, say it better.
+  if (periods_.size() >= 8) {
+    std::vector<std::uint32_t> p = periods_;
+    std::sort(p.begin(), p.end());
+    const TwoClusters split = two_clusters(p, 3 * 256 / 2);
+    if (split.found && split.split >= 3) {
+      const double from_periods = split.short_median / 2.0 / 10000;
+      if (heard <= 0 || std::fabs(std::log(from_periods / heard)) < std::log(1.6)) heard = from_periods;
+    }
+  }
   if (heard > 0) {
+    heard = std::clamp(heard, 0.7 * dit_, 1.5 * dit_);
     dit_ = std::clamp(0.6 * dit_ + 0.4 * heard, FASTEST_DIT, SLOWEST_DIT);
     resize_box();
   }

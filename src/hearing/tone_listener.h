@@ -77,6 +77,7 @@ class ToneListener {
   void update_levels();
   void restart_levels();
   void mark_heard(double seconds);
+  void period_heard(double seconds);
   void follow_pitch();
   void change_station(double hz);
   void lose_tone();
@@ -117,6 +118,7 @@ class ToneListener {
   double signal_ = 0, noise_ = 0, floor_ = 0;
   double noise_floor_density_ = 0;
   bool levels_ok_ = false;
+  int weak_updates_ = 0;
   // The decision.
   bool raw_down_ = false;
   bool pending_ = false;
@@ -135,6 +137,10 @@ class ToneListener {
   double dit_ = 0.03;
   std::vector<std::uint32_t> marks_;
   std::size_t marks_at_ = 0;
+  std::vector<std::uint32_t> periods_;
+  std::size_t periods_at_ = 0;
+  FineTime last_down_at_ = 0;
+  int downs_ = 0;
   // The spectrum: windowed Goertzel bins over blocks of a thinned copy.
   int spectrum_step_ = 1;
   double spectrum_rate_ = 1;
