@@ -35,7 +35,7 @@ int sources_command(std::FILE* out, std::FILE* errors) {
   return std::fflush(out) == 0 ? 0 : 1;
 }
 
-int listen_command(const std::string& source, bool times, std::FILE* out, std::FILE* errors) {
+int listen_command(const std::string& source, bool times, std::FILE* out, std::FILE* errors, int pitch) {
   audio::PulseCapture capture;
   std::string why;
   if (!capture.open(source, LISTEN_RATE, why)) {
@@ -51,6 +51,7 @@ int listen_command(const std::string& source, bool times, std::FILE* out, std::F
 
   const std::uint64_t start_ns = platform::monotonic_ns();
   AirCopy copy(LISTEN_RATE);
+  if (pitch > 0) copy.set_pitch(pitch);
   std::vector<float> samples;
   bool was_found = false, was_clipping = false, said_silent = false;
   std::uint64_t last_sound_ns = start_ns;

@@ -12,7 +12,8 @@ namespace kesmo {
 // what it notices (the tone found, clipping, the source gone) to `errors`.
 // Answers 0 when stopped, 1 when the source went away, 2 when it could not
 // be opened.
-int listen_command(const std::string& source, bool times, std::FILE* out, std::FILE* errors);
+// `pitch` in Hz, or 0 to find the tone.
+int listen_command(const std::string& source, bool times, std::FILE* out, std::FILE* errors, int pitch = 0);
 
 // One source a line: its name, and after a tab its description. Answers 0,
 // or 2 with a message when there is no sound server.

@@ -32,9 +32,9 @@ int main(int argc, char** argv) {
       std::fputs(kesmo::command_line_version().c_str(), stdout);
       return std::fflush(stdout) == 0 ? 0 : 1;
     case kesmo::CommandLine::Action::Decode:
-      return kesmo::decode_recording(line.decode_file, line.times, stdout, stderr);
+      return kesmo::decode_recording(line.decode_file, line.times, stdout, stderr, line.pitch);
     case kesmo::CommandLine::Action::Listen:
-      return kesmo::listen_command(line.listen_source, line.times, stdout, stderr);
+      return kesmo::listen_command(line.listen_source, line.times, stdout, stderr, line.pitch);
     case kesmo::CommandLine::Action::Sources:
       return kesmo::sources_command(stdout, stderr);
     case kesmo::CommandLine::Action::Run: break;

@@ -99,7 +99,7 @@ void AirCopy::set_pitch(double hz) {
 void AirCopy::start_learnt(double pitch, std::span<const float> samples) {
   started_ = true;
   std::vector<float>().swap(kept_);
-  listener_.start_at_pitch(pitch);
+  if (pitch > 0) listener_.start_at_pitch(pitch);
   if (pitch > 0) listener_.learn_from(samples);
 }
 
@@ -122,17 +122,18 @@ std::vector<HeardCharacter> AirCopy::take() {
   return out;
 }
 
-std::vector<HeardCharacter> copy_recording(std::span<const float> samples, int sample_rate) {
+std::vector<HeardCharacter> copy_recording(std::span<const float> samples, int sample_rate, double user_pitch) {
   // A first listening, to the first half minute, finds the pitch, so that
   // the copy begins with the first character.
-  double pitch = 0;
-  {
+  double pitch = user_pitch;
+  if (pitch <= 0) {
     ToneListener finder(sample_rate, {});
     const std::size_t part = std::min<std::size_t>(samples.size(), static_cast<std::size_t>(sample_rate) * 30);
     finder.hear(samples.first(part), 0);
     pitch = finder.strongest_pitch();
   }
   AirCopy copy(sample_rate);
+  if (user_pitch > 0) copy.set_pitch(user_pitch);
   copy.start_learnt(pitch, samples.first(std::min<std::size_t>(samples.size(), static_cast<std::size_t>(sample_rate) * 4)));
   const double fine_per_sample = static_cast<double>(FINE_UNITS_PER_SECOND) / sample_rate;
   std::vector<HeardCharacter> text;

@@ -61,7 +61,8 @@ class AirCopy {
   int taken_back_ = 0;
 };
 
-// Hears a whole recording: first for the pitch, then for the text.
-std::vector<HeardCharacter> copy_recording(std::span<const float> samples, int sample_rate);
+// Hears a whole recording: first for the pitch (or at `pitch` Hz when it
+// is not 0), then for the text.
+std::vector<HeardCharacter> copy_recording(std::span<const float> samples, int sample_rate, double pitch = 0);
 
 }  // namespace kesmo

@@ -42,6 +42,22 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
         if (line.listen && line.listen_source != name) return refuse("only one source can be listened to");
         line.listen = true;
         line.listen_source = name;
+      } else if (argument == "--pitch" || argument.rfind("--pitch=", 0) == 0) {
+        std::string value;
+        if (argument == "--pitch") {
+          if (i + 1 == arguments.size()) return refuse("--pitch needs a tone in Hz, 300 to 1500");
+          value = arguments[++i];
+        } else {
+          value = argument.substr(8);
+        }
+        int hz = 0;
+        bool digits = !value.empty() && value.size() <= 4;
+        for (const char c : value) {
+          digits = digits && c >= '0' && c <= '9';
+          if (digits) hz = hz * 10 + (c - '0');
+        }
+        if (!digits || hz < 300 || hz > 1500) return refuse("--pitch needs a tone in Hz, 300 to 1500, not " + value);
+        line.pitch = hz;
       } else if (argument == "--sources") {
         line.action = CommandLine::Action::Sources;
         return line;
@@ -70,6 +86,7 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     }
   }
   if (line.times && line.decode_file.empty() && !line.listen) return refuse("--times goes with --decode FILE or --listen");
+  if (line.pitch != 0 && line.decode_file.empty() && !line.listen) return refuse("--pitch goes with --decode FILE or --listen");
   if (!line.decode_file.empty() && line.listen) return refuse("--decode FILE and --listen cannot both be given");
   if (!line.decode_file.empty() || line.listen) {
     const char* what = line.listen ? "--listen" : "--decode FILE";
@@ -96,6 +113,8 @@ std::string command_line_help(const std::string& config_folder, const std::strin
          "  --listen[=SOURCE]  copy the Morse heard live from the sound server's\n"
          "               default source (a microphone, a line in) or from SOURCE, and\n"
          "               print it until Ctrl+C; --times as for --decode\n"
+         "  --pitch HZ   with --decode or --listen: listen for the tone at HZ (300 to\n"
+         "               1500) rather than the strongest one\n"
          "  --sources    list the sound server's sources by name, and exit\n"
          "  --window     open a window (as KESMO_DISPLAY=window)\n"
          "  --terminal   run in this terminal (as KESMO_DISPLAY=terminal)\n"

@@ -22,6 +22,8 @@ struct CommandLine {
   // --listen[=SOURCE]: copy the sound server's source (empty: its default)
   // live; --sources lists the sources.
   bool listen = false;
+  // --pitch HZ with either: the tone to listen for (0: found by itself).
+  int pitch = 0;
   std::string listen_source;
   // For Refuse: one line saying why, without the program's name.
   std::string error;

@@ -12,7 +12,7 @@
 
 namespace kesmo {
 
-int decode_recording(const std::string& path, bool times, std::FILE* out, std::FILE* errors) {
+int decode_recording(const std::string& path, bool times, std::FILE* out, std::FILE* errors, int pitch) {
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     std::fprintf(errors, "kesmo: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
@@ -30,7 +30,7 @@ int decode_recording(const std::string& path, bool times, std::FILE* out, std::F
   }
   if (sound.cut_short) std::fprintf(errors, "kesmo: %s is %s; copying what there is\n", path.c_str(), sound.error.c_str());
 
-  const std::vector<HeardCharacter> heard = copy_recording(sound.samples, sound.sample_rate);
+  const std::vector<HeardCharacter> heard = copy_recording(sound.samples, sound.sample_rate, pitch);
   // The times wrap after about an hour of fine time: counted on in seconds.
   double seconds = 0;
   FineTime last = 0;

@@ -11,6 +11,7 @@ namespace kesmo {
 // its time in seconds) and what went wrong to `errors`, after "kesmo: ".
 // Answers the exit status: 0 copied, 1 the recording is cut short (what
 // there is was copied), 2 it cannot be read or is no PCM WAV.
-int decode_recording(const std::string& path, bool times, std::FILE* out, std::FILE* errors);
+// `pitch` in Hz, or 0 to find the tone.
+int decode_recording(const std::string& path, bool times, std::FILE* out, std::FILE* errors, int pitch = 0);
 
 }  // namespace kesmo

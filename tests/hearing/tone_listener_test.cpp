@@ -128,6 +128,27 @@ TEST(ToneListener, KeepsToAPitchTheUserSets) {
   EXPECT_NEAR(copy.listener().state().pitch_hz, 900, 4);
 }
 
+TEST(ToneListener, TwoStationsAtOnceTheStrongestOrTheOneAsked) {
+  std::mt19937 random(17);
+  AirConditions strong, weak;
+  strong.pitch = 550;
+  weak.pitch = 950;
+  weak.level = 0.1;
+  strong.snr_db = 20;
+  weak.snr_db = 100;
+  const std::string a = "VVV DE DK0WCY DK0WCY", b = "CQ CQ DE F5ABC F5ABC K";
+  std::vector<float> sound = bench::render_air(bench::key_text(a, 18, 0, random), strong, random).samples;
+  const std::vector<float> other = bench::render_air(bench::key_text(b, 22, 0, random), weak, random).samples;
+  sound.resize(std::max(sound.size(), other.size()), 0.0f);
+  for (std::size_t i = 0; i < other.size(); ++i) sound[i] += other[i];
+  std::string heard;
+  for (const HeardCharacter& c : copy_recording(sound, 8000)) heard += c.c;
+  EXPECT_NE(heard.find("DE DK0WCY DK0WCY"), std::string::npos) << heard;
+  heard.clear();
+  for (const HeardCharacter& c : copy_recording(sound, 8000, 950)) heard += c.c;
+  EXPECT_NE(heard.find("DE F5ABC F5ABC K"), std::string::npos) << heard;
+}
+
 TEST(ToneListener, SaysWhenTheSoundClips) {
   ToneListener listener(8000, {});
   std::vector<float> loud(8000);

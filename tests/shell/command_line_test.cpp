@@ -58,6 +58,8 @@ TEST(CommandLine, DecodeNamesARecordingAndTimesGoWithIt) {
   EXPECT_TRUE(listen.times);
   EXPECT_EQ(parse_command_line({"--listen"}).listen_source, "");
   EXPECT_EQ(parse_command_line({"--sources"}).action, Action::Sources);
+  EXPECT_EQ(parse_command_line({"--decode", "a.wav", "--pitch", "650"}).pitch, 650);
+  EXPECT_EQ(parse_command_line({"--pitch=1500", "--listen"}).pitch, 1500);
 }
 
 TEST(CommandLine, WhatIsRefusedSaysWhyOnOneLine) {
@@ -85,6 +87,10 @@ TEST(CommandLine, WhatIsRefusedSaysWhyOnOneLine) {
       {{"--decode", "a.wav", "--listen"}, "cannot both be given"},
       {{"--listen=a", "--listen=b"}, "only one source"},
       {{"--listen", "--terminal"}, "--listen takes no display"},
+      {{"--listen", "--pitch=200"}, "300 to 1500, not 200"},
+      {{"--listen", "--pitch", "7o0"}, "not 7o0"},
+      {{"--listen", "--pitch"}, "--pitch needs"},
+      {{"--pitch=700"}, "--pitch goes with"},
   };
   for (const auto& c : cases) {
     const CommandLine line = parse_command_line(c.arguments);
