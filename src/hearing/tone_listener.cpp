@@ -48,6 +48,17 @@ double fine_per_second() { return static_cast<double>(FINE_UNITS_PER_SECOND); }
 
 bool before(FineTime a, FineTime b) { return static_cast<std::int32_t>(a - b) < 0; }
 
+// The last 16 durations, in tenths of a millisecond.
+void keep_recent(std::vector<std::uint32_t>& ring, std::size_t& at, double seconds) {
+  const auto tenths = static_cast<std::uint32_t>(std::max(1.0, seconds * 10000));
+  if (ring.size() < 16) {
+    ring.push_back(tenths);
+  } else {
+    ring[at] = tenths;
+    at = (at + 1) % ring.size();
+  }
+}
+
 }  // namespace
 
 ToneListener::ToneListener(int sample_rate, EdgeSink sink)
@@ -458,24 +469,12 @@ void ToneListener::follow_pitch() {
 // The shortest of these periods give the speed.
 void ToneListener::period_heard(double seconds) {
   if (seconds <= 0 || seconds > 3 * 2 * dit_ * 1.5) return;
-  const auto tenths = static_cast<std::uint32_t>(std::max(1.0, seconds * 10000));
-  if (periods_.size() < 16) {
-    periods_.push_back(tenths);
-  } else {
-    periods_[periods_at_] = tenths;
-    periods_at_ = (periods_at_ + 1) % periods_.size();
-  }
+  keep_recent(periods_, periods_at_, seconds);
 }
 
 void ToneListener::mark_heard(double seconds) {
   if (seconds <= 0) return;
-  const auto tenths = static_cast<std::uint32_t>(std::max(1.0, seconds * 10000));
-  if (marks_.size() < 16) {
-    marks_.push_back(tenths);
-  } else {
-    marks_[marks_at_] = tenths;
-    marks_at_ = (marks_at_ + 1) % marks_.size();
-  }
+  keep_recent(marks_, marks_at_, seconds);
   if (marks_.size() < 4) return;
   std::vector<std::uint32_t> sorted = marks_;
   std::sort(sorted.begin(), sorted.end());

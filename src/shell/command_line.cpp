@@ -13,43 +13,39 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (!options_ended && argument.size() > 1 && argument[0] == '-') {
-      if (argument == "--text" || argument.rfind("--text=", 0) == 0) {
-        std::string name;
-        if (argument == "--text") {
-          if (i + 1 == arguments.size()) return refuse("--text needs the name of a practice text file");
-          name = arguments[++i];
-        } else {
-          name = argument.substr(7);
+      // An option with a value, given as --NAME VALUE or --NAME=VALUE:
+      // true with `value` when `argument` is it.
+      std::string value;
+      bool missing = false;
+      const auto with_value = [&](const std::string& name) {
+        if (argument == name) {
+          missing = i + 1 == arguments.size();
+          if (!missing) value = arguments[++i];
+          return true;
         }
-        if (name.empty()) return refuse("--text needs the name of a practice text file, not an empty one");
-        if (!line.text_file.empty() && line.text_file != name)
-          return refuse("only one practice text can be given, not also --text " + name);
-        line.text_file = name;
-      } else if (argument == "--decode" || argument.rfind("--decode=", 0) == 0) {
-        std::string name;
-        if (argument == "--decode") {
-          if (i + 1 == arguments.size()) return refuse("--decode needs the name of a WAV recording");
-          name = arguments[++i];
-        } else {
-          name = argument.substr(9);
-        }
-        if (name.empty()) return refuse("--decode needs the name of a WAV recording, not an empty one");
-        if (!line.decode_file.empty() && line.decode_file != name)
-          return refuse("only one recording can be decoded, not also --decode " + name);
-        line.decode_file = name;
+        if (argument.rfind(name + "=", 0) != 0) return false;
+        value = argument.substr(name.size() + 1);
+        return true;
+      };
+      if (with_value("--text")) {
+        if (missing) return refuse("--text needs the name of a practice text file");
+        if (value.empty()) return refuse("--text needs the name of a practice text file, not an empty one");
+        if (!line.text_file.empty() && line.text_file != value)
+          return refuse("only one practice text can be given, not also --text " + value);
+        line.text_file = value;
+      } else if (with_value("--decode")) {
+        if (missing) return refuse("--decode needs the name of a WAV recording");
+        if (value.empty()) return refuse("--decode needs the name of a WAV recording, not an empty one");
+        if (!line.decode_file.empty() && line.decode_file != value)
+          return refuse("only one recording can be decoded, not also --decode " + value);
+        line.decode_file = value;
       } else if (argument == "--listen" || argument.rfind("--listen=", 0) == 0) {
         const std::string name = argument == "--listen" ? "" : argument.substr(9);
         if (line.listen && line.listen_source != name) return refuse("only one source can be listened to");
         line.listen = true;
         line.listen_source = name;
-      } else if (argument == "--pitch" || argument.rfind("--pitch=", 0) == 0) {
-        std::string value;
-        if (argument == "--pitch") {
-          if (i + 1 == arguments.size()) return refuse("--pitch needs a tone in Hz, 300 to 1500");
-          value = arguments[++i];
-        } else {
-          value = argument.substr(8);
-        }
+      } else if (with_value("--pitch")) {
+        if (missing) return refuse("--pitch needs a tone in Hz, 300 to 1500");
         int hz = 0;
         bool digits = !value.empty() && value.size() <= 4;
         for (const char c : value) {
