@@ -68,6 +68,8 @@ ToneListener::ToneListener(int sample_rate, EdgeSink sink)
   sample_fine_ = fine_per_second() / rate_;
   ring_.assign(RING_SIZE, {0, 0});
   box_history_.assign(RING_SIZE, {0, 0});
+  short_history_.assign(RING_SIZE, 0);
+  history_time_.assign(RING_SIZE, 0);
   recent_.assign(RECENT_SIZE, 0);
   marks_.reserve(16);
   spectrum_step_ = std::max(1, static_cast<int>(std::floor(rate_ / SPECTRUM_RATE_AT_MOST)));
@@ -86,6 +88,7 @@ ToneListener::ToneListener(int sample_rate, EdgeSink sink)
   }
   average_.assign(BINS, 0);
   box_ = box_length();
+  short_ = std::max(2, box_ / 8);
   set_mixer(1000.0);
   pitch_ = 0;
 }
@@ -123,7 +126,8 @@ void ToneListener::learn_from(std::span<const float> samples) {
   turn_n_ = 0;
   std::fill(ring_.begin(), ring_.end(), std::complex<float>(0, 0));
   std::fill(box_history_.begin(), box_history_.end(), std::complex<float>(0, 0));
-  box_sum_ = {0, 0};
+  std::fill(short_history_.begin(), short_history_.end(), 0.0f);
+  box_sum_ = short_sum_ = {0, 0};
   accumulated_ = {0, 0};
   accumulated_n_ = 0;
   input_count_ = 0;
@@ -145,10 +149,41 @@ void ToneListener::resize_box() {
   const int wanted = box_length();
   if (wanted == box_) return;
   box_ = wanted;
-  box_sum_ = {0, 0};
+  short_ = std::max(2, box_ / 8);
+  box_sum_ = short_sum_ = {0, 0};
   for (int i = 1; i <= box_; ++i) {
     box_sum_ += std::complex<double>(ring_[(ring_at_ + RING_SIZE - i) % RING_SIZE]);
+    if (i <= short_) short_sum_ += std::complex<double>(ring_[(ring_at_ + RING_SIZE - i) % RING_SIZE]);
   }
+}
+
+// Where a short sum crossed halfway near the edge the long one found: the
+// long sum decides that there is an edge, the short one (steeper, if
+// noisier) says where, when the signal stands well over the noise.
+FineTime ToneListener::placed_edge(bool down, FineTime found) const {
+  if (signal_ < 8 * floor_) return found;
+  const double level = noise_ + 0.5 * (signal_ - noise_);
+  const double sample_fine = fine_per_second() / ENVELOPE_RATE;
+  const auto reach = static_cast<std::int32_t>(0.5 * box_ * sample_fine);
+  FineTime best = found;
+  std::int32_t best_off = reach;
+  const int back = std::min(RING_SIZE - 2, pending_samples_ + 2 * box_ + short_);
+  for (int k = 0; k < back; ++k) {
+    const std::size_t i = (history_at_ + RING_SIZE - 1 - k) % RING_SIZE, j = (i + RING_SIZE - 1) % RING_SIZE;
+    const double after = short_history_[i], before_it = short_history_[j];
+    if (down ? !(before_it < level && after >= level) : !(before_it >= level && after < level)) continue;
+    const double part = (level - before_it) / (after - before_it);
+    const double centre = static_cast<std::int32_t>(history_time_[i] - history_time_[j]) * (part - 1);
+    const FineTime crossed = history_time_[i] + static_cast<FineTime>(static_cast<std::int32_t>(std::lround(centre)));
+    // A straight rise through the short sum is halfway half its length in.
+    const FineTime at = crossed - static_cast<FineTime>(std::lround(0.5 * short_ * sample_fine));
+    const std::int32_t off = std::abs(static_cast<std::int32_t>(at - found));
+    if (off < best_off) {
+      best_off = off;
+      best = at;
+    }
+  }
+  return best;
 }
 
 void ToneListener::restart_levels() {
@@ -336,6 +371,9 @@ void ToneListener::envelope_sample(std::complex<float> z, FineTime at) {
   box_sum_ += std::complex<double>(z) - std::complex<double>(ring_[(ring_at_ + RING_SIZE - box_) % RING_SIZE]);
   ring_at_ = (ring_at_ + 1) % RING_SIZE;
   const std::complex<float> box(box_sum_ / static_cast<double>(box_));
+  short_sum_ += std::complex<double>(z) - std::complex<double>(ring_[(ring_at_ + RING_SIZE - short_) % RING_SIZE]);
+  short_history_[history_at_] = static_cast<float>(std::abs(short_sum_) / short_);
+  history_time_[history_at_] = at;
   box_history_[history_at_] = box;
   const std::complex<float> box_ago = box_history_[(history_at_ + RING_SIZE - box_) % RING_SIZE];
   history_at_ = (history_at_ + 1) % RING_SIZE;
@@ -384,7 +422,7 @@ void ToneListener::envelope_sample(std::complex<float> z, FineTime at) {
     const int least = std::max(4, static_cast<int>(LEAST_DITS * dit_ * ENVELOPE_RATE));
     if (++pending_samples_ >= least) {
       pending_ = false;
-      set_key(raw_down_, pending_at_);
+      set_key(raw_down_, placed_edge(raw_down_, pending_at_));
     }
   } else {
     pending_ = false;

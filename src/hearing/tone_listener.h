@@ -84,6 +84,7 @@ class ToneListener {
   void set_key(bool down, FineTime at);
   int box_length() const;
   void resize_box();
+  FineTime placed_edge(bool down, FineTime found) const;
 
   int rate_;
   EdgeSink sink_;
@@ -109,6 +110,11 @@ class ToneListener {
   std::size_t ring_at_ = 0;
   std::complex<double> box_sum_{0, 0};
   int box_ = 8;
+  // A short sum beside it, an eighth as long, to place the edges.
+  std::complex<double> short_sum_{0, 0};
+  int short_ = 2;
+  std::vector<float> short_history_;
+  std::vector<FineTime> history_time_;
   // The levels: recent envelope values, their percentiles, and the noise
   // floor the spectrum gives.
   std::vector<float> recent_;

@@ -84,14 +84,14 @@ TEST(ToneListener, EdgesLandWhereTheKeyMoved) {
     listener.learn_from(std::span<const float>(sound.samples).first(air.rate * 4));
     listener.hear(sound.samples, 0);
     ASSERT_EQ(heard.size(), sound.edges.size()) << wpm << " wpm";
-    // On average within a millisecond; the noise moves single edges more.
+    // On average within a millisecond; the noise moves single edges a little more.
     double worst = 0, sum = 0;
     for (std::size_t i = 0; i < heard.size(); ++i) {
       worst = std::max(worst, std::fabs(heard[i] - sound.edges[i]));
       sum += std::fabs(heard[i] - sound.edges[i]);
     }
-    EXPECT_LT(sum / heard.size(), 0.0015) << wpm << " wpm";
-    EXPECT_LT(worst, 0.008) << wpm << " wpm";
+    EXPECT_LT(sum / heard.size(), 0.001) << wpm << " wpm";
+    EXPECT_LT(worst, 0.004) << wpm << " wpm";
     EXPECT_NEAR(listener.state().pitch_hz, 700, 5);
     EXPECT_NEAR(listener.state().wpm, wpm, wpm * 0.15);
   }
