@@ -139,8 +139,8 @@ MenuRecord how_sends_menu{.letters = how_sends_letters,
 
 const char* const keying_source_items[] = {" Right shift ", " Left shift ", " Control ", " Alt ",
                                            " COM1 carrier-detect ", " COM2 carrier-detect ",
-                                           " cassette Port ", nullptr};
-signed char keying_source_letters[] = {'r', 'l', 'c', 'a', '1', '2', 'p'};
+                                           " cassette Port ", " Microphone or line in ", nullptr};
+signed char keying_source_letters[] = {'r', 'l', 'c', 'a', '1', '2', 'p', 'm'};
 MenuRecord keying_source_menu{.letters = keying_source_letters, .items = keying_source_items};
 
 const char* const keyer_items[] = {" Straight key, no keyer ", " Iambic A ", " Iambic B ", nullptr};

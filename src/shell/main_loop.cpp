@@ -8,6 +8,7 @@
 #include "base/fine_time.h"
 #include "base/idle.h"
 #include "base/settings_changed.h"
+#include "hearing/microphone.h"
 #include "help/help_file.h"
 #include "learn/learning.h"
 #include "learn/learning_tables.h"
@@ -138,7 +139,8 @@ bool note_deadlines() {
     note(at);
   else if (sending_has_work())
     note(held_back ? held_back_until : now);
-  if (decoder_next_deadline(now, at)) note(at);
+  // Heard keying is polled as its sound comes, which wakes the wait.
+  if (decoder_next_deadline(now, at) && !microphone_is_open()) note(at);
   if (end_waits) note(end_wait_from + END_WAIT);
   if (paddles_next_deadline(at)) note(at);
   // With a keyer, the paddles and the keying key both key.
@@ -347,8 +349,9 @@ void one_pass() {
     last_sent = -1;
   }
 
+  follow_sound_input();
   feed_keying(fine_time_now(), take_decoded);
-  if (const int r = decoder_poll(fine_time_now()); r != -1) hand_on_decoded(r, take_decoded);
+  if (const int r = decoder_poll(keying_poll_time(fine_time_now())); r != -1) hand_on_decoded(r, take_decoded);
 
   const Sending sending = mode().sending;
   if (sending == Sending::None) last_sent = -1;

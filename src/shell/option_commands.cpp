@@ -31,6 +31,7 @@
 #include "screen/video.h"
 #include "settings/modes.h"
 #include "shell/help.h"
+#include "shell/keying.h"
 #include "shell/command_table.h"
 #include "shell/learning_commands.h"
 #include "base/idle.h"
@@ -154,7 +155,14 @@ MenuClose paddle_swap(const Command& c) {
 }
 
 MenuClose keying_key(const Command& c) {
-  if (c.argument != 0 && std::strchr(KEYING_SOURCES, c.argument)) keying_source_setting(c.argument);
+  if (c.argument == 'm') {
+    // The sound input is opened by the main loop, and tried again if it failed.
+    keying_by_sound_setting('y');
+    retry_sound_input();
+  } else if (c.argument != 0 && std::strchr(KEYING_SOURCES, c.argument)) {
+    keying_by_sound_setting('n');
+    keying_source_setting(c.argument);
+  }
   return c.done();
 }
 
@@ -380,7 +388,7 @@ constexpr CommandRow COMMANDS[] = {
     {.keyword = "ck",
      .menu_text = " Keying key KP copies from ",
      .perform = keying_key,
-     .query = [](std::string_view) { return current_keying_source_setting(); },
+     .query = [](std::string_view) { return keying_by_sound() ? int{'m'} : current_keying_source_setting(); },
      .closes = all,
      .trims = true},
     {.keyword = "sw",

@@ -22,6 +22,7 @@
 #include "settings/colours.h"
 #include "settings/config_file.h"
 #include "settings/keying_file.h"
+#include "settings/microphone_file.h"
 #include "settings/modes.h"
 #include "shell/command_table.h"
 #include "shell/help.h"
@@ -107,6 +108,7 @@ void quit_saving() {
   bool saved = save_data_file(data_file_name().c_str()) == 1;
   // Before KESMO.CFG's save, which clears the settings-changed mark.
   if (!save_keying_settings()) saved = report_failed_save(true);
+  if (!save_microphone_settings()) saved = report_failed_save(true);
   if (!save_configuration(config_file_name().c_str())) saved = report_failed_save(true);
   // The printer configuration says so on the screen itself.
   if (!printer_config_save(nullptr)) saved = report_failed_save(false);
@@ -159,6 +161,7 @@ int kesmo_main(int argc, char** argv) {
   load_configuration();  // sets the name it is saved to, calls load_data_file
   printer_config_load(nullptr, true);
   load_keying_settings();
+  load_microphone_settings();
   load_learning_files();
   // Over the file the settings name, as F5 would choose it.
   if (!start_text_file.empty()) use_text_file(start_text_file);

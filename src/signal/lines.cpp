@@ -22,6 +22,7 @@ char flashing = 'y';
 char serial_sending = 'n';
 char cassette_motor = 'n';
 char keying_source = 'r';
+char by_sound = 'n';
 std::array<std::string, 2> notes = {START_NOTE, START_NOTE};
 std::array<std::uint16_t, 2> divisors = {1'356, 1'356};
 
@@ -99,6 +100,7 @@ void lines_to_start() {
   serial_sending = 'n';
   cassette_motor = 'n';
   keying_source = 'r';
+  by_sound = 'n';
   notes = {START_NOTE, START_NOTE};
   divisors = {note_divisor(START_NOTE), note_divisor(START_NOTE)};
   keyed_lines = 'd';
@@ -171,6 +173,10 @@ bool set_note(int index, std::string_view text) {
 }
 int current_keying_source_setting() { return static_cast<unsigned char>(keying_source); }
 
+int keying_by_sound_setting(int value) { return set_letter_setting(by_sound, value, "yn"); }
+
+bool keying_by_sound() { return by_sound == 'y'; }
+
 void set_note_divisor(int index, std::uint16_t divisor) {
   auto& stored = divisors[static_cast<std::size_t>(note_slot(index))];
   if (stored == divisor) return;
@@ -179,6 +185,7 @@ void set_note_divisor(int index, std::uint16_t divisor) {
 }
 
 bool keying_line_active() {
+  if (keying_by_sound()) return false;
   std::uint16_t descriptor = 0;
   switch (keying_source) {
     case 'r': descriptor = 1; break;
@@ -195,6 +202,7 @@ bool keying_line_active() {
 }
 
 std::uint16_t keying_line() {
+  if (keying_by_sound()) return 0;
   switch (keying_source) {
     case 'r': return platform::LINE_RIGHT_SHIFT;
     case 'l': return platform::LINE_LEFT_SHIFT;
@@ -208,7 +216,7 @@ bool keying_line_has_edges() { return keying_line() != 0 && platform::keyboard()
 
 bool take_line_edge(platform::LineEdge& edge) { return platform::keyboard().take_line_edge(edge); }
 
-char keying_port() { return keying_source == '1' || keying_source == '2' ? keying_source : 0; }
+char keying_port() { return !keying_by_sound() && (keying_source == '1' || keying_source == '2') ? keying_source : 0; }
 
 bool take_carrier_edge(bool& active, FineTime& at) {
   const char port = keying_port();
@@ -217,6 +225,7 @@ bool take_carrier_edge(bool& active, FineTime& at) {
 }
 
 bool keying_line_needs_polling() {
+  if (keying_by_sound()) return false;
   const int n = port_number(keying_source);
   return n != 0 && com_port_base(keying_source) != 0 && platform::serial().needs_polling(n);
 }

@@ -73,7 +73,7 @@ std::map<std::string, std::pair<std::string, char>> expected_leaves() {
   for (const char* p : {"chld", "chlr", "chlb"}) add(p, "chl");
   add("chmy", "chm");
   add("chmn", "chm");
-  for (const char* p : {"ckr", "ckl", "ckc", "cka", "ck1", "ck2", "ckp"}) add(p, "ck");
+  for (const char* p : {"ckr", "ckl", "ckc", "cka", "ck1", "ck2", "ckp", "ckm"}) add(p, "ck");
   for (const char* p : {"cys", "cya", "cyb"}) add(p, "cy");
   for (const char* p : {"cpc", "cps", "cp1", "cp2"}) add(p, "cp");
   add("cwy", "cw");

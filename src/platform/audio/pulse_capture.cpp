@@ -77,6 +77,7 @@ bool PulseCapture::open(const std::string& source, int rate, std::string& why) {
           }
         }
         me->connection_.signal();
+        if (me->wake_) me->wake_();
       },
       this);
   pa_stream_set_read_callback(
@@ -149,6 +150,7 @@ void PulseCapture::on_read() {
     }
     pa_stream_drop(stream_);
   }
+  if (wake_) wake_();
 }
 
 std::size_t PulseCapture::read(std::vector<float>& out, std::int64_t& first_ns) {

@@ -43,6 +43,9 @@ class PulseCapture {
   // The stream has ended (the source went away, the server stopped): why.
   bool failed(std::string& why) const;
   const std::string& source_name() const { return source_; }
+  // Called from the stream's thread whenever sound or the stream's end
+  // comes, to wake the program's wait. None by default.
+  void set_wake(void (*wake)()) { wake_ = wake; }
 
  private:
   void on_read();
@@ -59,6 +62,7 @@ class PulseCapture {
   bool anchored_ = false;
   bool failed_ = false;
   std::string why_;
+  void (*wake_)() = nullptr;
 };
 
 }  // namespace kesmo::audio
