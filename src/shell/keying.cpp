@@ -71,7 +71,7 @@ void feed_sound(void (*decoded)(int)) {
   std::string why;
   if (!microphone_hear(why)) {
     sound_given_up = true;
-    press_esc_popup_text(popup_line("The microphone went away: " + why));
+    press_esc_popup_text(popup_line("Listening stopped: " + why));
   }
   bool down = false;
   FineTime at = 0;
