@@ -28,12 +28,19 @@ MenuRecord quit_menu{.letters = quit_letters, .items = quit_items};
 
 // Mode
 
+// The six modes (Configure, Modes edits them), and in the Mode menu after
+// them the activities that are no mode of their own.
 const char* const mode_items[] = {" Free keying to screen ", " Send screen and more ",
                                   " Practice copying ",      " Keying test ",
                                   " Copy test ",             " eXtra mode ",
                                   nullptr};
-signed char mode_letters[] = {'f', 's', 'p', 'k', 'c', 'x'};
-MenuRecord mode_menu{.letters = mode_letters, .items = mode_items};
+const char* const mode_menu_items[] = {" Free keying to screen ", " Send screen and more ",
+                                       " Practice copying ",      " Keying test ",
+                                       " Copy test ",             " eXtra mode ",
+                                       " copy from the Air ",
+                                       nullptr};
+signed char mode_letters[] = {'f', 's', 'p', 'k', 'c', 'x', 'a'};
+MenuRecord mode_menu{.letters = mode_letters, .items = mode_menu_items};
 
 // Screen
 

@@ -29,6 +29,7 @@
 #include "shell/decoded_text.h"
 #include "shell/help.h"
 #include "shell/keying.h"
+#include "shell/option_commands.h"
 #include "shell/learning_commands.h"
 #include "shell/paddle_keying.h"
 #include "shell/startup.h"
@@ -420,6 +421,7 @@ void open_menus() {
   set_idle_work(nullptr);
   redraw_top_row_for_lesson();
   menu_is_active = false;
+  run_chosen_activity();
   last_sent = -1;
   copy_state = CopyState::SendNext;
   type_char(-1);

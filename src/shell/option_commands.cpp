@@ -30,6 +30,7 @@
 #include "screen/strings.h"
 #include "screen/video.h"
 #include "settings/modes.h"
+#include "shell/air_copy_run.h"
 #include "shell/help.h"
 #include "shell/keying.h"
 #include "shell/command_table.h"
@@ -240,6 +241,15 @@ MenuClose descriptor_edit(const Command& c) {
 
 MenuClose nothing(const Command& c) { return c.done(); }
 
+// Copy from the Air leaves the mode as it was: it is no mode of its own. It
+// runs once the menus have closed, over the main screen.
+void (*chosen_activity)() = nullptr;
+
+MenuClose air_copy(const Command& c) {
+  chosen_activity = run_air_copy;
+  return c.done();
+}
+
 // These three trim their own AgainBuffer entries and answer for themselves.
 MenuClose print_command(const Command& c) { return menu_close_from_levels(print_menu_command(c.rest)); }
 MenuClose dos_operations(const Command& c) { return menu_close_from_levels(dos_command(c.rest, "KESMO")); }
@@ -438,6 +448,7 @@ constexpr CommandRow COMMANDS[] = {
      .query = [](std::string_view rest) { return printer_command_value(std::string(rest).c_str()); },
      .closes = all},
     {.keyword = "ud", .menu_text = " DOS operations ", .perform = dos_operations},
+    {.keyword = "ma", .help_topic = "ma", .perform = air_copy, .closes = all, .trims = true},
     {.keyword = "m",
      .menu_text = " Mode ",
      .perform = mode,
@@ -590,6 +601,14 @@ int execute_option_command(const char* command) {
   const MenuClose closes = row->perform(c);
   if (hot_key) std::copy(kept.begin(), kept.end(), again_buffer());
   return static_cast<int>(closes);
+}
+
+void run_chosen_activity() {
+  void (*const activity)() = chosen_activity;
+  chosen_activity = nullptr;
+  if (!activity) return;
+  activity();
+  show_text_as_mode_says();
 }
 
 int query_option_command(const char* path) {

@@ -19,6 +19,10 @@ int execute_option_command(const char* command);
 // or 0 when it has none.
 int query_option_command(const char* path);
 
+// An activity chosen in the menus that runs once they have closed (copy
+// from the Air); nothing when none was chosen.
+void run_chosen_activity();
+
 // The keyword of the table that the command begins with (first match in
 // table order), and the letter after it folded to lower case (0 at the end
 // of the command). An empty keyword when none matches.

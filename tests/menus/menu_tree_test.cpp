@@ -42,6 +42,7 @@ std::map<std::string, std::pair<std::string, char>> expected_leaves() {
   add("qs", "qs");
   add("qf", "qf");
   for (const char* p : {"mf", "ms", "mp", "mk", "mc", "mx"}) add(p, "m");
+  add("ma", "ma");
   add("sw", "sw");
   add("sn", "s");
   add("sr", "s");
