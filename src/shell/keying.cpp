@@ -3,6 +3,8 @@
 #include "base/fine_time.h"
 #include "hearing/microphone.h"
 #include "menus/popups.h"
+#include "shell/air_copy_run.h"
+#include "ui/status_row.h"
 #include "morse/decoder.h"
 #include "morse/sender.h"
 #include "shell/decoded_text.h"
@@ -66,12 +68,30 @@ std::string popup_line(const std::string& text) { return text.substr(0, POPUP_TE
 // Set after the sound input could not be opened or went away, until the
 // line is chosen again: no stream of pop-ups.
 bool sound_given_up = false;
+// What the status row last showed of the sound heard; empty: the legend.
+std::string sound_status;
+
+void show_sound_status() {
+  const std::string text = hearing_status_text(microphone_state(), "ESC Menu");
+  if (text == sound_status) return;
+  sound_status = text;
+  show_message("%s", text.c_str());
+}
+
+void end_sound_status() {
+  if (sound_status.empty()) return;
+  sound_status.clear();
+  restore_legend();
+}
 
 void feed_sound(void (*decoded)(int)) {
+  if (!microphone_is_open()) return;
   std::string why;
   if (!microphone_hear(why)) {
     sound_given_up = true;
+    end_sound_status();
     press_esc_popup_text(popup_line("Listening stopped: " + why));
+    return;
   }
   bool down = false;
   FineTime at = 0;
@@ -84,6 +104,7 @@ void feed_sound(void (*decoded)(int)) {
     else
       sound_release(at);
   }
+  show_sound_status();
 }
 
 }  // namespace
@@ -95,6 +116,7 @@ void follow_sound_input() {
       if (state.sampled_down) sound_release(fine_time_now());
       state.sampled_down = false;
       microphone_close();
+      end_sound_status();
     }
     return;
   }
@@ -181,6 +203,8 @@ void skip_keying() {
     std::string why;
     if (!microphone_hear(why)) sound_given_up = true;
     drop_microphone_edges();
+    // Whatever the row shows after a menu, the figures are shown again.
+    if (!sound_status.empty()) sound_status = "\n";
     // The line as heard now, so that a mark going on is not taken twice.
     state.sampled_down = microphone_state().key_down;
   } else {
@@ -194,6 +218,7 @@ void skip_keying() {
 void keying_to_start() {
   state = {};
   sound_given_up = false;
+  sound_status.clear();
   microphone_to_start();
   held_lines_to_start();
 }
