@@ -10,6 +10,7 @@
 #include "morse/paddles.h"
 #include "platform/platform.h"
 #include "screen/format.h"
+#include "settings/settings_load.h"
 #include "signal/lines.h"
 #include "text/section_files.h"
 #include "ui/status_row.h"
@@ -106,30 +107,13 @@ void apply_read_keying_settings(const KeyingSettingsRead& read) {
 }
 
 bool load_keying_settings() {
-  const std::string path = keying_file_path();
-  errno = 0;
-  std::FILE* in = guarded_open_plain(path.c_str());
-  // There but not readable: said so, and never saved over.
-  const auto unreadable = [&path](int error) {
-    const FileFailure failure{path, error};
-    note_unreadable(failure);
-    press_esc_popup_text(failure_text("Cannot read", failure, POPUP_TEXT_LIMIT));
-    return false;
-  };
-  // ENOTDIR: a file stands where a folder of the path goes; no file here.
-  if (!in) return errno == 0 || errno == ENOENT || errno == ENOTDIR ? true : unreadable(errno);
-  bool ok = !file_too_large(in, SETTINGS_FILE_LIMIT);
-  KeyingSettingsRead read = ok ? read_keying_settings(ok, in) : KeyingSettingsRead{};
-  const bool read_error = std::ferror(in) != 0;
-  const int error = errno;
-  if (std::fclose(in) != 0) ok = false;
-  if (read_error) return unreadable(error ? error : EIO);
-  if (!ok) {
-    // Set aside, so that no save takes the learner's settings with it.
-    const std::string kept = set_aside_damaged(path);
-    press_esc_popup_text(damaged_text("Bad keying settings file:", path, kept, POPUP_TEXT_LIMIT));
-    return false;
-  }
+  KeyingSettingsRead read;
+  const SettingsLoad load = load_settings_file(keying_file_path(), "Bad keying settings file:", [&read](std::FILE* in) {
+    bool ok = true;
+    read = read_keying_settings(ok, in);
+    return ok;
+  });
+  if (load != SettingsLoad::Read) return load == SettingsLoad::Missing;
   const bool was_changed = settings_changed();
   apply_read_keying_settings(read);
   set_settings_changed(was_changed);

@@ -11,6 +11,7 @@
 #include "menus/popups.h"
 #include "platform/platform.h"
 #include "screen/format.h"
+#include "settings/settings_load.h"
 #include "signal/lines.h"
 #include "text/section_files.h"
 #include "ui/status_row.h"
@@ -114,27 +115,14 @@ void apply_read_microphone_settings(const MicrophoneSettingsRead& read) {
 }
 
 bool load_microphone_settings() {
-  const std::string path = microphone_file_path();
-  errno = 0;
-  std::FILE* in = guarded_open_plain(path.c_str());
-  const auto unreadable = [&path](int error) {
-    const FileFailure failure{path, error};
-    note_unreadable(failure);
-    press_esc_popup_text(failure_text("Cannot read", failure, POPUP_TEXT_LIMIT));
-    return false;
-  };
-  if (!in) return errno == 0 || errno == ENOENT || errno == ENOTDIR ? true : unreadable(errno);
-  bool ok = !file_too_large(in, SETTINGS_FILE_LIMIT);
-  const MicrophoneSettingsRead read = ok ? read_microphone_settings(ok, in) : MicrophoneSettingsRead{};
-  const bool read_error = std::ferror(in) != 0;
-  const int error = errno;
-  if (std::fclose(in) != 0) ok = false;
-  if (read_error) return unreadable(error ? error : EIO);
-  if (!ok) {
-    const std::string kept = set_aside_damaged(path);
-    press_esc_popup_text(damaged_text("Bad microphone settings file:", path, kept, POPUP_TEXT_LIMIT));
-    return false;
-  }
+  MicrophoneSettingsRead read;
+  const SettingsLoad load =
+      load_settings_file(microphone_file_path(), "Bad microphone settings file:", [&read](std::FILE* in) {
+        bool ok = true;
+        read = read_microphone_settings(ok, in);
+        return ok;
+      });
+  if (load != SettingsLoad::Read) return load == SettingsLoad::Missing;
   const bool was_changed = settings_changed();
   apply_read_microphone_settings(read);
   set_settings_changed(was_changed);

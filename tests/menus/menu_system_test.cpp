@@ -206,8 +206,9 @@ TEST_F(MenuSystem, HomeEndAndRestoringTheOpenedSelection) {
        {note, {KEY_CTRL_R}},
        {note, {KEY_UP}},
        {note, {KEY_ESC}}});
-  // The Mode list opened on the current mode (Free keying, item 0).
-  EXPECT_EQ(seen, (std::vector<int>{5, 0, 2, 0, 5}));
+  // The Mode list opened on the current mode (Free keying, item 0); its
+  // last item is copy from the Air.
+  EXPECT_EQ(seen, (std::vector<int>{6, 0, 2, 0, 6}));
 }
 
 TEST_F(MenuSystem, BreakClosesEveryMenu) {
