@@ -59,7 +59,8 @@ std::vector<std::string> keying_notes(std::uint16_t key) {
   bool keying_topic = false;
   for (const char* topic : topics) keying_topic = keying_topic || topic_key_of(topic) == key;
   if (!keying_topic) return {};
-  const std::string line = keying_source_name(current_keying_source_setting());
+  const std::string line = keying_by_sound() ? "the microphone (Configure, Keying key)"
+                                             : keying_source_name(current_keying_source_setting());
   if (!paddles_in_use()) return {"Keying now: " + line + "."};
   const std::string keyer = keyer_mode() == KeyerMode::IambicA ? "Iambic A" : "Iambic B";
   const std::string paddles = "Paddles (" + keyer + "): " + paddle_contacts_text() + ".";
