@@ -327,6 +327,8 @@ void take_decoded(int decoded) {
 }
 
 void one_pass() {
+  // Before the wait: once the sound input is open, its sound ends the wait.
+  follow_sound_input();
   set_replay_flag(false);
   update_legend();
   refresh_screen();
@@ -350,7 +352,6 @@ void one_pass() {
     last_sent = -1;
   }
 
-  follow_sound_input();
   feed_keying(fine_time_now(), take_decoded);
   if (const int r = decoder_poll(keying_poll_time(fine_time_now())); r != -1) hand_on_decoded(r, take_decoded);
 
