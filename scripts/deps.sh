@@ -8,7 +8,7 @@ want=(cmake g++ pkg-config libsdl2-dev libpulse-dev libncurses-dev unifont libas
 servers=(pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon)
 case "${1:-build}" in
   test) want+=(googletest libgtest-dev libgmock-dev xvfb xautomation x11-utils tmux sox desktop-file-utils appstream "${servers[@]}" kitty python3) ;;
-  bench) want+=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xautomation tmux sox libcw-dev time libxdamage-dev cwcp "${servers[@]}") ;;
+  bench) want+=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xautomation tmux sox libcw-dev time libxdamage-dev cwcp multimon-ng "${servers[@]}") ;;
   screenshots) want+=(xvfb xautomation x11-apps x11-utils imagemagick) ;;
   fuzz) want+=(clang libclang-rt-14-dev) ;;
 esac

@@ -7,6 +7,7 @@ set(KESMO_LAYERS
   screen    # the 80x25 text screen, the colour table, the key queue, strings and formats
   signal    # the speaker tone and its sounds, the keyed lines
   morse     # code table, timing, sender, decoder, keyer and paddles
+  hearing   # sound in to key edges: the tone found, filtered and sliced, and its own decoder
   text      # text sources, section files, what is on screen as text
   ui        # boxes, text in boxes, the status row with its legend and messages
   menus     # menus, pop-ups, dialogs, F2's again buffer, the F10 tables, the diagnostics window

@@ -14,6 +14,8 @@
 #include "platform/sdl/window_machine.h"
 #include "platform/term/terminal_machine.h"
 #include "shell/command_line.h"
+#include "listen_command.h"
+#include "shell/decode_recording.h"
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {
@@ -37,6 +39,12 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "kesmo: %s\n", error.c_str());
       return 1;
     }
+    case kesmo::CommandLine::Action::Decode:
+      return kesmo::decode_recording(line.decode_file, line.times, stdout, stderr, line.pitch);
+    case kesmo::CommandLine::Action::Listen:
+      return kesmo::listen_command(line.listen_source, line.times, stdout, stderr, line.pitch);
+    case kesmo::CommandLine::Action::Sources:
+      return kesmo::sources_command(stdout, stderr);
     case kesmo::CommandLine::Action::Run: break;
   }
 

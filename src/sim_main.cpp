@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "learn/sessions.h"
+#include "hearing/wav_file.h"
 #include "platform/sim/script.h"
 #include "platform/sim/sim_machine.h"
 #include "shell/command_line.h"
@@ -22,6 +23,32 @@ namespace {
   std::fflush(stderr);
   // Straight out: the program is stopped in the middle of a wait.
   std::_Exit(code);
+}
+
+}  // namespace
+
+namespace {
+
+// A WAV for `mic play`, brought to the simulated microphone's rate.
+bool load_recording(const std::string& path, std::vector<float>& samples, std::string& why) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    why = "cannot read it";
+    return false;
+  }
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  kesmo::WavSound sound = kesmo::read_wav(bytes);
+  if (!sound.ok) {
+    why = sound.error;
+    return false;
+  }
+  const double step = static_cast<double>(sound.sample_rate) / kesmo::sim::SimSoundIn::RATE;
+  for (double at = 0; at + 1 < static_cast<double>(sound.samples.size()); at += step) {
+    const auto i = static_cast<std::size_t>(at);
+    const double f = at - static_cast<double>(i);
+    samples.push_back(static_cast<float>(sound.samples[i] * (1 - f) + sound.samples[i + 1] * f));
+  }
+  return true;
 }
 
 }  // namespace
@@ -54,6 +81,7 @@ int main(int argc, char** argv) {
   machine.install();
   // The sessions are dated by the machine's calendar, which the script sets.
   kesmo::set_session_clock([] { return static_cast<std::time_t>(machine.calendar()); });
+  driver.set_recording_loader(load_recording);
   driver.start();
   machine.set_exit_hook([](int code) { stop(code); });
   machine.set_wait_hook([] {

@@ -38,10 +38,10 @@ const char* const mode_items[] = {" Free keying to screen ", " Send screen and m
 const char* mode_menu_items[] = {" Free keying to screen ", " Send screen and more ",
                                  " Practice copying ",      " Keying test ",
                                  " Copy test ",             " eXtra mode ",
-                                 " callsign Drill ",        " Word drill ",
-                                 COMMAND_TEXT,              COMMAND_TEXT,
-                                 nullptr};
-signed char mode_letters[] = {'f', 's', 'p', 'k', 'c', 'x', 'd', 'w', 'q', 'u'};
+                                 " copy from the Air ",     " callsign Drill ",
+                                 " Word drill ",            COMMAND_TEXT,
+                                 COMMAND_TEXT,              nullptr};
+signed char mode_letters[] = {'f', 's', 'p', 'k', 'c', 'x', 'a', 'd', 'w', 'q', 'u'};
 MenuRecord mode_menu{.letters = mode_letters, .items = mode_menu_items};
 
 // Screen
@@ -158,9 +158,10 @@ MenuRecord serial_menu{.letters = serial_letters, .items = serial_items, .submen
 
 const char* keying_source_items[] = {" Right shift ", " Left shift ", " Control ", " Alt ",
                                      " COM1 carrier-detect ", " COM2 carrier-detect ",
-                                     " cassette Port ", COMMAND_TEXT, COMMAND_TEXT, nullptr};
-signed char keying_source_letters[] = {'r', 'l', 'c', 'a', '1', '2', 'p', 'u', 'm'};
-MenuRecord* keying_source_subs[] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &serial_menu, nullptr};
+                                     " cassette Port ", COMMAND_TEXT, COMMAND_TEXT,
+                                     " Microphone or line in ", nullptr};
+signed char keying_source_letters[] = {'r', 'l', 'c', 'a', '1', '2', 'p', 'u', 'i', 'm'};
+MenuRecord* keying_source_subs[] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &serial_menu, nullptr, nullptr};
 MenuRecord keying_source_menu{.letters = keying_source_letters, .items = keying_source_items,
                               .submenus = keying_source_subs};
 

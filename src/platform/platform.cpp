@@ -96,6 +96,7 @@ NullSerial null_serial;
 Midi null_midi;
 NullCassette null_cassette;
 NullPrinter null_printer;
+SoundIn null_sound_in;
 NullShell null_shell;
 NullMemory null_memory;
 NullProcess null_process;
@@ -138,6 +139,7 @@ SerialLines& serial() { return pick(installed.serial, static_cast<SerialLines&>(
 Midi& midi() { return pick(installed.midi, null_midi); }
 Cassette& cassette() { return pick(installed.cassette, static_cast<Cassette&>(null_cassette)); }
 Printer& printer() { return pick(installed.printer, static_cast<Printer&>(null_printer)); }
+SoundIn& sound_in() { return pick(installed.sound_in, null_sound_in); }
 Shell& shell() { return pick(installed.shell, static_cast<Shell&>(null_shell)); }
 Memory& memory() { return pick(installed.memory, static_cast<Memory&>(null_memory)); }
 Process& process() { return pick(installed.process, static_cast<Process&>(null_process)); }

@@ -216,6 +216,35 @@ class Cassette {
   virtual bool data_in() = 0;
 };
 
+// Sound in: a microphone or a line in, heard as mono samples at rate().
+// A stand-in machine has none: open says why.
+class SoundIn {
+ public:
+  virtual ~SoundIn() = default;
+  // Starts recording from `source` (empty: the default one); false with
+  // `why` (no server, no such source, the stream refused). While it records,
+  // arriving sound wakes Clock::wait.
+  virtual bool open(const std::string& source, std::string& why) {
+    (void)source;
+    why = "this machine has no sound input";
+    return false;
+  }
+  virtual void close() {}
+  virtual int rate() { return 8000; }
+  // The samples since the last read, appended to `out`; `first` the time
+  // the first of them was heard. 0 when none.
+  virtual std::size_t read(std::vector<float>& out, FineTime& first) {
+    (void)out;
+    (void)first;
+    return 0;
+  }
+  // The recording has ended on its own (the source went away): why.
+  virtual bool failed(std::string& why) {
+    (void)why;
+    return false;
+  }
+};
+
 class Printer {
  public:
   virtual ~Printer() = default;
@@ -274,6 +303,7 @@ struct Machine {
   Midi* midi = nullptr;
   Cassette* cassette = nullptr;
   Printer* printer = nullptr;
+  SoundIn* sound_in = nullptr;
   Shell* shell = nullptr;
   Memory* memory = nullptr;
   Process* process = nullptr;
@@ -303,6 +333,7 @@ SerialLines& serial();
 Midi& midi();
 Cassette& cassette();
 Printer& printer();
+SoundIn& sound_in();
 Shell& shell();
 Memory& memory();
 Process& process();

@@ -13,31 +13,57 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (!options_ended && argument.size() > 1 && argument[0] == '-') {
-      // An option with a file name: "--name FILE" or "--name=FILE"; false
-      // when it is no such option, else `name` holds the name ("" for none).
-      std::string name;
+      // An option with a value, given as --NAME VALUE or --NAME=VALUE:
+      // true with `value` when `argument` is it.
+      std::string value;
       bool missing = false;
-      const auto with_name = [&](const std::string& option) {
-        if (argument == option) {
+      const auto with_value = [&](const std::string& name) {
+        if (argument == name) {
           missing = i + 1 == arguments.size();
-          if (!missing) name = arguments[++i];
+          if (!missing) value = arguments[++i];
           return true;
         }
-        if (argument.rfind(option + "=", 0) != 0) return false;
-        name = argument.substr(option.size() + 1);
+        if (argument.rfind(name + "=", 0) != 0) return false;
+        value = argument.substr(name.size() + 1);
         return true;
       };
-      if (with_name("--text")) {
+      if (with_value("--text")) {
         if (missing) return refuse("--text needs the name of a practice text file");
-        if (name.empty()) return refuse("--text needs the name of a practice text file, not an empty one");
-        if (!line.text_file.empty() && line.text_file != name)
-          return refuse("only one practice text can be given, not also --text " + name);
-        line.text_file = name;
-      } else if (with_name("--export-stats")) {
+        if (value.empty()) return refuse("--text needs the name of a practice text file, not an empty one");
+        if (!line.text_file.empty() && line.text_file != value)
+          return refuse("only one practice text can be given, not also --text " + value);
+        line.text_file = value;
+      } else if (with_value("--export-stats")) {
         if (missing) return refuse("--export-stats needs the name of the CSV file to write");
-        if (name.empty()) return refuse("--export-stats needs the name of the CSV file to write, not an empty one");
+        if (value.empty()) return refuse("--export-stats needs the name of the CSV file to write, not an empty one");
         line.action = CommandLine::Action::ExportStats;
-        line.export_file = name;
+        line.export_file = value;
+      } else if (with_value("--decode")) {
+        if (missing) return refuse("--decode needs the name of a WAV recording");
+        if (value.empty()) return refuse("--decode needs the name of a WAV recording, not an empty one");
+        if (!line.decode_file.empty() && line.decode_file != value)
+          return refuse("only one recording can be decoded, not also --decode " + value);
+        line.decode_file = value;
+      } else if (argument == "--listen" || argument.rfind("--listen=", 0) == 0) {
+        const std::string name = argument == "--listen" ? "" : argument.substr(9);
+        if (line.listen && line.listen_source != name) return refuse("only one source can be listened to");
+        line.listen = true;
+        line.listen_source = name;
+      } else if (with_value("--pitch")) {
+        if (missing) return refuse("--pitch needs a tone in Hz, 300 to 1500");
+        int hz = 0;
+        bool digits = !value.empty() && value.size() <= 4;
+        for (const char c : value) {
+          digits = digits && c >= '0' && c <= '9';
+          if (digits) hz = hz * 10 + (c - '0');
+        }
+        if (!digits || hz < 300 || hz > 1500) return refuse("--pitch needs a tone in Hz, 300 to 1500, not " + value);
+        line.pitch = hz;
+      } else if (argument == "--sources") {
+        line.action = CommandLine::Action::Sources;
+        return line;
+      } else if (argument == "--times") {
+        line.times = true;
       } else if (argument == "--") {
         options_ended = true;
       } else if (argument == "--help" || argument == "-h") {
@@ -60,6 +86,15 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
       return refuse(argument.empty() ? "an empty data file name" : "only one data file can be given, not also " + argument);
     }
   }
+  if (line.times && line.decode_file.empty() && !line.listen) return refuse("--times goes with --decode FILE or --listen");
+  if (line.pitch != 0 && line.decode_file.empty() && !line.listen) return refuse("--pitch goes with --decode FILE or --listen");
+  if (!line.decode_file.empty() && line.listen) return refuse("--decode FILE and --listen cannot both be given");
+  if (!line.decode_file.empty() || line.listen) {
+    const char* what = line.listen ? "--listen" : "--decode FILE";
+    if (!line.display.empty() || !line.text_file.empty() || !line.data_file.empty())
+      return refuse(std::string(what) + " takes no display, practice text or data file");
+    line.action = line.listen ? CommandLine::Action::Listen : CommandLine::Action::Decode;
+  }
   return line;
 }
 
@@ -73,6 +108,15 @@ std::string command_line_help(const std::string& config_folder, const std::strin
          "  --text FILE  start with FILE as the practice text: the screen fills from\n"
          "               its beginning when a mode needs text, as if chosen with F5\n"
          "               (Alt+X keeps it as the file to load)\n"
+         "  --decode FILE  copy the Morse heard in the WAV recording FILE and print it,\n"
+         "               with no display; --times prints each character with its\n"
+         "               time in seconds\n"
+         "  --listen[=SOURCE]  copy the Morse heard live from the sound server's\n"
+         "               default source (a microphone, a line in) or from SOURCE, and\n"
+         "               print it until Ctrl+C; --times as for --decode\n"
+         "  --pitch HZ   with --decode or --listen: listen for the tone at HZ (300 to\n"
+         "               1500) rather than the strongest one\n"
+         "  --sources    list the sound server's sources by name, and exit\n"
          "  --window     open a window (as KESMO_DISPLAY=window)\n"
          "  --terminal   run in this terminal (as KESMO_DISPLAY=terminal)\n"
          "  --export-stats FILE  write the session history and the figures per\n"
@@ -98,8 +142,9 @@ std::string command_line_help(const std::string& config_folder, const std::strin
          "(default /dev/ttyS0 and /dev/ttyS1).\n"
          "\n"
          "Alt+X leaves saving changed settings, Ctrl+C leaves forgetting them, F1 is help.\n"
-         "Exit status: 0 normal, 1 a save failed, 2 a bad command line (a --text FILE\n"
-         "that cannot be read included) or no display or terminal, 254 not enough memory.\n";
+         "Exit status: 0 normal, 1 a save failed (or the --decode recording is cut\n"
+         "short), 2 a bad command line (a --text FILE or --decode FILE that cannot be\n"
+         "read included) or no display or terminal, 254 not enough memory.\n";
 }
 
 std::string command_line_version() { return std::string("kesmo ") + KESMO_VERSION + "\n"; }

@@ -52,8 +52,9 @@ std::vector<std::string> keying_notes(std::uint16_t key) {
   bool keying_topic = false;
   for (const char* topic : topics) keying_topic = keying_topic || topic_key_of(topic) == key;
   if (!keying_topic) return {};
-  const std::string line = current_midi_keying_setting() == 'y' ? "MIDI note " + midi_notes_setting(MIDI_KEY)
-                                                                 : keying_source_name(current_keying_source_setting());
+  const std::string line = keying_by_sound()                   ? "the microphone (Configure, Keying key)"
+                           : current_midi_keying_setting() == 'y' ? "MIDI note " + midi_notes_setting(MIDI_KEY)
+                                                                  : keying_source_name(current_keying_source_setting());
   if (const std::string unheard = unheard_keys_message(); !unheard.empty()) return {unheard};
   if (!paddles_in_use()) return {"Keying now: " + line + "."};
   const std::string keyer = keyer_mode() == KeyerMode::IambicA ? "Iambic A" : "Iambic B";

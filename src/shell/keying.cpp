@@ -1,6 +1,10 @@
 #include "shell/keying.h"
 
 #include "base/fine_time.h"
+#include "hearing/microphone.h"
+#include "menus/popups.h"
+#include "shell/air_copy_run.h"
+#include "ui/status_row.h"
 #include "morse/decoder.h"
 #include "morse/sender.h"
 #include "shell/decoded_text.h"
@@ -44,7 +48,97 @@ bool straight_key_sampled() {
 
 void drain_decoder(FineTime at, void (*decoded)(int)) { drain_decoded(at, decoded); }
 
+// Marks heard through the microphone: Kesmo's sidetone only when asked for,
+// since the sound heard has its own and a loudspeaker would feed back.
+void sound_press(FineTime at) {
+  if (microphone_sidetone_setting(-1) == 'y')
+    press(at);
+  else
+    key_down(at);
+}
+
+void sound_release(FineTime at) {
+  if (microphone_sidetone_setting(-1) == 'y')
+    release(at);
+  else
+    key_up(at);
+}
+
+std::string popup_line(const std::string& text) { return text.substr(0, POPUP_TEXT_LIMIT); }
+
+// Set after the sound input could not be opened or went away, until the
+// line is chosen again: no stream of pop-ups.
+bool sound_given_up = false;
+// What the status row last showed of the sound heard; empty: the legend.
+std::string sound_status;
+
+void show_sound_status() {
+  const std::string text = hearing_status_text(microphone_state(), "ESC Menu");
+  if (text == sound_status) return;
+  sound_status = text;
+  show_message("%s", text.c_str());
+}
+
+void end_sound_status() {
+  if (sound_status.empty()) return;
+  sound_status.clear();
+  restore_legend();
+}
+
+void feed_sound(void (*decoded)(int)) {
+  if (!microphone_is_open()) return;
+  std::string why;
+  if (!microphone_hear(why)) {
+    sound_given_up = true;
+    end_sound_status();
+    press_esc_popup_text(popup_line("Listening stopped: " + why));
+    return;
+  }
+  bool down = false;
+  FineTime at = 0;
+  while (take_microphone_edge(down, at)) {
+    if (down == state.sampled_down) continue;
+    state.sampled_down = down;
+    drain_decoder(at, decoded);
+    if (down)
+      sound_press(at);
+    else
+      sound_release(at);
+  }
+  show_sound_status();
+}
+
 }  // namespace
+
+void follow_sound_input() {
+  if (!keying_by_sound()) {
+    sound_given_up = false;
+    if (microphone_is_open()) {
+      if (state.sampled_down) sound_release(fine_time_now());
+      state.sampled_down = false;
+      microphone_close();
+      end_sound_status();
+    }
+    return;
+  }
+  if (microphone_is_open() || sound_given_up) return;
+  std::string why;
+  state.sampled_down = false;
+  if (!microphone_open(why)) {
+    sound_given_up = true;
+    press_esc_popup_text(popup_line("Cannot listen: " + why));
+  }
+}
+
+void retry_sound_input() { sound_given_up = false; }
+
+FineTime keying_poll_time(FineTime now) {
+  if (!microphone_is_open()) return now;
+  // Edges come late by the listener's delay: the decoder may not decide a
+  // character or word ended before the sound up to then was heard.
+  const FineTime heard = microphone_heard_to();
+  return static_cast<std::int32_t>(now - heard) > 0 ? heard : now;
+}
 
 void feed_keying(FineTime now, void (*decoded)(int)) {
   follow_mode_for_corrections();
@@ -71,6 +165,10 @@ void feed_keying(FineTime now, void (*decoded)(int)) {
     if (paddles) paddles_take_edge(edge, before, decoded);
   }
   if (paddles) paddles_end(now, decoded);
+  if (keying_by_sound()) {
+    feed_sound(decoded);
+    return;
+  }
   if (!straight_key_sampled()) return;
   // A serial line: the edges its watcher timed, then the line as it is now
   // (all there is where the driver cannot wait for changes).
@@ -102,7 +200,17 @@ void skip_keying() {
   FineTime at = 0;
   while (take_carrier_edge(active, at)) {
   }
-  state.sampled_down = keying_line_active();
+  if (microphone_is_open()) {
+    std::string why;
+    if (!microphone_hear(why)) sound_given_up = true;
+    drop_microphone_edges();
+    // Whatever the row shows after a menu, the figures are shown again.
+    if (!sound_status.empty()) sound_status = "\n";
+    // The line as heard now, so that a mark going on is not taken twice.
+    state.sampled_down = microphone_state().key_down;
+  } else {
+    state.sampled_down = keying_line_active();
+  }
   decoder_reset();
   forget_decoded_text();
   if (paddles_in_use()) skip_paddles(fine_time_now());
@@ -140,6 +248,9 @@ std::string unheard_keys_message() {
 
 void keying_to_start() {
   state = {};
+  sound_given_up = false;
+  sound_status.clear();
+  microphone_to_start();
   held_lines_to_start();
 }
 

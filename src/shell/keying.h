@@ -27,6 +27,15 @@ std::string keying_source_name(int source);
 // kitty protocol), the keying key and the paddle keys key nothing: the
 // message that says so, or "" when the chosen keys are heard.
 std::string unheard_keys_message();
+// Opens the sound input while the keying line is the microphone, and
+// closes it when another line is chosen; says so in a pop-up when it cannot
+// be opened. Called on every pass of the main loop.
+void follow_sound_input();
+// The line was chosen anew: a sound input that failed is tried again.
+void retry_sound_input();
+// The time the decoder may be polled at: `now`, or less while the keying is
+// heard, whose edges come late.
+FineTime keying_poll_time(FineTime now);
 
 // Back to the state at program start (for tests).
 void keying_to_start();

@@ -9,6 +9,7 @@
 #include "base/fine_time.h"
 #include "base/idle.h"
 #include "base/settings_changed.h"
+#include "hearing/microphone.h"
 #include "help/help_file.h"
 #include "learn/learning.h"
 #include "learn/learning_tables.h"
@@ -30,6 +31,7 @@
 #include "shell/decoded_text.h"
 #include "shell/help.h"
 #include "shell/keying.h"
+#include "shell/option_commands.h"
 #include "shell/learning_commands.h"
 #include "shell/option_commands.h"
 #include "shell/paddle_keying.h"
@@ -146,7 +148,8 @@ bool note_deadlines() {
     note(at);
   else if (sending_has_work())
     note(held_back ? held_back_until : now);
-  if (decoder_next_deadline(now, at)) note(at);
+  // Heard keying is polled as its sound comes, which wakes the wait.
+  if (decoder_next_deadline(now, at) && !microphone_is_open()) note(at);
   if (end_waits) note(end_wait_from + END_WAIT);
   if (paddles_next_deadline(at)) note(at);
   // With a keyer, the paddles and the keying key both key.
@@ -332,6 +335,8 @@ void take_decoded(int decoded) {
 }
 
 void one_pass() {
+  // Before the wait: once the sound input is open, its sound ends the wait.
+  follow_sound_input();
   set_replay_flag(false);
   band::follow_modes(true);
   update_legend();
@@ -359,7 +364,7 @@ void one_pass() {
   follow_midi_keying(paddles_on_midi());
   feed_keying(fine_time_now(), take_decoded);
   for (std::string notice; platform::midi().take_notice(notice);) show_message("%s", notice.c_str());
-  if (const int r = decoder_poll(fine_time_now()); r != -1) hand_on_decoded(r, take_decoded);
+  if (const int r = decoder_poll(keying_poll_time(fine_time_now())); r != -1) hand_on_decoded(r, take_decoded);
 
   const Sending sending = mode().sending;
   if (sending == Sending::None) last_sent = -1;

@@ -33,7 +33,9 @@
 #include "screen/strings.h"
 #include "screen/video.h"
 #include "settings/modes.h"
+#include "shell/air_copy_run.h"
 #include "shell/help.h"
+#include "shell/keying.h"
 #include "shell/command_table.h"
 #include "shell/contacts.h"
 #include "shell/keying.h"
@@ -255,7 +257,13 @@ MenuClose serial_key_line(const Command& c) {
 }
 
 MenuClose keying_key(const Command& c) {
-  if (c.argument != 0 && std::strchr(KEYING_SOURCES, c.argument)) {
+  if (c.argument == 'm') {
+    // The sound input is opened by the main loop, and tried again if it failed.
+    keying_by_sound_setting('y');
+    midi_keying_setting('n');
+    retry_sound_input();
+  } else if (c.argument != 0 && std::strchr(KEYING_SOURCES, c.argument)) {
+    keying_by_sound_setting('n');
     keying_source_setting(c.argument);
     midi_keying_setting('n');
   }
@@ -351,9 +359,15 @@ MenuClose descriptor_edit(const Command& c) {
 
 MenuClose nothing(const Command& c) { return c.done(); }
 
-// The drills leave the mode as it was: they are no mode of their own. They
-// run once the menus have closed, over the main screen.
+// The activities of the Mode menu that are no mode (copy from the Air, the
+// drills) leave the mode as it was. They run once the menus have closed,
+// over the main screen.
 void (*chosen_activity)() = nullptr;
+
+MenuClose air_copy(const Command& c) {
+  chosen_activity = run_air_copy;
+  return c.done();
+}
 
 MenuClose callsign_drill(const Command& c) {
   chosen_activity = run_callsign_drill;
@@ -525,12 +539,13 @@ constexpr CommandRow COMMANDS[] = {
      .closes = all,
      .trims = true},
     {.keyword = "cku", .menu_text = " USB serial adapters ", .perform = serial_adapter, .closes = all},
-    {.keyword = "ckm", .menu_text = " MIDI keyer ", .perform = midi_keying_key, .closes = all},
+    {.keyword = "cki", .menu_text = " MIDI keyer ", .perform = midi_keying_key, .closes = all},
     {.keyword = "ck",
      .menu_text = " Keying key KP copies from ",
      .perform = keying_key,
      .query = [](std::string_view) {
-       return current_midi_keying_setting() == 'y' ? int{'m'} : current_keying_source_setting();
+       if (keying_by_sound()) return int{'m'};
+       return current_midi_keying_setting() == 'y' ? int{'i'} : current_keying_source_setting();
      },
      .closes = all,
      .trims = true},
@@ -581,6 +596,7 @@ constexpr CommandRow COMMANDS[] = {
      .query = [](std::string_view rest) { return printer_command_value(std::string(rest).c_str()); },
      .closes = all},
     {.keyword = "ud", .menu_text = " DOS operations ", .perform = dos_operations},
+    {.keyword = "ma", .help_topic = "ma", .perform = air_copy, .closes = all, .trims = true},
     {.keyword = "md", .help_topic = "md", .perform = callsign_drill, .closes = all, .trims = true},
     {.keyword = "mw", .help_topic = "mw", .perform = word_drill, .closes = all, .trims = true},
     // Contacts run once the menus close; they are no mode KESMO.CFG keeps.

@@ -19,8 +19,8 @@ int execute_option_command(const char* command);
 // or 0 when it has none.
 int query_option_command(const char* path);
 
-// An activity chosen in the menus that runs once they have closed (the
-// drills of the Mode menu); nothing when none was chosen.
+// An activity chosen in the menus that runs once they have closed (copy
+// from the Air, the drills); nothing when none was chosen.
 void run_chosen_activity();
 
 // The keyword of the table that the command begins with (first match in

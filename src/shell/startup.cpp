@@ -24,6 +24,7 @@
 #include "settings/colours.h"
 #include "settings/config_file.h"
 #include "settings/keying_file.h"
+#include "settings/microphone_file.h"
 #include "settings/modes.h"
 #include "shell/command_table.h"
 #include "shell/help.h"
@@ -111,6 +112,7 @@ void quit_saving() {
   // Before KESMO.CFG's save, which clears the settings-changed mark.
   if (!save_keying_settings()) saved = report_failed_save(true);
   if (!band::save_band_settings()) saved = report_failed_save(true);
+  if (!save_microphone_settings()) saved = report_failed_save(true);
   if (!save_configuration(config_file_name().c_str())) saved = report_failed_save(true);
   // The printer configuration says so on the screen itself.
   if (!printer_config_save(nullptr)) saved = report_failed_save(false);
@@ -165,6 +167,7 @@ int kesmo_main(int argc, char** argv) {
   printer_config_load(nullptr, true);
   load_keying_settings();
   band::load_band_settings();
+  load_microphone_settings();
   load_learning_files();
   load_drill_files();
   // Over the file the settings name, as F5 would choose it.

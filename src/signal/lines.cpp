@@ -23,6 +23,7 @@ char flashing = 'y';
 char serial_sending = 'n';
 char cassette_motor = 'n';
 char keying_source = 'r';
+char by_sound = 'n';
 std::array<std::string, 2> notes = {START_NOTE, START_NOTE};
 std::array<std::uint16_t, 2> divisors = {1'356, 1'356};
 
@@ -106,6 +107,7 @@ void lines_to_start() {
   serial_sending = 'n';
   cassette_motor = 'n';
   keying_source = 'r';
+  by_sound = 'n';
   notes = {START_NOTE, START_NOTE};
   divisors = {note_divisor(START_NOTE), note_divisor(START_NOTE)};
   keyed_lines = 'd';
@@ -216,6 +218,10 @@ bool set_note(int index, std::string_view text) {
 }
 int current_keying_source_setting() { return static_cast<unsigned char>(keying_source); }
 
+int keying_by_sound_setting(int value) { return set_letter_setting(by_sound, value, "yn"); }
+
+bool keying_by_sound() { return by_sound == 'y'; }
+
 void set_note_divisor(int index, std::uint16_t divisor) {
   auto& stored = divisors[static_cast<std::size_t>(note_slot(index))];
   if (stored == divisor) return;
@@ -224,6 +230,7 @@ void set_note_divisor(int index, std::uint16_t divisor) {
 }
 
 bool keying_line_active() {
+  if (keying_by_sound()) return false;
   if (current_midi_keying_setting() == 'y') return (platform::midi().held() & platform::LINE_MIDI_KEY) != 0;
   std::uint16_t descriptor = 0;
   switch (keying_source) {
@@ -241,6 +248,7 @@ bool keying_line_active() {
 }
 
 std::uint16_t keying_line() {
+  if (keying_by_sound()) return 0;
   if (current_midi_keying_setting() == 'y') return platform::LINE_MIDI_KEY;
   switch (keying_source) {
     case 'r': return platform::LINE_RIGHT_SHIFT;
@@ -252,6 +260,7 @@ std::uint16_t keying_line() {
 }
 
 bool keying_line_has_edges() {
+  if (keying_by_sound()) return false;
   if (current_midi_keying_setting() == 'y') return true;
   return keying_line() != 0 && platform::keyboard().has_line_edges();
 }
@@ -261,7 +270,7 @@ bool take_line_edge(platform::LineEdge& edge) {
 }
 
 char keying_port() {
-  if (current_midi_keying_setting() == 'y') return 0;
+  if (keying_by_sound() || current_midi_keying_setting() == 'y') return 0;
   return keying_source == '1' || keying_source == '2' ? keying_source : 0;
 }
 
@@ -272,6 +281,7 @@ bool take_carrier_edge(bool& active, FineTime& at) {
 }
 
 bool keying_line_needs_polling() {
+  if (keying_by_sound()) return false;
   if (current_midi_keying_setting() == 'y') return false;
   const int n = port_number(keying_source);
   return n != 0 && com_port_base(keying_source) != 0 && platform::serial().needs_polling(n);

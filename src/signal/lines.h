@@ -60,6 +60,11 @@ int keying_source_setting(int value);
 int current_keying_source_setting();
 
 inline constexpr char KEYING_SOURCES[] = "rlca12p";
+// 'y': the keying line is a tone heard through the sound input (the
+// hearing layer brings its edges); the letter above is kept meanwhile, and
+// no key or port keys. 'n' by default. Kept in the microphone settings file.
+int keying_by_sound_setting(int value);
+bool keying_by_sound();
 inline constexpr int DAH_NOTE = 0;
 inline constexpr int DIT_NOTE = 1;
 

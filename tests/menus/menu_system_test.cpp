@@ -207,8 +207,9 @@ TEST_F(MenuSystem, HomeEndAndRestoringTheOpenedSelection) {
        {note, {KEY_UP}},
        {note, {KEY_ESC}}});
   // The Mode list opened on the current mode (Free keying, item 0); its
-  // last item is pileUp contest, after the six modes, the drills and the QSO.
-  EXPECT_EQ(seen, (std::vector<int>{9, 0, 2, 0, 9}));
+  // last item is pileUp contest, after the six modes, copy from the Air, the
+  // drills and the QSO.
+  EXPECT_EQ(seen, (std::vector<int>{10, 0, 2, 0, 10}));
 }
 
 TEST_F(MenuSystem, BreakClosesEveryMenu) {

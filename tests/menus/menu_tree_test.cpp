@@ -42,6 +42,7 @@ std::map<std::string, std::pair<std::string, char>> expected_leaves() {
   add("qs", "qs");
   add("qf", "qf");
   for (const char* p : {"mf", "ms", "mp", "mk", "mc", "mx"}) add(p, "m");
+  add("ma", "ma");
   add("md", "md");
   add("mw", "mw");
   add("mq", "mq");
@@ -77,7 +78,7 @@ std::map<std::string, std::pair<std::string, char>> expected_leaves() {
   for (const char* p : {"chld", "chlr", "chlb"}) add(p, "chl");
   add("chmy", "chm");
   add("chmn", "chm");
-  for (const char* p : {"ckr", "ckl", "ckc", "cka", "ck1", "ck2", "ckp"}) add(p, "ck");
+  for (const char* p : {"ckr", "ckl", "ckc", "cka", "ck1", "ck2", "ckp", "ckm"}) add(p, "ck");
   for (const char* p : {"cys", "cya", "cyb"}) add(p, "cy");
   for (const char* p : {"cpc", "cps", "cp1", "cp2", "cpb"}) add(p, "cp");
   add("cwy", "cw");
@@ -109,7 +110,7 @@ std::map<std::string, std::pair<std::string, char>> expected_leaves() {
   for (const char* p : {"cbs", "cbr", "cbb", "cbd", "cbl", "cbq", "cbh", "cbp", "cbw", "cbi", "cbv", "cbe"}) add(p, p);
   for (const char* p : {"cku1", "cku2"}) add(p, "cku");
   for (const char* p : {"ckuld", "ckulc", "ckuls"}) add(p, "ckul");
-  add("ckm", "ckm");
+  add("cki", "cki");
   add("cpm", "cpm");
   return e;
 }

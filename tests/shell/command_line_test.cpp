@@ -46,6 +46,25 @@ TEST(CommandLine, OptionsAndTheDataFile) {
   }
 }
 
+TEST(CommandLine, DecodeNamesARecordingAndTimesGoWithIt) {
+  for (const auto& arguments : {std::vector<std::string>{"--decode", "cq.wav", "--times"},
+                                std::vector<std::string>{"--times", "--decode=cq.wav"}}) {
+    const CommandLine line = parse_command_line(arguments);
+    EXPECT_EQ(line.action, Action::Decode);
+    EXPECT_EQ(line.decode_file, "cq.wav");
+    EXPECT_TRUE(line.times);
+  }
+  EXPECT_FALSE(parse_command_line({"--decode", "cq.wav"}).times);
+  const CommandLine listen = parse_command_line({"--listen=k.monitor", "--times"});
+  EXPECT_EQ(listen.action, Action::Listen);
+  EXPECT_EQ(listen.listen_source, "k.monitor");
+  EXPECT_TRUE(listen.times);
+  EXPECT_EQ(parse_command_line({"--listen"}).listen_source, "");
+  EXPECT_EQ(parse_command_line({"--sources"}).action, Action::Sources);
+  EXPECT_EQ(parse_command_line({"--decode", "a.wav", "--pitch", "650"}).pitch, 650);
+  EXPECT_EQ(parse_command_line({"--pitch=1500", "--listen"}).pitch, 1500);
+}
+
 TEST(CommandLine, WhatIsRefusedSaysWhyOnOneLine) {
   const struct {
     std::vector<std::string> arguments;
@@ -65,6 +84,19 @@ TEST(CommandLine, WhatIsRefusedSaysWhyOnOneLine) {
       {{"--export-stats"}, "--export-stats needs"},
       {{"--export-stats="}, "--export-stats needs"},
       {{"--export-statistics"}, "--export-statistics"},
+      {{"--decode"}, "--decode needs"},
+      {{"--decode="}, "--decode needs"},
+      {{"--times"}, "--times goes with --decode"},
+      {{"--decode", "a.wav", "--decode=b.wav"}, "b.wav"},
+      {{"--decode", "a.wav", "--window"}, "takes no display"},
+      {{"--decode", "a.wav", "lessons"}, "takes no display"},
+      {{"--decode", "a.wav", "--listen"}, "cannot both be given"},
+      {{"--listen=a", "--listen=b"}, "only one source"},
+      {{"--listen", "--terminal"}, "--listen takes no display"},
+      {{"--listen", "--pitch=200"}, "300 to 1500, not 200"},
+      {{"--listen", "--pitch", "7o0"}, "not 7o0"},
+      {{"--listen", "--pitch"}, "--pitch needs"},
+      {{"--pitch=700"}, "--pitch goes with"},
   };
   for (const auto& c : cases) {
     const CommandLine line = parse_command_line(c.arguments);

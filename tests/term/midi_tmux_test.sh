@@ -27,7 +27,7 @@ wait_screen m "F1Help" || fail "no legend: $(screen_of m)"
 press m Escape
 press m c
 press m k
-press m m
+press m i
 if [ -e /dev/snd/seq ]; then
   wait_screen m "The first keyer's port there is" || fail "no list of MIDI ports: $(screen_of m)"
   echo "a sequencer is there: only its list was checked"

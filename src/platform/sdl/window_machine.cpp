@@ -23,6 +23,7 @@
 #include "platform/posix/signals.h"
 #include "platform/posix/spawn.h"
 #include "platform/audio/audio_speaker.h"
+#include "platform/audio/pulse_sound_in.h"
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/text_raster.h"
 #include "platform/sdl/unifont.h"
@@ -71,6 +72,7 @@ class WindowMachine final : public platform::Clock, public platform::Display, pu
   posix::PosixDevices devices;
   posix::PosixProcess process;
   audio::AudioSpeaker speaker;
+  audio::PulseSoundIn sound_in;
 
   bool open_window();
   void close_window();
@@ -636,6 +638,7 @@ bool start_window_machine() {
   m.display = window;
   m.keyboard = window;
   m.speaker = &window->speaker;
+  m.sound_in = &window->sound_in;
   m.cassette = nullptr;  // absent
   window->devices.fill(m);
   m.process = &window->process;

@@ -197,6 +197,16 @@ bool parse_script(const std::string& source, std::vector<ScriptCommand>& command
       parts.tm_isdst = -1;
       cmd.kind = Kind::Date;
       cmd.seconds = static_cast<std::int64_t>(std::mktime(&parts));
+    } else if (verb == "mic") {
+      const std::string what = args.empty() ? "" : lower(args[0]);
+      if (what == "play") {
+        if (!want(2)) return fail("expected mic play FILE");
+        cmd.text = args[1];
+      } else if (!want(1) || (what != "on" && what != "off" && what != "absent" && what != "present" && what != "gone")) {
+        return fail("expected on, off, absent, present, gone or play FILE");
+      }
+      cmd.kind = Kind::Mic;
+      cmd.value = what;
     } else if (verb == "screen" || verb == "colours" || verb == "colors" || verb == "signals" || verb == "exit") {
       if (!want(0)) return fail("takes no argument");
       cmd.kind = verb == "screen"    ? Kind::Screen
@@ -269,6 +279,24 @@ bool ScriptDriver::step() {
       case Kind::Dsr: machine_.set_dsr(static_cast<int>(cmd.number), cmd.on); break;
       case Kind::Cts: machine_.set_cts(static_cast<int>(cmd.number), cmd.on); break;
       case Kind::Port: machine_.set_port_present(static_cast<int>(cmd.number), cmd.on); break;
+      case Kind::Mic: {
+        SimSoundIn& in = machine_.sound_in();
+        if (cmd.value == "on" || cmd.value == "off") {
+          in.key(cmd.value == "on");
+        } else if (cmd.value == "absent" || cmd.value == "present") {
+          in.set_present(cmd.value == "present");
+        } else if (cmd.value == "gone") {
+          in.go_away();
+        } else {
+          std::vector<float> samples;
+          std::string why = "no recordings on this build";
+          if (loader_ && loader_(cmd.text, samples, why))
+            in.play(std::move(samples));
+          else
+            std::fprintf(out_, "mic play %s: %s\n", cmd.text.c_str(), why.c_str());
+        }
+        break;
+      }
       case Kind::Screen: print_screen(); break;
       case Kind::Colours: print_colours(); break;
       case Kind::Signals: print_signals(); break;

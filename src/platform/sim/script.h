@@ -13,12 +13,12 @@
 namespace kesmo::sim {
 
 struct ScriptCommand {
-  enum class Kind { Clock, Pass, Wait, Key, Break, Type, Hold, Release, Carrier, Dsr, Cts, Port, Adapter, MidiPort, MidiUnplug, MidiNote, Screen, Colours, Signals, Env, Date, Exit };
+  enum class Kind { Clock, Pass, Wait, Key, Break, Type, Hold, Release, Carrier, Dsr, Cts, Port, Adapter, MidiPort, MidiUnplug, MidiNote, Screen, Colours, Signals, Env, Date, Mic, Exit };
   Kind kind = Kind::Exit;
   std::uint32_t number = 0;   // clock, pass, wait: units; key: KeyCode; hold/release: bits; dcd/port: port
   bool on = false;            // dcd on / port present
   std::string text;           // type; env: the variable's name
-  std::string value;          // env: its value
+  std::string value;          // env: its value; mic: on, off, absent, present, gone, play
   std::int64_t seconds = 0;   // date: the calendar's new time, seconds since 1970
   int line = 0;
 };
@@ -42,6 +42,11 @@ class ScriptDriver {
   // Answers false once the script has ended (the program is to stop).
   bool step();
 
+  // Reads a recording for `mic play` into samples at SimSoundIn::RATE;
+  // false with `why`. Without one, `mic play` says it cannot.
+  using RecordingLoader = bool (*)(const std::string& path, std::vector<float>& samples, std::string& why);
+  void set_recording_loader(RecordingLoader loader) { loader_ = loader; }
+
  private:
   void print_screen();
   void print_colours();
@@ -52,6 +57,7 @@ class ScriptDriver {
   std::FILE* out_;
   std::size_t next_ = 0;
   bool waiting_ = false;
+  RecordingLoader loader_ = nullptr;
   FineTime wait_start_ = 0;
 };
 

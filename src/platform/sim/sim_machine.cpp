@@ -40,6 +40,7 @@ void SimMachine::install() {
   m.midi = &midi_;
   m.cassette = this;
   m.printer = this;
+  m.sound_in = &sound_in_;
   m.shell = this;
   m.memory = this;
   m.process = this;
@@ -67,6 +68,7 @@ void SimMachine::reset() {
   ports_[2].present = ports_[3].present = false;  // COM1 and COM2, as on most PCs
   free_memory_ = 600'000;
   printer_ready_ = true;
+  sound_in_.reset();
   printer_problem_.clear();
   shell_status_ = 0;
   cells_.fill(0x0720);

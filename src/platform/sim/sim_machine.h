@@ -13,6 +13,7 @@
 #include "platform/line_edges.h"
 #include "platform/platform.h"
 #include "platform/sim/sim_midi.h"
+#include "platform/sim/sim_sound_in.h"
 #include "platform/user_folders.h"
 
 namespace kesmo::sim {
@@ -102,6 +103,8 @@ class SimMachine final : public platform::Clock,
   void hold(std::uint16_t shift_bits) { set_held(held_ | shift_bits); }
   void release(std::uint16_t shift_bits) { set_held(held_ & static_cast<std::uint16_t>(~shift_bits)); }
   void press_break() { break_ = true; }
+  // The microphone or line in.
+  SimSoundIn& sound_in() { return sound_in_; }
   // Carrier detect, with an edge at the time it changes (as a driver that
   // waits for changes gives it).
   void set_carrier(int port, bool on) {
@@ -237,6 +240,7 @@ class SimMachine final : public platform::Clock,
   std::string state_directory() override { return platform::kesmo_state_folder(user_home_); }
 
  private:
+  SimSoundIn sound_in_{now_};
   struct Port {
     bool present = true;
     std::string device;  // as given by use_device

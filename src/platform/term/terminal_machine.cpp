@@ -17,6 +17,7 @@
 #include "platform/posix/restore.h"
 #include "platform/posix/signals.h"
 #include "platform/audio/audio_speaker.h"
+#include "platform/audio/pulse_sound_in.h"
 #include "platform/term/console_shift.h"
 #include "platform/term/key_decoder.h"
 #include "platform/term/term_input.h"
@@ -82,6 +83,7 @@ struct TerminalMachine {
   TermProcess process{screen};
   posix::PosixDevices devices;
   audio::AudioSpeaker speaker;
+  audio::PulseSoundIn sound_in;
 
   TerminalMachine(term::KeyDialect dialect, std::vector<term::ExtraKey> extra, posix::PosixShell::Hooks hooks)
       : input(IN_FD, dialect, std::move(extra)), devices(std::move(hooks)) {}
@@ -202,6 +204,7 @@ bool start_terminal_machine() {
   m.display = &machine->screen;
   m.keyboard = &machine->input;
   m.speaker = &machine->speaker;
+  m.sound_in = &machine->sound_in;
   machine->devices.fill(m);
   m.process = &machine->process;
   platform::install(m);
