@@ -7,6 +7,10 @@ namespace kesmo {
 
 namespace {
 
+// A recording's first seconds teach the levels and the speed: enough for a
+// dozen characters at the slowest speeds.
+constexpr int LEARNT_SECONDS = 12;
+
 // The decoder starts from the speed the listener hears.
 DecoderTiming timing_for_dit(double dit_seconds) {
   const auto dit = static_cast<std::uint32_t>(std::max(1.0, dit_seconds * FINE_UNITS_PER_SECOND));
@@ -134,7 +138,7 @@ std::vector<HeardCharacter> copy_recording(std::span<const float> samples, int s
   }
   AirCopy copy(sample_rate);
   if (user_pitch > 0) copy.set_pitch(user_pitch);
-  copy.start_learnt(pitch, samples.first(std::min<std::size_t>(samples.size(), static_cast<std::size_t>(sample_rate) * 4)));
+  copy.start_learnt(pitch, samples.first(std::min<std::size_t>(samples.size(), static_cast<std::size_t>(sample_rate) * LEARNT_SECONDS)));
   const double fine_per_sample = static_cast<double>(FINE_UNITS_PER_SECOND) / sample_rate;
   std::vector<HeardCharacter> text;
   int taken_back = 0;

@@ -71,12 +71,14 @@ class ToneListener {
 
  private:
   void set_mixer(double hz);
+  void start_again();
   void spectrum_sample(float x);
   void spectrum_block();
   void envelope_sample(std::complex<float> z, FineTime at);
   void update_levels();
   void restart_levels();
   void mark_heard(double seconds);
+  void mark_level(FineTime from, FineTime to);
   void period_heard(double seconds);
   void follow_pitch();
   void change_station(double hz);
@@ -84,7 +86,9 @@ class ToneListener {
   void set_key(bool down, FineTime at);
   int box_length() const;
   void resize_box();
-  FineTime placed_edge(bool down, FineTime found) const;
+  FineTime crossing(bool short_sum, bool rising, double level, FineTime near, std::int32_t reach,
+                    std::int32_t delay) const;
+  void place_mark(FineTime& from, FineTime& to) const;
 
   int rate_;
   EdgeSink sink_;
@@ -124,14 +128,21 @@ class ToneListener {
   double signal_ = 0, noise_ = 0, floor_ = 0;
   double noise_floor_density_ = 0;
   bool levels_ok_ = false;
+  // The level of the marks heard, followed mark by mark.
+  double mark_level_ = 0;
+  double mark_level_now_ = 0;  // the last mark's own
+  int marks_levelled_ = 0;
+  int since_mark_level_ = 0;
   int weak_updates_ = 0;
   // The decision.
   bool raw_down_ = false;
+  double mark_peak_ = 0;
   bool pending_ = false;
   FineTime pending_at_ = 0;
   int pending_samples_ = 0;
   bool key_down_ = false;
   FineTime key_at_ = 0;
+  FineTime last_up_at_ = 0;
   FineTime heard_to_ = 0;
   // Following the pitch: the phase turn across a box length within a mark.
   std::vector<std::complex<float>> box_history_;
