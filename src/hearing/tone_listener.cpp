@@ -12,9 +12,9 @@ namespace {
 
 // The envelope's rate: a sample every half millisecond.
 constexpr double ENVELOPE_RATE = 2000.0;
-// The matched sum lasts this many dits: long enough to take most of the
-// noise away, short enough to leave the gap between two dits open.
-constexpr double BOX_DITS = 1.0;
+// The sum lasts this many dits: long enough to take most of the noise away,
+// short enough that a gap shortened by uneven keying still opens.
+constexpr double BOX_DITS = 0.6;
 constexpr int RING_SIZE = 1024;
 // The recent sums, long enough to hold the slowest dah with room either side.
 constexpr int HISTORY_SIZE = 4096;
@@ -47,7 +47,7 @@ constexpr double NOISE_FROM_FLOOR = 1.0;
 // Shorter marks and spaces than this are the noise's.
 constexpr double LEAST_DITS = 0.6;
 constexpr double SLOWEST_DIT = 0.25, FASTEST_DIT = 0.02;
-constexpr int LEARNING_PASSES = 3;
+constexpr int LEARNING_PASSES = 2;
 // Each mark's level moves the signal level this far; without marks it
 // falls by this share each tenth of a second after the first second, and is
 // forgotten after two.

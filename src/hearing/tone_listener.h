@@ -4,9 +4,12 @@
 // (or set by the user), followed when it drifts and found again when
 // another station takes over. It is mixed down to nothing, summed over a
 // window about as long as a dit (so the filter's bandwidth follows the
-// speed heard), and its envelope compared with the signal and noise levels
-// of the last seconds, with hysteresis and a minimum length. Each edge is
-// dated back by the filter's own delay, so it lands where the key moved.
+// speed heard). A mark begins where the envelope rises a share of the way
+// from the noise to the level of the marks heard (followed mark by mark, so
+// a fading tone is still heard) and ends where it falls below a share of
+// its own greatest, each held a least length. Once a mark has ended both
+// its edges are placed where the envelope crossed half the mark's own
+// level, dated back by the filter's delay, so they land where the key moved.
 #pragma once
 
 #include <complex>

@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Weak signals: the sum over a dit still slices them.
                       Case{"weak12_jitter", 12, -8, 0.1, 0, 0, 0.005, 700, 0.02},
                       Case{"weak20", 20, -6, 0, 0, 0, 0.005, 700, 0.1},
-                      Case{"weak30_jitter", 30, -4, 0.1, 0, 0, 0.005, 700, 0.08},
+                      Case{"weak30_jitter", 30, -3, 0.1, 0, 0, 0.005, 700, 0.02},
                       // Rayleigh fading at 0.2 Hz: the marks' own level is followed;
                       // what a deep fade takes is lost.
                       Case{"fading", 20, 0, 0, 0.2, 0, 0.005, 700, 0.4},
