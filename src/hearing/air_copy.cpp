@@ -17,6 +17,13 @@ DecoderTiming timing_for_dit(double dit_seconds) {
   return {dit, 3 * dit, dit, 3 * dit, 7 * dit};
 }
 
+// Floors for the decoder's gaps, in dits of the speed the listener measures
+// (key-down to key-down, which a noisy mark barely moves): a few bad marks
+// would otherwise pull the decoder's gaps down until every element read as
+// a character of its own.
+constexpr double LEAST_CHARACTER_GAP_DITS = 2.0;
+constexpr double LEAST_WORD_GAP_DITS = 5.0;
+
 }  // namespace
 
 AirCopy::AirCopy(int sample_rate, ToneListener::EdgeSink edges)
@@ -25,6 +32,7 @@ AirCopy::AirCopy(int sample_rate, ToneListener::EdgeSink edges)
       listener_(sample_rate,
                 [this](bool down, FineTime at) {
                   poll(at);
+                  guard_gaps();
                   if (down) {
                     decoder_.key_down(at);
                   } else {
@@ -34,6 +42,13 @@ AirCopy::AirCopy(int sample_rate, ToneListener::EdgeSink edges)
                 }),
       decoder_([this] { return timing_for_dit(listener_.dit_seconds()); }),
       edges_(std::move(edges)) {}
+
+void AirCopy::guard_gaps() {
+  const double dit = listener_.dit_seconds() * FINE_UNITS_PER_SECOND;
+  if (dit <= 0) return;
+  decoder_.set_least_gaps(static_cast<std::uint32_t>(dit * LEAST_CHARACTER_GAP_DITS),
+                          static_cast<std::uint32_t>(dit * LEAST_WORD_GAP_DITS));
+}
 
 void AirCopy::poll(FineTime now) {
   for (;;) {
