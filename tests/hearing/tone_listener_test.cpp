@@ -64,6 +64,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"weak12_jitter", 12, -8, 0.1, 0, 0, 0.005, 700, 0.02},
                       Case{"weak20", 20, -6, 0, 0, 0, 0.005, 700, 0.1},
                       Case{"weak30_jitter", 30, -3, 0.1, 0, 0, 0.005, 700, 0.02},
+                      // Noisy marks that would pull the decoder's gaps down
+                      // until elements read as characters (without the floors
+                      // from the measured speed: 26% and 40%).
+                      Case{"guarded20_jitter", 20, -8, 0.1, 0, 0, 0.005, 700, 0.1},
+                      Case{"guarded30_jitter", 30, -4, 0.1, 0, 0, 0.005, 700, 0.2},
                       // Rayleigh fading at 0.2 Hz: the marks' own level is followed;
                       // what a deep fade takes is lost.
                       Case{"fading", 20, 0, 0, 0.2, 0, 0.005, 700, 0.4},
