@@ -48,6 +48,8 @@ constexpr double NOISE_FROM_FLOOR = 1.0;
 constexpr double LEAST_DITS = 0.6;
 constexpr double SLOWEST_DIT = 0.25, FASTEST_DIT = 0.02;
 constexpr int LEARNING_PASSES = 2;
+// Speeds a recording's learning is tried from (0: the speed set).
+constexpr double START_SPEEDS[] = {0, 12, 18, 25, 35};
 // Each mark's level moves the signal level this far; without marks it
 // falls by this share each tenth of a second after the first second, and is
 // forgotten after two.
@@ -129,13 +131,40 @@ void ToneListener::start_at_pitch(double hz) {
 void ToneListener::learn_from(std::span<const float> samples) {
   // Heard more than once: a weak tone is sliced only once the sum is about
   // as long as its dit, and the speed is learnt only from what is sliced,
-  // so each hearing starts from the speed the one before it learnt.
+  // so each hearing starts from the speed the one before it learnt. A sum
+  // too long merges elements and never measures the dits it hides, so the
+  // hearing is tried from a few speeds, and the one whose marks fall best
+  // into dits and dahs of the speed it ends at is kept.
   muted_ = true;
-  for (int pass = 0; pass < LEARNING_PASSES; ++pass) {
-    hear(samples, 0);
-    start_again();
+  const ToneListener start = *this;
+  double best_score = -1e9;
+  for (double wpm : START_SPEEDS) {
+    ToneListener trial = start;
+    if (wpm > 0) {
+      trial.dit_ = std::clamp(1.2 / wpm, FASTEST_DIT, SLOWEST_DIT);
+      trial.resize_box();
+    }
+    for (int pass = 0; pass < LEARNING_PASSES; ++pass) {
+      trial.dit_marks_ = trial.dah_marks_ = trial.stray_marks_ = 0;
+      trial.hear(samples, 0);
+      trial.start_again();
+    }
+    const double score = trial.speed_fit();
+    if (score > best_score) {
+      best_score = score;
+      *this = std::move(trial);
+    }
   }
   muted_ = false;
+}
+
+// How well the marks of the last hearing fit dits and dahs of the speed
+// heard: those that fit, fewer where one kind is missing, less the strays.
+double ToneListener::speed_fit() const {
+  const int all = dit_marks_ + dah_marks_ + stray_marks_;
+  if (all == 0) return -1;
+  const double dits = static_cast<double>(dit_marks_) / all, dahs = static_cast<double>(dah_marks_) / all;
+  return (dit_marks_ + dah_marks_) * std::min(1.0, dits / 0.2) * std::min(1.0, dahs / 0.2) - stray_marks_;
 }
 
 // Back to the start of the sound with all that was learnt kept.
@@ -165,7 +194,7 @@ void ToneListener::set_start_wpm(double wpm) {
 }
 
 int ToneListener::box_length() const {
-  return std::clamp(static_cast<int>(std::lround(BOX_DITS * dit_ * ENVELOPE_RATE)), 8, RING_SIZE / 2 - 1);
+  return std::clamp(static_cast<int>(std::lround(box_dits_ * dit_ * ENVELOPE_RATE)), 8, RING_SIZE / 2 - 1);
 }
 
 void ToneListener::resize_box() {
@@ -401,6 +430,8 @@ void ToneListener::spectrum_block() {
 
 void ToneListener::lose_tone() {
   tone_found_ = false;
+  speed_confirmed_ = false;
+  box_dits_ = BOX_DITS;
   pending_ = false;
   set_key(false, heard_to_);
   restart_levels();
@@ -411,6 +442,8 @@ void ToneListener::change_station(double hz) {
   set_key(false, heard_to_);
   pitch_ = hz;
   set_mixer(hz);
+  speed_confirmed_ = false;
+  box_dits_ = BOX_DITS;
   restart_levels();
   tone_found_ = true;
   rival_blocks_ = 0;
@@ -532,7 +565,12 @@ void ToneListener::update_levels() {
   // A tone too weak to slice at the speed assumed may be slower: a longer
   // sum takes more of the noise away (the marks then say the speed).
   if (tone_found_ && !levels_ok_ && recent_n_ == RECENT_SIZE) {
-    if (++weak_updates_ >= 10) {
+    if (++weak_updates_ >= 10 && speed_confirmed_) {
+      // The speed is the marks' own: only the sum grows, up to a dit.
+      weak_updates_ = 0;
+      box_dits_ = std::min(box_dits_ * 1.25, 1.0);
+      resize_box();
+    } else if (weak_updates_ >= 10) {
       weak_updates_ = 0;
       dit_ = std::min(dit_ * 1.5, 0.12);
       resize_box();
@@ -621,6 +659,14 @@ void ToneListener::period_heard(double seconds) {
 
 void ToneListener::mark_heard(double seconds) {
   if (seconds <= 0) return;
+  const double ratio = seconds / dit_;
+  if (ratio > 0.5 && ratio < 1.7) {
+    ++dit_marks_;
+  } else if (ratio > 2.2 && ratio < 4.2) {
+    ++dah_marks_;
+  } else {
+    ++stray_marks_;
+  }
   keep_recent(marks_, marks_at_, seconds);
   if (marks_.size() < 4) return;
   std::vector<std::uint32_t> sorted = marks_;
@@ -628,6 +674,9 @@ void ToneListener::mark_heard(double seconds) {
   const TwoClusters groups = two_clusters(sorted, 2 * 256);
   double heard = 0;
   if (groups.found && groups.long_median < 6 * groups.short_median) {
+    // Dits and dahs both heard, about 1:3: the speed is the marks' own.
+    if (groups.long_median > 2 * groups.short_median && groups.long_median < 4.5 * groups.short_median)
+      speed_confirmed_ = true;
     heard = 0.5 * (groups.short_median + groups.long_median / 3.0) / 10000;
   } else if (!groups.found) {
     // One kind only: dits or dahs, whichever the speed so far fits.

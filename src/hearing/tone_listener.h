@@ -81,6 +81,7 @@ class ToneListener {
   void update_levels();
   void restart_levels();
   void mark_heard(double seconds);
+  double speed_fit() const;
   void mark_level(FineTime from, FineTime to);
   void period_heard(double seconds);
   void follow_pitch();
@@ -137,6 +138,8 @@ class ToneListener {
   int marks_levelled_ = 0;
   int since_mark_level_ = 0;
   int weak_updates_ = 0;
+  bool speed_confirmed_ = false;  // dits and dahs heard in about 1:3
+  double box_dits_ = 0.6;         // the sum's length in dits
   // The decision.
   bool raw_down_ = false;
   double mark_peak_ = 0;
@@ -160,6 +163,8 @@ class ToneListener {
   std::vector<std::uint32_t> periods_;
   std::size_t periods_at_ = 0;
   FineTime last_down_at_ = 0;
+  // Marks of a learning hearing that fit a dit, a dah, or neither.
+  int dit_marks_ = 0, dah_marks_ = 0, stray_marks_ = 0;
   int downs_ = 0;
   // The spectrum: windowed Goertzel bins over blocks of a thinned copy.
   int spectrum_step_ = 1;
