@@ -69,6 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // from the measured speed: 26% and 40%).
                       Case{"guarded20_jitter", 20, -8, 0.1, 0, 0, 0.005, 700, 0.1},
                       Case{"guarded30_jitter", 30, -4, 0.1, 0, 0, 0.005, 700, 0.2},
+                      // Too weak to slice at first: the sum grows while the speed
+                      // stays the marks' own (77% when the speed was slowed instead).
+                      Case{"recovered40_jitter", 40, -8, 0.1, 0, 0, 0.005, 700, 0.65},
                       // Rayleigh fading at 0.2 Hz: the marks' own level is followed;
                       // what a deep fade takes is lost.
                       Case{"fading", 20, 0, 0, 0.2, 0, 0.005, 700, 0.4},
