@@ -7,11 +7,22 @@ namespace kesmo {
 
 namespace {
 
+// A recording's first seconds teach the levels and the speed: enough for a
+// dozen characters at the slowest speeds.
+constexpr int LEARNT_SECONDS = 12;
+
 // The decoder starts from the speed the listener hears.
 DecoderTiming timing_for_dit(double dit_seconds) {
   const auto dit = static_cast<std::uint32_t>(std::max(1.0, dit_seconds * FINE_UNITS_PER_SECOND));
   return {dit, 3 * dit, dit, 3 * dit, 7 * dit};
 }
+
+// Floors for the decoder's gaps, in dits of the speed the listener measures
+// (key-down to key-down, which a noisy mark barely moves): a few bad marks
+// would otherwise pull the decoder's gaps down until every element read as
+// a character of its own.
+constexpr double LEAST_CHARACTER_GAP_DITS = 2.0;
+constexpr double LEAST_WORD_GAP_DITS = 5.0;
 
 }  // namespace
 
@@ -21,6 +32,7 @@ AirCopy::AirCopy(int sample_rate, ToneListener::EdgeSink edges)
       listener_(sample_rate,
                 [this](bool down, FineTime at) {
                   poll(at);
+                  guard_gaps();
                   if (down) {
                     decoder_.key_down(at);
                   } else {
@@ -30,6 +42,13 @@ AirCopy::AirCopy(int sample_rate, ToneListener::EdgeSink edges)
                 }),
       decoder_([this] { return timing_for_dit(listener_.dit_seconds()); }),
       edges_(std::move(edges)) {}
+
+void AirCopy::guard_gaps() {
+  const double dit = listener_.dit_seconds() * FINE_UNITS_PER_SECOND;
+  if (dit <= 0) return;
+  decoder_.set_least_gaps(static_cast<std::uint32_t>(dit * LEAST_CHARACTER_GAP_DITS),
+                          static_cast<std::uint32_t>(dit * LEAST_WORD_GAP_DITS));
+}
 
 void AirCopy::poll(FineTime now) {
   for (;;) {
@@ -134,7 +153,7 @@ std::vector<HeardCharacter> copy_recording(std::span<const float> samples, int s
   }
   AirCopy copy(sample_rate);
   if (user_pitch > 0) copy.set_pitch(user_pitch);
-  copy.start_learnt(pitch, samples.first(std::min<std::size_t>(samples.size(), static_cast<std::size_t>(sample_rate) * 4)));
+  copy.start_learnt(pitch, samples.first(std::min<std::size_t>(samples.size(), static_cast<std::size_t>(sample_rate) * LEARNT_SECONDS)));
   const double fine_per_sample = static_cast<double>(FINE_UNITS_PER_SECOND) / sample_rate;
   std::vector<HeardCharacter> text;
   int taken_back = 0;

@@ -46,6 +46,7 @@ class AirCopy {
 
  private:
   void poll(FineTime now);
+  void guard_gaps();
   void start_from_kept();
 
   int rate_;

@@ -12,10 +12,12 @@ namespace {
 
 // The envelope's rate: a sample every half millisecond.
 constexpr double ENVELOPE_RATE = 2000.0;
-// The matched sum lasts this many dits: long enough to take most of the
-// noise away, short enough to leave the gap between two dits open.
-constexpr double BOX_DITS = 1.0;
+// The sum lasts this many dits: long enough to take most of the noise away,
+// short enough that a gap shortened by uneven keying still opens.
+constexpr double BOX_DITS = 0.6;
 constexpr int RING_SIZE = 1024;
+// The recent sums, long enough to hold the slowest dah with room either side.
+constexpr int HISTORY_SIZE = 4096;
 // The spectrum: blocks of a tenth of a second, bins 10 Hz apart.
 constexpr double BLOCK_SECONDS = 0.1;
 constexpr double BIN_STEP = 10.0;
@@ -35,14 +37,26 @@ constexpr std::size_t RECENT_ENOUGH = 60;
 // The key-down level must stand this far over the noise in the filter.
 constexpr double LEAST_SIGNAL_OVER_NOISE = 2.2;
 constexpr double LEAST_THRESHOLD_OVER_NOISE = 1.5;
-// Halfway, so that a rise crosses `up` as far into the sum as a fall crosses
-// `down`.
-constexpr double MIDDLE = 0.5;
-constexpr double HYSTERESIS = 0.1;
+// A mark begins where the sum rises this share of the way from the noise to
+// the signal level (low, so that a weak or fading mark is still heard), and
+// ends where it falls below this share of the mark's own greatest (so that
+// the gap between two elements opens however the level has moved).
+constexpr double RISE_SHARE = 0.3;
+constexpr double FALL_SHARE = 0.4;
 constexpr double NOISE_FROM_FLOOR = 1.0;
 // Shorter marks and spaces than this are the noise's.
-constexpr double LEAST_DITS = 0.45;
+constexpr double LEAST_DITS = 0.6;
 constexpr double SLOWEST_DIT = 0.25, FASTEST_DIT = 0.02;
+constexpr int LEARNING_PASSES = 2;
+// Speeds a recording's learning is tried from (0: the speed set).
+constexpr double START_SPEEDS[] = {0, 12, 18, 25, 35};
+// Each mark's level moves the signal level this far; without marks it
+// falls by this share each tenth of a second after the first second, and is
+// forgotten after two.
+constexpr double MARK_LEVEL_WEIGHT = 0.3;
+constexpr double LEVEL_FALL = 0.97;
+constexpr int LEVEL_FALL_AFTER = 10;
+constexpr int LEVEL_FORGOTTEN = 20;
 
 double fine_per_second() { return static_cast<double>(FINE_UNITS_PER_SECOND); }
 
@@ -67,9 +81,9 @@ ToneListener::ToneListener(int sample_rate, EdgeSink sink)
   next_dump_ = per_output_;
   sample_fine_ = fine_per_second() / rate_;
   ring_.assign(RING_SIZE, {0, 0});
-  box_history_.assign(RING_SIZE, {0, 0});
-  short_history_.assign(RING_SIZE, 0);
-  history_time_.assign(RING_SIZE, 0);
+  box_history_.assign(HISTORY_SIZE, {0, 0});
+  short_history_.assign(HISTORY_SIZE, 0);
+  history_time_.assign(HISTORY_SIZE, 0);
   recent_.assign(RECENT_SIZE, 0);
   marks_.reserve(16);
   spectrum_step_ = std::max(1, static_cast<int>(std::floor(rate_ / SPECTRUM_RATE_AT_MOST)));
@@ -115,11 +129,49 @@ void ToneListener::start_at_pitch(double hz) {
 }
 
 void ToneListener::learn_from(std::span<const float> samples) {
+  // Heard more than once: a weak tone is sliced only once the sum is about
+  // as long as its dit, and the speed is learnt only from what is sliced,
+  // so each hearing starts from the speed the one before it learnt. A sum
+  // too long merges elements and never measures the dits it hides, so the
+  // hearing is tried from a few speeds, and the one whose marks fall best
+  // into dits and dahs of the speed it ends at is kept.
   muted_ = true;
-  hear(samples, 0);
+  const ToneListener start = *this;
+  double best_score = -1e9;
+  for (double wpm : START_SPEEDS) {
+    ToneListener trial = start;
+    if (wpm > 0) {
+      trial.dit_ = std::clamp(1.2 / wpm, FASTEST_DIT, SLOWEST_DIT);
+      trial.resize_box();
+    }
+    for (int pass = 0; pass < LEARNING_PASSES; ++pass) {
+      trial.dit_marks_ = trial.dah_marks_ = trial.stray_marks_ = 0;
+      trial.hear(samples, 0);
+      trial.start_again();
+    }
+    const double score = trial.speed_fit();
+    if (score > best_score) {
+      best_score = score;
+      *this = std::move(trial);
+    }
+  }
   muted_ = false;
+}
+
+// How well the marks of the last hearing fit dits and dahs of the speed
+// heard: those that fit, fewer where one kind is missing, less the strays.
+double ToneListener::speed_fit() const {
+  const int all = dit_marks_ + dah_marks_ + stray_marks_;
+  if (all == 0) return -1;
+  const double dits = static_cast<double>(dit_marks_) / all, dahs = static_cast<double>(dah_marks_) / all;
+  return (dit_marks_ + dah_marks_) * std::min(1.0, dits / 0.2) * std::min(1.0, dahs / 0.2) - stray_marks_;
+}
+
+// Back to the start of the sound with all that was learnt kept.
+void ToneListener::start_again() {
   key_down_ = raw_down_ = pending_ = false;
-  key_at_ = heard_to_ = 0;
+  key_at_ = heard_to_ = last_up_at_ = 0;
+  downs_ = 0;
   clock_running_ = false;
   down_samples_ = 0;
   turn_ = {0, 0};
@@ -142,7 +194,7 @@ void ToneListener::set_start_wpm(double wpm) {
 }
 
 int ToneListener::box_length() const {
-  return std::clamp(static_cast<int>(std::lround(BOX_DITS * dit_ * ENVELOPE_RATE)), 8, RING_SIZE / 2 - 1);
+  return std::clamp(static_cast<int>(std::lround(box_dits_ * dit_ * ENVELOPE_RATE)), 8, RING_SIZE / 2 - 1);
 }
 
 void ToneListener::resize_box() {
@@ -157,27 +209,28 @@ void ToneListener::resize_box() {
   }
 }
 
-// Where a short sum crossed halfway near the edge the long one found: the
-// long sum decides that there is an edge, the short one (steeper, if
-// noisier) says where, when the signal stands well over the noise.
-FineTime ToneListener::placed_edge(bool down, FineTime found) const {
-  if (signal_ < 8 * floor_) return found;
-  const double level = noise_ + 0.5 * (signal_ - noise_);
-  const double sample_fine = fine_per_second() / ENVELOPE_RATE;
-  const auto reach = static_cast<std::int32_t>(0.5 * box_ * sample_fine);
-  FineTime best = found;
+// Where a sum (the long one or the short one) crossed `level` rising (or
+// falling) nearest to `near`, within `reach` of it, less `delay`: the time
+// the key moved, if a straight edge through that sum is halfway `delay` in.
+FineTime ToneListener::crossing(bool short_sum, bool rising, double level, FineTime near, std::int32_t reach,
+                                std::int32_t delay) const {
+  FineTime best = near;
   std::int32_t best_off = reach;
-  const int back = std::min(RING_SIZE - 2, pending_samples_ + 2 * box_ + short_);
-  for (int k = 0; k < back; ++k) {
-    const std::size_t i = (history_at_ + RING_SIZE - 1 - k) % RING_SIZE, j = (i + RING_SIZE - 1) % RING_SIZE;
-    const double after = short_history_[i], before_it = short_history_[j];
-    if (down ? !(before_it < level && after >= level) : !(before_it >= level && after < level)) continue;
+  auto value = [&](std::size_t i) {
+    return short_sum ? static_cast<double>(short_history_[i]) : std::abs(std::complex<double>(box_history_[i]));
+  };
+  for (int k = 1; k + 1 < HISTORY_SIZE; ++k) {
+    const std::size_t i = (history_at_ + HISTORY_SIZE - k) % HISTORY_SIZE, j = (i + HISTORY_SIZE - 1) % HISTORY_SIZE;
+    const FineTime at_i = history_time_[i] - static_cast<FineTime>(delay);
+    const auto from_near = static_cast<std::int32_t>(at_i - near);
+    if (from_near < -reach) break;
+    if (from_near > reach) continue;
+    const double after = value(i), before_it = value(j);
+    if (rising ? !(before_it < level && after >= level) : !(before_it >= level && after < level)) continue;
     const double part = (level - before_it) / (after - before_it);
-    const double centre = static_cast<std::int32_t>(history_time_[i] - history_time_[j]) * (part - 1);
-    const FineTime crossed = history_time_[i] + static_cast<FineTime>(static_cast<std::int32_t>(std::lround(centre)));
-    // A straight rise through the short sum is halfway half its length in.
-    const FineTime at = crossed - static_cast<FineTime>(std::lround(0.5 * short_ * sample_fine));
-    const std::int32_t off = std::abs(static_cast<std::int32_t>(at - found));
+    const double back = static_cast<std::int32_t>(history_time_[i] - history_time_[j]) * (part - 1);
+    const FineTime at = at_i + static_cast<FineTime>(static_cast<std::int32_t>(std::lround(back)));
+    const std::int32_t off = std::abs(static_cast<std::int32_t>(at - near));
     if (off < best_off) {
       best_off = off;
       best = at;
@@ -186,11 +239,37 @@ FineTime ToneListener::placed_edge(bool down, FineTime found) const {
   return best;
 }
 
+// A mark's edges, once it has ended: where the long sum crossed half the
+// mark's own level (half a box after each edge, whatever the threshold that
+// found it and however the signal fades), then, where the signal stands well
+// over the noise, where the short sum (steeper, if noisier) crossed it.
+void ToneListener::place_mark(FineTime& from, FineTime& to) const {
+  if (mark_level_now_ <= 0) return;
+  const double level = 0.5 * (mark_level_now_ + std::min(noise_, mark_level_now_ * 0.5));
+  const double sample_fine = fine_per_second() / ENVELOPE_RATE;
+  const auto box_delay = static_cast<std::int32_t>(std::lround(0.5 * box_ * sample_fine));
+  const auto reach = static_cast<std::int32_t>(0.4 * box_ * sample_fine);
+  FineTime a = crossing(false, true, level, from, reach, box_delay);
+  FineTime b = crossing(false, false, level, to, reach, box_delay);
+  if (mark_level_now_ >= 8 * floor_) {
+    const auto short_delay = static_cast<std::int32_t>(std::lround(0.5 * short_ * sample_fine));
+    a = crossing(true, true, level, a, reach, short_delay);
+    b = crossing(true, false, level, b, reach, short_delay);
+  }
+  if (before(a, b)) {
+    from = a;
+    to = b;
+  }
+}
+
 void ToneListener::restart_levels() {
   recent_n_ = 0;
   recent_at_ = 0;
   levels_ok_ = false;
   signal_ = noise_ = 0;
+  mark_level_ = 0;
+  marks_levelled_ = 0;
+  since_mark_level_ = 0;
   turn_ = {0, 0};
   turn_n_ = 0;
 }
@@ -351,6 +430,8 @@ void ToneListener::spectrum_block() {
 
 void ToneListener::lose_tone() {
   tone_found_ = false;
+  speed_confirmed_ = false;
+  box_dits_ = BOX_DITS;
   pending_ = false;
   set_key(false, heard_to_);
   restart_levels();
@@ -361,6 +442,8 @@ void ToneListener::change_station(double hz) {
   set_key(false, heard_to_);
   pitch_ = hz;
   set_mixer(hz);
+  speed_confirmed_ = false;
+  box_dits_ = BOX_DITS;
   restart_levels();
   tone_found_ = true;
   rival_blocks_ = 0;
@@ -375,8 +458,8 @@ void ToneListener::envelope_sample(std::complex<float> z, FineTime at) {
   short_history_[history_at_] = static_cast<float>(std::abs(short_sum_) / short_);
   history_time_[history_at_] = at;
   box_history_[history_at_] = box;
-  const std::complex<float> box_ago = box_history_[(history_at_ + RING_SIZE - box_) % RING_SIZE];
-  history_at_ = (history_at_ + 1) % RING_SIZE;
+  const std::complex<float> box_ago = box_history_[(history_at_ + HISTORY_SIZE - box_) % HISTORY_SIZE];
+  history_at_ = (history_at_ + 1) % HISTORY_SIZE;
   const double amplitude = std::abs(box);
 
   if (++recent_skip_ >= RECENT_EVERY) {
@@ -402,14 +485,23 @@ void ToneListener::envelope_sample(std::complex<float> z, FineTime at) {
     return;
   }
 
-  const double middle = std::max(noise_ + MIDDLE * (signal_ - noise_), LEAST_THRESHOLD_OVER_NOISE * floor_);
-  const double spread = HYSTERESIS * (signal_ - noise_);
-  const double up = middle + spread, down = middle - spread;
-  if (!raw_down_ && amplitude > up) raw_down_ = true;
+  // Down where the sum rises a share of the way from the noise to the
+  // signal level; up again where it falls below a share of this mark's own
+  // level (the sum's greatest in the mark so far), so a mark in a fade ends
+  // where it should however far the level has fallen since the last.
+  const double span = std::max(signal_ - noise_, 1e-12);
+  const double up = std::max(noise_ + RISE_SHARE * span, LEAST_THRESHOLD_OVER_NOISE * floor_);
+  if (!raw_down_ && amplitude > up) {
+    raw_down_ = true;
+    if (!key_down_) mark_peak_ = 0;
+  }
+  if (raw_down_ || key_down_) mark_peak_ = std::max(mark_peak_, amplitude);
+  const double down = std::max(noise_ + FALL_SHARE * (mark_peak_ - noise_), LEAST_THRESHOLD_OVER_NOISE * floor_ * 0.8);
   if (raw_down_ && amplitude < down) raw_down_ = false;
-  // A straight rise through the sum crosses `up` this far into the box;
-  // a fall crosses `down` as far, so both edges go back by the same time.
-  const double theta = std::clamp((up - noise_) / std::max(signal_ - noise_, 1e-12), 0.3, 0.8);
+  // A straight rise through the sum crosses `up` this far into the box, a
+  // fall crosses `down` this far into its own: each edge goes back by its
+  // own share of the box (and is placed better once the mark has ended).
+  const double theta = raw_down_ ? std::clamp((up - noise_) / span, 0.1, 0.9) : 1 - FALL_SHARE;
   const FineTime delay = static_cast<FineTime>(std::lround(theta * box_seconds * fine_per_second()));
   const FineTime edge = at - delay;
 
@@ -422,12 +514,14 @@ void ToneListener::envelope_sample(std::complex<float> z, FineTime at) {
     const int least = std::max(4, static_cast<int>(LEAST_DITS * dit_ * ENVELOPE_RATE));
     if (++pending_samples_ >= least) {
       pending_ = false;
-      set_key(raw_down_, placed_edge(raw_down_, pending_at_));
+      set_key(raw_down_, pending_at_);
     }
   } else {
     pending_ = false;
   }
-  heard_to_ = pending_ ? pending_at_ : edge;
+  // A mark held may yet be placed up to this much earlier.
+  heard_to_ = (key_down_ ? key_at_ : pending_ ? pending_at_ : edge) -
+              static_cast<FineTime>(std::lround(0.5 * box_seconds * fine_per_second()));
 
   // Following the pitch: the turn of the phase over a box length, where
   // both sums lie inside the mark.
@@ -456,13 +550,27 @@ void ToneListener::update_levels() {
   const double high = at(0.85);
   // Noise alone in the sum has this mean amplitude (Rayleigh).
   noise_ = std::max(std::min(low, 0.886 * floor_), 0.886 * floor_ * NOISE_FROM_FLOOR);
-  // The signal level holds through a pause for a few seconds.
-  signal_ = std::max(high, signal_ * 0.96);
+  // The signal level: the marks' own once there are a few, falling slowly
+  // through a fade or a pause (so that a weaker mark is still heard), and
+  // forgotten after two seconds without a mark; before the marks, the loud
+  // part of the last seconds, held through a pause.
+  if (marks_levelled_ > 0 && ++since_mark_level_ > LEVEL_FORGOTTEN) marks_levelled_ = 0;
+  if (marks_levelled_ >= 4) {
+    if (since_mark_level_ > LEVEL_FALL_AFTER) mark_level_ *= LEVEL_FALL;
+    signal_ = mark_level_;
+  } else {
+    signal_ = std::max(high, signal_ * 0.96);
+  }
   levels_ok_ = signal_ > LEAST_SIGNAL_OVER_NOISE * std::max(noise_, floor_);
   // A tone too weak to slice at the speed assumed may be slower: a longer
   // sum takes more of the noise away (the marks then say the speed).
   if (tone_found_ && !levels_ok_ && recent_n_ == RECENT_SIZE) {
-    if (++weak_updates_ >= 10) {
+    if (++weak_updates_ >= 10 && speed_confirmed_) {
+      // The speed is the marks' own: only the sum grows, up to a dit.
+      weak_updates_ = 0;
+      box_dits_ = std::min(box_dits_ * 1.25, 1.0);
+      resize_box();
+    } else if (weak_updates_ >= 10) {
       weak_updates_ = 0;
       dit_ = std::min(dit_ * 1.5, 0.12);
       resize_box();
@@ -472,22 +580,61 @@ void ToneListener::update_levels() {
   }
 }
 
+// A key-down is held until its mark ends: its edges are placed from the
+// whole mark, then both are given.
 void ToneListener::set_key(bool down, FineTime at) {
   if (down == key_down_) return;
   if (!before(key_at_, at) && key_at_ != 0) at = key_at_ + 1;
-  if (!down) {
-    mark_heard(static_cast<std::int32_t>(at - key_at_) / fine_per_second());
-    follow_pitch();
-  }
-  if (down) {
-    if (downs_ > 0) period_heard(static_cast<std::int32_t>(at - last_down_at_) / fine_per_second());
-    ++downs_;
-    last_down_at_ = at;
-  }
   key_down_ = down;
-  key_at_ = at;
   down_samples_ = 0;
-  if (sink_ && !muted_) sink_(down, at);
+  if (down) {
+    key_at_ = at;
+    return;
+  }
+  FineTime from = key_at_, to = at;
+  mark_level(from, to);
+  place_mark(from, to);
+  if (last_up_at_ != 0 && !before(last_up_at_, from)) from = last_up_at_ + 1;
+  if (!before(from, to)) to = from + 1;
+  mark_heard(static_cast<std::int32_t>(to - from) / fine_per_second());
+  follow_pitch();
+  if (downs_ > 0) period_heard(static_cast<std::int32_t>(from - last_down_at_) / fine_per_second());
+  ++downs_;
+  last_down_at_ = from;
+  last_up_at_ = to;
+  key_at_ = to;
+  if (sink_ && !muted_) {
+    sink_(true, from);
+    sink_(false, to);
+  }
+}
+
+// The level of the mark just ended: the sum where it lay wholly inside it
+// (at a dit's middle, or along a longer mark), followed from mark to mark
+// fast enough for fading.
+void ToneListener::mark_level(FineTime from, FineTime to) {
+  const double box_fine = box_ * fine_per_second() / ENVELOPE_RATE;
+  const double length = static_cast<std::int32_t>(to - from);
+  const double half = std::max(0.0, 0.5 * (length - box_fine)) + 0.5 * fine_per_second() / ENVELOPE_RATE;
+  const FineTime centre = from + static_cast<FineTime>(std::lround(0.5 * (length + box_fine)));
+  double sum = 0;
+  int n = 0;
+  for (int k = 1; k < HISTORY_SIZE; ++k) {
+    const std::size_t i = (history_at_ + HISTORY_SIZE - k) % HISTORY_SIZE;
+    const auto off = static_cast<std::int32_t>(history_time_[i] - centre);
+    if (off < -half) break;
+    if (off <= half) {
+      sum += std::abs(std::complex<double>(box_history_[i]));
+      ++n;
+    }
+  }
+  mark_level_now_ = 0;
+  if (n == 0) return;
+  const double level = sum / n;
+  mark_level_now_ = level;
+  mark_level_ = marks_levelled_ == 0 ? level : mark_level_ + MARK_LEVEL_WEIGHT * (level - mark_level_);
+  ++marks_levelled_;
+  since_mark_level_ = 0;
 }
 
 void ToneListener::follow_pitch() {
@@ -512,6 +659,14 @@ void ToneListener::period_heard(double seconds) {
 
 void ToneListener::mark_heard(double seconds) {
   if (seconds <= 0) return;
+  const double ratio = seconds / dit_;
+  if (ratio > 0.5 && ratio < 1.7) {
+    ++dit_marks_;
+  } else if (ratio > 2.2 && ratio < 4.2) {
+    ++dah_marks_;
+  } else {
+    ++stray_marks_;
+  }
   keep_recent(marks_, marks_at_, seconds);
   if (marks_.size() < 4) return;
   std::vector<std::uint32_t> sorted = marks_;
@@ -519,6 +674,9 @@ void ToneListener::mark_heard(double seconds) {
   const TwoClusters groups = two_clusters(sorted, 2 * 256);
   double heard = 0;
   if (groups.found && groups.long_median < 6 * groups.short_median) {
+    // Dits and dahs both heard, about 1:3: the speed is the marks' own.
+    if (groups.long_median > 2 * groups.short_median && groups.long_median < 4.5 * groups.short_median)
+      speed_confirmed_ = true;
     heard = 0.5 * (groups.short_median + groups.long_median / 3.0) / 10000;
   } else if (!groups.found) {
     // One kind only: dits or dahs, whichever the speed so far fits.

@@ -4,9 +4,12 @@
 // (or set by the user), followed when it drifts and found again when
 // another station takes over. It is mixed down to nothing, summed over a
 // window about as long as a dit (so the filter's bandwidth follows the
-// speed heard), and its envelope compared with the signal and noise levels
-// of the last seconds, with hysteresis and a minimum length. Each edge is
-// dated back by the filter's own delay, so it lands where the key moved.
+// speed heard). A mark begins where the envelope rises a share of the way
+// from the noise to the level of the marks heard (followed mark by mark, so
+// a fading tone is still heard) and ends where it falls below a share of
+// its own greatest, each held a least length. Once a mark has ended both
+// its edges are placed where the envelope crossed half the mark's own
+// level, dated back by the filter's delay, so they land where the key moved.
 #pragma once
 
 #include <complex>
@@ -71,12 +74,15 @@ class ToneListener {
 
  private:
   void set_mixer(double hz);
+  void start_again();
   void spectrum_sample(float x);
   void spectrum_block();
   void envelope_sample(std::complex<float> z, FineTime at);
   void update_levels();
   void restart_levels();
   void mark_heard(double seconds);
+  double speed_fit() const;
+  void mark_level(FineTime from, FineTime to);
   void period_heard(double seconds);
   void follow_pitch();
   void change_station(double hz);
@@ -84,7 +90,9 @@ class ToneListener {
   void set_key(bool down, FineTime at);
   int box_length() const;
   void resize_box();
-  FineTime placed_edge(bool down, FineTime found) const;
+  FineTime crossing(bool short_sum, bool rising, double level, FineTime near, std::int32_t reach,
+                    std::int32_t delay) const;
+  void place_mark(FineTime& from, FineTime& to) const;
 
   int rate_;
   EdgeSink sink_;
@@ -124,14 +132,23 @@ class ToneListener {
   double signal_ = 0, noise_ = 0, floor_ = 0;
   double noise_floor_density_ = 0;
   bool levels_ok_ = false;
+  // The level of the marks heard, followed mark by mark.
+  double mark_level_ = 0;
+  double mark_level_now_ = 0;  // the last mark's own
+  int marks_levelled_ = 0;
+  int since_mark_level_ = 0;
   int weak_updates_ = 0;
+  bool speed_confirmed_ = false;  // dits and dahs heard in about 1:3
+  double box_dits_ = 0.6;         // the sum's length in dits
   // The decision.
   bool raw_down_ = false;
+  double mark_peak_ = 0;
   bool pending_ = false;
   FineTime pending_at_ = 0;
   int pending_samples_ = 0;
   bool key_down_ = false;
   FineTime key_at_ = 0;
+  FineTime last_up_at_ = 0;
   FineTime heard_to_ = 0;
   // Following the pitch: the phase turn across a box length within a mark.
   std::vector<std::complex<float>> box_history_;
@@ -146,6 +163,8 @@ class ToneListener {
   std::vector<std::uint32_t> periods_;
   std::size_t periods_at_ = 0;
   FineTime last_down_at_ = 0;
+  // Marks of a learning hearing that fit a dit, a dah, or neither.
+  int dit_marks_ = 0, dah_marks_ = 0, stray_marks_ = 0;
   int downs_ = 0;
   // The spectrum: windowed Goertzel bins over blocks of a thinned copy.
   int spectrum_step_ = 1;

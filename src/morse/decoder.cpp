@@ -146,6 +146,8 @@ struct DecoderState {
   std::array<std::uint32_t, MAX_SYMBOLS> element_length{};
   std::int16_t elements = 0;
   std::uint32_t held_b = 0;
+  // Floors the caller sets for B and C (0: none), kept through to_start.
+  std::uint32_t least_b = 0, least_c = 0;
   std::int16_t between_run = 0;  // marks in a row between the groups
   std::uint32_t run_dit = 0, run_dah = 0, run_gap = 0;
   // Marks and spaces keyed since the operator last slowed down: only they
@@ -206,11 +208,14 @@ void slowed_down(DecoderState& state, std::uint32_t dit) {
 }
 
 // B for the character being keyed.
-std::uint32_t character_b(DecoderState& state) { return std::max(state.threshold_b, state.held_b); }
+std::uint32_t character_b(DecoderState& state) { return std::max({state.threshold_b, state.held_b, state.least_b}); }
+
+// C as the word spaces are judged by, never below the caller's floor.
+std::uint32_t floored_c(const DecoderState& state) { return std::max(state.threshold_c, state.least_c); }
 
 // C for the pause after the last character.
 std::uint32_t word_c(DecoderState& state) {
-  return state.word_held ? times_q8(state.threshold_c, HELD_WORD_GAP) : state.threshold_c;
+  return state.word_held ? times_q8(floored_c(state), HELD_WORD_GAP) : floored_c(state);
 }
 
 void update_c(DecoderState& state) {
@@ -363,7 +368,7 @@ void record_space(DecoderState& state, std::uint32_t length) {
   // they would be the long group, and letters run close together would
   // read as one.
   spaces = spaces.first(
-      static_cast<std::size_t>(std::lower_bound(spaces.begin(), spaces.end(), state.threshold_c) - spaces.begin()));
+      static_cast<std::size_t>(std::lower_bound(spaces.begin(), spaces.end(), floored_c(state)) - spaces.begin()));
   const TwoClusters groups = two_clusters(spaces, SPACE_GROUPS_APART);
   if (groups.found) {
     state.element_gap = groups.short_median;
@@ -603,7 +608,7 @@ void read_again_after_slowing(DecoderState& state) {
       symbols[j] = symbol_of(state.mark_log[static_cast<std::size_t>(group_start + j)]);
     reading[static_cast<std::size_t>(readings++)] = {n < MAX_SYMBOLS ? decode_elements(symbols, n) : 0,
                                                      static_cast<std::int16_t>(n)};
-    if (m.gap >= state.threshold_c) reading[static_cast<std::size_t>(readings++)] = {' ', 0};
+    if (m.gap >= floored_c(state)) reading[static_cast<std::size_t>(readings++)] = {' ', 0};
     group_start = i + 1;
   }
   // Unchanged: nothing to take back.
@@ -668,7 +673,17 @@ void Decoder::start_from_timing() {
   start_from(*state_, start_timing_());
 }
 
-void Decoder::to_start() { *state_ = {}; }
+void Decoder::to_start() {
+  const std::uint32_t least_b = state_->least_b, least_c = state_->least_c;
+  *state_ = {};
+  state_->least_b = least_b;
+  state_->least_c = least_c;
+}
+
+void Decoder::set_least_gaps(std::uint32_t character_gap, std::uint32_t word_gap) {
+  state_->least_b = character_gap;
+  state_->least_c = word_gap;
+}
 
 void Decoder::key_up(FineTime t) { key_up_as(t, 0); }
 

@@ -80,7 +80,11 @@ class Decoder {
   std::uint32_t character_gap_threshold();
   std::uint32_t word_gap_threshold();
   std::string pending_symbols() const;
-  void to_start();  // back to a new decoder's state, keeping its timing source
+  void to_start();  // back to a new decoder's state, keeping its timing source and floors
+  // Floors for B and C (0: none, as at the start): a caller that knows the
+  // speed from elsewhere keeps a few bad marks from pulling the gaps down.
+  // The thresholds reported stay the decoder's own.
+  void set_least_gaps(std::uint32_t character_gap, std::uint32_t word_gap);
 
  private:
   void start_from_timing();

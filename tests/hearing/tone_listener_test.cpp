@@ -44,7 +44,8 @@ TEST_P(HeardCase, CopiesTheGroups) {
   const std::string text = bench::random_groups(static_cast<std::size_t>(c.wpm * 2), random);
   const bench::AirSound sound = bench::render_air(bench::key_text(text, c.wpm, c.jitter, random), air, random);
   const std::string heard = copied(sound.samples);
-  EXPECT_LE(bench::character_error_rate(text, heard), c.most_errors) << "sent  " << text << "\nheard " << heard;
+  const double errors = bench::character_error_rate(text, heard);
+  EXPECT_LE(errors, c.most_errors) << errors << "\nsent  " << text << "\nheard " << heard;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -58,7 +59,24 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"noisy30_jitter", 30, 0, 0.1, 0, 0, 0.005, 700, 0.02},
                       Case{"noisy40_jitter", 40, 0, 0.1, 0, 0, 0.005, 700, 0.03},
                       Case{"jitter20", 20, 10, 0.2, 0, 0, 0.005, 700, 0.1},
-                      Case{"drift", 20, 0, 0, 0, 30, 0.005, 700, 0.02}),
+                      Case{"drift", 20, 0, 0, 0, 30, 0.005, 700, 0.02},
+                      // Weak signals: the sum over a dit still slices them.
+                      Case{"weak12_jitter", 12, -8, 0.1, 0, 0, 0.005, 700, 0.02},
+                      Case{"weak20", 20, -6, 0, 0, 0, 0.005, 700, 0.1},
+                      Case{"weak30_jitter", 30, -3, 0.1, 0, 0, 0.005, 700, 0.02},
+                      // Noisy marks that would pull the decoder's gaps down
+                      // until elements read as characters (without the floors
+                      // from the measured speed: 26% and 40%).
+                      Case{"guarded20_jitter", 20, -8, 0.1, 0, 0, 0.005, 700, 0.1},
+                      Case{"guarded30_jitter", 30, -4, 0.1, 0, 0, 0.005, 700, 0.2},
+                      // Too weak to slice at first: the sum grows while the speed
+                      // stays the marks' own (77% when the speed was slowed instead).
+                      Case{"recovered40_jitter", 40, -8, 0.1, 0, 0, 0.005, 700, 0.65},
+                      // Rayleigh fading at 0.2 Hz: the marks' own level is followed;
+                      // what a deep fade takes is lost.
+                      Case{"fading", 20, 0, 0, 0.2, 0, 0.005, 700, 0.4},
+                      Case{"fading_strong", 20, 10, 0, 0.2, 0, 0.005, 700, 0.25},
+                      Case{"fading_drift", 20, 6, 0.1, 0.2, 30, 0.005, 700, 0.25}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(ToneListener, NoiseAloneGivesNoCharacters) {

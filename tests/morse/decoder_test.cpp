@@ -847,5 +847,30 @@ TEST_F(Decoder, ACopyGoesOnOnItsOwn) {
   EXPECT_EQ(again[0].out, on[0].out);
 }
 
+// Floors for B and C, set by a caller that measures the speed elsewhere: a
+// gap of 1.8 dits stays inside the character and one of 6 dits is no word
+// space; without them the same edges read apart. The floors outlast
+// to_start, and the thresholds reported stay the decoder's own.
+TEST_F(Decoder, FloorsKeepGapsFromFallingBelowThem) {
+  const DecoderTiming timing{1000, 3000, 1000, 3000, 7000};
+  auto keyed = [&](kesmo::Decoder& d) {
+    const FineTime t = now() + 50'000;
+    // E E, 1.8 dits apart, then E after 6 dits.
+    std::vector<Keyed> one = {{&d, {{t, true}, {t + 1000, false}, {t + 2800, true}, {t + 3800, false},
+                                    {t + 9800, true}, {t + 10'800, false}}, ""}};
+    decode_side_by_side(one);
+    return one[0].out;
+  };
+  kesmo::Decoder plain([timing] { return timing; });
+  EXPECT_EQ(keyed(plain), "EE E ");
+  kesmo::Decoder floored([timing] { return timing; });
+  floored.set_least_gaps(2000, 8000);
+  const std::uint32_t b = floored.character_gap_threshold();
+  EXPECT_LT(b, 2000u);
+  EXPECT_EQ(keyed(floored), "IE ");
+  floored.to_start();
+  EXPECT_EQ(keyed(floored), "IE ");
+}
+
 }  // namespace
 }  // namespace kesmo
