@@ -16,10 +16,11 @@ namespace kesmo {
 namespace {
 
 constexpr const char* TITLE = "Kesmo own station";
-constexpr int VERSION = 1;
+constexpr int VERSION = 2;  // 1 had no line for showing the stations' text
 
 struct State {
   OwnStation station;
+  bool show_text = false;
   bool loaded = false;  // the file was read (or saved) this run
 };
 State state;
@@ -60,21 +61,31 @@ bool set_own_station(const OwnStation& station) {
   return true;
 }
 
-void write_own_station(std::FILE* out, const OwnStation& s) {
-  stream_printf(out, "%s\r\n%d\r\n%s\r\n%s\r\n%s\r\n", TITLE, VERSION, s.call.c_str(), s.name.c_str(), s.qth.c_str());
+bool contacts_show_text() { return state.show_text; }
+
+bool set_contacts_show_text(bool show) {
+  state.show_text = show;
+  return save_own_station();
 }
 
-bool read_own_station(std::FILE* in, OwnStation& station) {
+void write_own_station(std::FILE* out, const OwnStation& s, bool show_text) {
+  stream_printf(out, "%s\r\n%d\r\n%s\r\n%s\r\n%s\r\n%d\r\n", TITLE, VERSION, s.call.c_str(), s.name.c_str(),
+                s.qth.c_str(), show_text ? 1 : 0);
+}
+
+bool read_own_station(std::FILE* in, OwnStation& station, bool* show_text) {
   bool ok = true;
   expect_line(ok, in, TITLE);
-  read_number(ok, in, VERSION, VERSION);
+  const int version = read_number(ok, in, 1, VERSION);
   skip_blanks(ok, in);
   OwnStation s;
   s.call = read_line(ok, in, OWN_CALL_LIMIT + 1);
   s.name = read_line(ok, in, OWN_NAME_LIMIT + 1);
   s.qth = read_line(ok, in, OWN_NAME_LIMIT + 1);
+  const bool show = version >= 2 && read_number(ok, in, 0, 1) == 1;
   if (!ok || !valid(s)) return false;
   station = s;
+  if (show_text) *show_text = show;
   return true;
 }
 
@@ -91,10 +102,12 @@ void load_own_station() {
     return;
   }
   OwnStation read;
-  const bool ok = !file_too_large(in, SETTINGS_FILE_LIMIT) && read_own_station(in, read);
+  bool show = false;
+  const bool ok = !file_too_large(in, SETTINGS_FILE_LIMIT) && read_own_station(in, read, &show);
   std::fclose(in);
   if (ok) {
     state.station = read;
+    state.show_text = show;
     state.loaded = true;
     return;
   }
@@ -107,7 +120,7 @@ bool save_own_station() {
   make_folder_for(path);
   std::FILE* out = create_temp_file(path.c_str());
   if (!out) return false;
-  write_own_station(out, state.station);
+  write_own_station(out, state.station, state.show_text);
   return commit_temp_file(out, path.c_str(), true);
 }
 

@@ -28,9 +28,16 @@ const OwnStation& own_station();
 // false and nothing stored otherwise.
 bool set_own_station(const OwnStation& station);
 
-void write_own_station(std::FILE* out, const OwnStation& station);
-// True with `station` filled when the record is whole and valid.
-bool read_own_station(std::FILE* in, OwnStation& station);
+// Whether the contacts' screens write what the stations send (F7); kept
+// in the same file. Hidden at first: the learner copies by ear.
+bool contacts_show_text();
+// Sets it and saves the file; false when the save failed.
+bool set_contacts_show_text(bool show);
+
+void write_own_station(std::FILE* out, const OwnStation& station, bool show_text = false);
+// True with `station` (and `show_text`, when given) filled when the record
+// is whole and valid; a file from before the choice was kept reads as hidden.
+bool read_own_station(std::FILE* in, OwnStation& station, bool* show_text = nullptr);
 
 // Reads the file when it is there; a damaged one shows "Bad station file:
 // NAME" and is set aside.

@@ -84,6 +84,8 @@ class Pileup {
   // The learner logs a contact; answers its verdict now (the score uses it).
   Verdict log(const std::string& call, const std::string& exchange, std::int64_t at_seconds);
 
+  // The caller being worked (-1 none): the one the next log entry is for.
+  int active_caller() const { return active_; }
   // The call the learner's last over picked ("" none): the log's first guess.
   const std::string& picked_call() const { return picked_; }
   // What the learner sends as its exchange now.

@@ -66,10 +66,18 @@ constexpr int WIDTH = 80;
 ContactActivity chosen = ContactActivity::None;
 
 // One line of the transcript: who keyed it, and what (as far as sounded).
+// A station's is hidden behind `label` and marks until it is revealed.
 struct Line {
   std::string who;
   std::string text;
+  std::string label;  // empty: the learner's own, always shown
+  bool revealed = false;
+  int caller = -1;  // pileup: the caller that sent it
 };
+
+// What shows of a station's over while its text is hidden: a mark for
+// each character sent, so the learner sees that someone sends, not what.
+constexpr char HIDDEN_MARK = '\xFA';
 
 // An over to sound: a station's on the band, or the learner's typed one
 // in the sidetone.
@@ -105,6 +113,10 @@ struct State {
   // The run's length on the fine clock (which wraps within the hour).
   std::uint64_t run_units = 0;
   FineTime last_turn = 0;
+  bool show_text = false;  // F7: the stations' text is written as it sounds
+  std::size_t contact_first_line = 0;  // QSO: the contact in progress began here
+  // Pileup: what each logged caller really sent, beside its log entry.
+  std::vector<std::string> logged_sent;
 };
 State state;
 
@@ -149,11 +161,20 @@ std::string sounded_text(std::size_t line_index) {
   return state.transcript[line_index].text;
 }
 
+std::string shown_line(std::size_t i) {
+  const Line& line = state.transcript[i];
+  std::string text = sounded_text(i);
+  if (line.label.empty() || line.revealed || state.show_text) return line.who + ": " + text;
+  for (char& c : text)
+    if (c != ' ') c = HIDDEN_MARK;
+  return line.label + ": " + text;
+}
+
 void draw_transcript() {
   // The last lines that fit, each wrapped at the screen's width.
   std::vector<std::string> rows;
   for (std::size_t i = 0; i < state.transcript.size(); ++i) {
-    std::string text = state.transcript[i].who + ": " + sounded_text(i);
+    std::string text = shown_line(i);
     while (text.size() > WIDTH - 1) {
       std::size_t cut = text.rfind(' ', WIDTH - 1);
       if (cut == std::string::npos || cut < 10) cut = WIDTH - 1;
@@ -184,7 +205,7 @@ const char* verdict_text(Verdict v) {
 
 void draw_log() {
   const std::uint8_t item = text_colour_item(false);
-  put_row(LOG_FIRST_ROW - 1, "  Nr  Call          Exchange         Checked", ITEM_LEGEND_LABELS);
+  put_row(LOG_FIRST_ROW - 1, "  Nr  Call          Exchange         Checked         Sent", ITEM_LEGEND_LABELS);
   const auto& entries = pileup->log_entries();
   const int room = LOG_LAST_ROW - LOG_FIRST_ROW + 1;
   const std::size_t first = entries.size() > static_cast<std::size_t>(room) ? entries.size() - room : 0;
@@ -193,8 +214,9 @@ void draw_log() {
     std::string text;
     if (k < entries.size()) {
       char row[96];
-      std::snprintf(row, sizeof row, "  %3d %-13s %-16s %s", static_cast<int>(k + 1), entries[k].call.c_str(),
-                    entries[k].exchange.c_str(), verdict_text(pileup->verdict(k)));
+      const std::string& sent = k < state.logged_sent.size() ? state.logged_sent[k] : std::string{};
+      std::snprintf(row, sizeof row, "  %3d %-13s %-16s %-15s %.26s", static_cast<int>(k + 1), entries[k].call.c_str(),
+                    entries[k].exchange.c_str(), verdict_text(pileup->verdict(k)), sent.c_str());
       text = row;
     }
     put_row(LOG_FIRST_ROW + r, text, item);
@@ -214,7 +236,7 @@ std::string info_text() {
   }
   const Station& st = contact->station();
   std::string text = " You key at " + std::to_string(learner_wpm()) + " wpm";
-  if (contact->stage() != ContactStage::Listening) text += "   on the air: " + st.call;
+  if (contact->stage() != ContactStage::Listening && state.show_text) text += "   on the air: " + st.call;
   text += "   logged " + std::to_string(state.logged);
   return text;
 }
@@ -246,8 +268,9 @@ void draw_title() {
 void draw_legend() {
   const std::string legend = state.activity == ContactActivity::Pileup
                                  ? " F1Help 3" + std::string(1, '\x11') + std::to_string(pileup->activity()) + " callers" +
-                                       std::string(1, '\x10') + "4  Tab field  Enter send/log  5WPX/CWT  6Call  ESC ends "
-                                 : " F1Help  Enter sends what you typed  F6 your Call  ESC ends ";
+                                       std::string(1, '\x10') + "4  Tab field  Enter send/log  5WPX/CWT  6Call  7Text  ESC "
+                                 : " F1Help  Enter sends what you typed  F6 your Call  F7 " +
+                                       std::string(state.show_text ? "hide" : "show") + " Text  ESC ends ";
   put_row(24, legend, ITEM_LEGEND_LABELS);
 }
 
@@ -264,7 +287,7 @@ void draw_all() {
 // --- sounding the overs ---
 
 std::size_t add_line(const std::string& who, const std::string& text) {
-  state.transcript.push_back({who, text});
+  state.transcript.push_back(Line{who, text, {}, false, -1});
   if (state.transcript.size() > 200) {
     state.transcript.erase(state.transcript.begin());
     for (Sounding& s : state.sounding)
@@ -297,10 +320,12 @@ band::Station band_station(int wpm, const Fist& fist, int pitch_offset_hz, int l
 
 // A station's over goes on the band at once, beside any others; the
 // learner's typed overs sound one after another in the sidetone.
-void queue_station_over(const std::string& who, const std::string& text, const band::Station& station,
-                        FineTime start) {
+void queue_station_over(const std::string& who, const std::string& label, int caller, const std::string& text,
+                        const band::Station& station, FineTime start) {
   Sounding s;
   s.line = add_line(who, text);
+  state.transcript[s.line].label = label;
+  state.transcript[s.line].caller = caller;
   s.over = StationOver(text, station.wpm, Fist{}, start);
   s.id = band::send(station, band_text(text), start);
   if (s.id == 0) {
@@ -380,7 +405,7 @@ void log_contact() {
 void answer_as_station(const std::string& reply) {
   if (reply.empty()) return;
   const int wpm = contact->answer_wpm(learner_wpm());
-  queue_station_over(contact->station().call, reply, band_station(wpm, state.qso_fist, state.qso_pitch_offset_hz, 0),
+  queue_station_over(contact->station().call, "Station", -1, reply, band_station(wpm, state.qso_fist, state.qso_pitch_offset_hz, 0),
                      fine_time_now() + TURNAROUND_UNITS);
 }
 
@@ -390,9 +415,15 @@ void pileup_answers(const std::vector<CallerOver>& overs) {
   for (const CallerOver& o : overs) {
     const Caller& c = pileup->callers()[static_cast<std::size_t>(o.caller)];
     const FineTime at = start + static_cast<std::uint32_t>(spread.below(static_cast<int>(CALLER_SPREAD_UNITS)));
-    queue_station_over(c.call, o.text, band_station(c.wpm, c.fist, c.pitch_hz - CALLER_MIDDLE_HZ, c.level_db), at);
+    queue_station_over(c.call, "Caller " + std::to_string(o.caller + 1), o.caller, o.text, band_station(c.wpm, c.fist, c.pitch_hz - CALLER_MIDDLE_HZ, c.level_db), at);
   }
   if (!pileup->picked_call().empty() && state.typed.empty()) state.typed = pileup->picked_call();
+}
+
+// The QSO is over: what the station really sent may be read now.
+void reveal_contact() {
+  for (std::size_t i = state.contact_first_line; i < state.transcript.size(); ++i) state.transcript[i].revealed = true;
+  state.contact_first_line = state.transcript.size();
 }
 
 void learner_over_ended(const std::string& text) {
@@ -404,6 +435,7 @@ void learner_over_ended(const std::string& text) {
   answer_as_station(contact->heard(text));
   if (contact->done()) {
     log_contact();
+    reveal_contact();
     *contact = new_contact();
   } else if (!was_loggable && contact->loggable()) {
     state.message = "Reports through: the contact is logged when it ends";
@@ -479,6 +511,16 @@ void pileup_enter() {
     send_typed_over(state.typed + " " + pileup->own_exchange());
     state.in_exchange_field = true;
   } else {
+    // Logged: the caller's own call and exchange, to check the copy by.
+    const int worked = pileup->active_caller();
+    std::string sent;
+    if (worked >= 0) {
+      const Caller& c = pileup->callers()[static_cast<std::size_t>(worked)];
+      sent = c.call + " " + exchange_text(c, pileup->exchange());
+      for (Line& line : state.transcript)
+        if (line.caller == worked) line.revealed = true;
+    }
+    state.logged_sent.push_back(sent);
     const Verdict v = pileup->log(state.typed, state.exchange_field, log_time_now());
     state.message = "Logged " + state.typed + " (" + verdict_text(v) + "): TU, and the next call";
     // Into both logs at once: a run cut short loses nothing logged.
@@ -514,6 +556,13 @@ void take_key(KeyCode key) {
     sender_stop();
     show_topic_help(state.activity == ContactActivity::Pileup ? "mu" : "mq");
     skip_keying();
+    draw_all();
+    return;
+  }
+  if (key == KEY_F1 + 6) {
+    state.show_text = !state.show_text;
+    if (!set_contacts_show_text(state.show_text))
+      state.message = failure_text("Cannot save", last_save_failure(), 76);
     draw_all();
     return;
   }
@@ -601,6 +650,7 @@ void run(ContactActivity activity) {
   state = {};
   state.activity = activity;
   state.own = own_station();
+  state.show_text = contacts_show_text();
   state.seed = fine_time_now() ^ 0x5eed;
   state.quiet_since = fine_time_now();
   state.last_turn = fine_time_now();

@@ -60,11 +60,31 @@ TEST(OwnStation, TheFileKeepsTheStationAndADamagedOneIsRefused) {
   EXPECT_FALSE(set_own_station({"W1AW", "TWO WORDS", "BOSTON"}));
   ASSERT_TRUE(set_own_station({"w1aw", "john", "boston"}));
   ASSERT_TRUE(save_own_station());
-  EXPECT_EQ(test::read_file(OWN_STATION_FILE), "Kesmo own station\r\n1\r\nW1AW\r\nJOHN\r\nBOSTON\r\n\x1a");
+  EXPECT_EQ(test::read_file(OWN_STATION_FILE), "Kesmo own station\r\n2\r\nW1AW\r\nJOHN\r\nBOSTON\r\n0\r\n\x1a");
+  EXPECT_FALSE(contacts_show_text());
+  ASSERT_TRUE(set_contacts_show_text(true));
   own_station_to_start();
   EXPECT_TRUE(ensure_own_station());
   EXPECT_EQ(own_station().call, "W1AW");
   EXPECT_EQ(own_station().qth, "BOSTON");
+  EXPECT_TRUE(contacts_show_text());
+
+  // A file from before the choice was kept: the text stays hidden.
+  test::write_file(OWN_STATION_FILE, "Kesmo own station\r\n1\r\nK1AB\r\nJOHN\r\nBOSTON\r\n\x1a");
+  own_station_to_start();
+  EXPECT_TRUE(ensure_own_station());
+  EXPECT_EQ(own_station().call, "K1AB");
+  EXPECT_FALSE(contacts_show_text());
+
+  // A showing choice other than 0 or 1 is damage too, read alone.
+  {
+    test::write_file("two.cfg", "Kesmo own station\r\n2\r\nW1AW\r\nJOHN\r\nBOSTON\r\n2\r\n\x1a");
+    std::FILE* in = std::fopen("two.cfg", "rb");
+    ASSERT_NE(in, nullptr);
+    OwnStation read;
+    EXPECT_FALSE(read_own_station(in, read));
+    std::fclose(in);
+  }
 
   // A call of no callsign's shape is damage: set aside, said, not used.
   test::write_file(OWN_STATION_FILE, "Kesmo own station\r\n1\r\nW1*AW\r\nJOHN\r\nBOSTON\r\n\x1a");
