@@ -50,7 +50,7 @@ for back in range(29, -1, -1):
     right = min(tries, tries * (62 + i) // 100)
     wpm = 15 + i // 4
     rows.append(f"{today - back} 68400 112 {3 + i // 8} {wpm} {wpm - 5 + i // 6} {tries} {right} {right} 600 0")
-text = "Kesmo session history\r\n1\r\n0\r\n" + str(len(rows)) + "\r\n" + "".join(r + "\r\n" for r in rows) + "0\r\n\x1a"
+text = "Kesmo session history\r\n1\r\n0\r\n" + str(len(rows)) + "\r\n" + "".join(r + "\r\n" for r in rows) + "0\r\n0\r\n\x1a"
 open(sys.argv[1], "w", newline="").write(text)
 PY
 cd "$work/run"
@@ -100,11 +100,14 @@ for answer in dl1abc k1abc ea8; do
   keys "str $answer" "key Return"
 done
 shot callsign_drill
+keys "key Escape"            # the run stopped: its message, the drill's page, the main screen
+sleep 1
 keys "key Escape"
 sleep 1
-keys "key Escape" "key Escape"
-keys "key h"                 # the second Escape opened the bar again: Help, proGress
-keys "key g"
+keys "key Escape"
+sleep 1
+keys "key F10"               # the tables, Space to the last: the progress page
+for _ in 1 2 3 4 5; do keys "key space"; done
 shot progress                # the month's charts
-keys "key Escape" "key Escape"
+keys "key Escape"
 alt x
