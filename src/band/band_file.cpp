@@ -1,12 +1,10 @@
 #include "band/band_file.h"
 
 #include <charconv>
-#include <filesystem>
 #include <string_view>
 #include <vector>
 
 #include "band/band_settings.h"
-#include "platform/platform.h"
 #include "screen/format.h"
 #include "settings/settings_file.h"
 #include "text/section_files.h"
@@ -30,11 +28,7 @@ bool whole_number(std::string_view text, int& out) {
 
 }  // namespace
 
-std::string band_file_path() {
-  const std::string folder = platform::process().config_directory();
-  if (folder.empty()) return BAND_FILE;
-  return (std::filesystem::path(folder) / BAND_FILE).string();
-}
+std::string band_file_path() { return settings_file_path(BAND_FILE); }
 
 void write_band_settings(std::FILE* out) {
   stream_printf(out, "; Kesmo band conditions\r\n");

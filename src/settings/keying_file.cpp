@@ -1,11 +1,9 @@
 #include "settings/keying_file.h"
 
-#include <filesystem>
 #include <string_view>
 
 #include "base/settings_changed.h"
 #include "morse/paddles.h"
-#include "platform/platform.h"
 #include "screen/format.h"
 #include "settings/settings_file.h"
 #include "signal/lines.h"
@@ -80,11 +78,7 @@ bool split(std::string_view line, std::string_view& name, std::string_view& valu
 
 }  // namespace
 
-std::string keying_file_path() {
-  const std::string folder = platform::process().config_directory();
-  if (folder.empty()) return KEYING_FILE;
-  return (std::filesystem::path(folder) / KEYING_FILE).string();
-}
+std::string keying_file_path() { return settings_file_path(KEYING_FILE); }
 
 void write_keying_settings(std::FILE* out) {
   stream_printf(out, "; Kesmo keying settings\r\n");

@@ -2,14 +2,12 @@
 
 #include <cerrno>
 #include <charconv>
-#include <filesystem>
 #include <string_view>
 
 #include "base/guarded_open.h"
 #include "base/settings_changed.h"
 #include "hearing/microphone.h"
 #include "menus/popups.h"
-#include "platform/platform.h"
 #include "screen/format.h"
 #include "settings/settings_file.h"
 #include "signal/lines.h"
@@ -57,11 +55,7 @@ bool source_of(std::string_view value, std::optional<std::string>& into) {
 
 }  // namespace
 
-std::string microphone_file_path() {
-  const std::string folder = platform::process().config_directory();
-  if (folder.empty()) return MICROPHONE_FILE;
-  return (std::filesystem::path(folder) / MICROPHONE_FILE).string();
-}
+std::string microphone_file_path() { return settings_file_path(MICROPHONE_FILE); }
 
 void write_microphone_settings(std::FILE* out) {
   stream_printf(out, "; Kesmo microphone settings\r\n");

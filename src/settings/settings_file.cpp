@@ -1,14 +1,22 @@
 #include "settings/settings_file.h"
 
 #include <cerrno>
+#include <filesystem>
 
 #include "base/guarded_open.h"
 #include "menus/popups.h"
+#include "platform/platform.h"
 #include "screen/format.h"
 #include "text/section_files.h"
 #include "ui/status_row.h"
 
 namespace kesmo {
+
+std::string settings_file_path(const char* name) {
+  const std::string folder = platform::process().config_directory();
+  if (folder.empty()) return name;
+  return (std::filesystem::path(folder) / name).string();
+}
 
 SettingsFileRead load_settings_file(const std::string& path, const char* damaged_title,
                                     const std::function<bool(std::FILE*)>& read) {

@@ -10,6 +10,10 @@ namespace kesmo {
 
 enum class SettingsFileRead { Absent, Read, Refused };
 
+// Where the settings file `name` is kept: the settings folder, or the
+// current folder when there is none.
+std::string settings_file_path(const char* name);
+
 // Reads `path` when it is there: `read` answers whether all of it was right
 // (it applies nothing; the caller applies what it read on Read). A file
 // that is there but cannot be read is reported ("Cannot read ...") and
