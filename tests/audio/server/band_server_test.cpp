@@ -229,8 +229,11 @@ TEST_F(BandServer, AStationsPitchSpeedAndFistAndTheSidetoneUnchangedBesideIt) {
   }
   std::string lates;
   for (double l : late) lates += " " + std::to_string(l / 1e6).substr(0, 5);
+  // The server's clock creeps against the recorder's by about 0.1 ms a
+  // second in the first seconds, whatever plays: 1.5 ms over the run leaves
+  // room for that and still catches a band that holds the sidetone back.
   const auto [low, high] = std::minmax_element(late.begin(), late.end());
-  EXPECT_LE((*high - *low) / 1e6, 1.0) << "the sidetone's latency moved with the band:" << lates;
+  EXPECT_LE((*high - *low) / 1e6, 1.5) << "the sidetone's latency moved with the band:" << lates;
 
   // The station: 28 marks at 640 Hz, dits of 60 ms (20 wpm), dahs long.
   const std::vector<float> band = heard(band_from, end);
