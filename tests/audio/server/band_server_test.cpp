@@ -231,9 +231,15 @@ TEST_F(BandServer, AStationsPitchSpeedAndFistAndTheSidetoneUnchangedBesideIt) {
   for (double l : late) lates += " " + std::to_string(l / 1e6).substr(0, 5);
   // The server's clock creeps against the recorder's by about 0.1 ms a
   // second in the first seconds, whatever plays: 1.5 ms over the run leaves
-  // room for that and still catches a band that holds the sidetone back.
+  // room for that and still catches a band that holds the sidetone back
+  // (twice that under AddressSanitizer, which slows the sound thread).
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr double LATENCY_ROOM_MS = 3.0;
+#else
+  constexpr double LATENCY_ROOM_MS = 1.5;
+#endif
   const auto [low, high] = std::minmax_element(late.begin(), late.end());
-  EXPECT_LE((*high - *low) / 1e6, 1.5) << "the sidetone's latency moved with the band:" << lates;
+  EXPECT_LE((*high - *low) / 1e6, LATENCY_ROOM_MS) << "the sidetone's latency moved with the band:" << lates;
 
   // The station: 28 marks at 640 Hz, dits of 60 ms (20 wpm), dahs long.
   const std::vector<float> band = heard(band_from, end);

@@ -38,6 +38,15 @@ using bench::SoundServer;
 
 constexpr double MAX_LATENCY_MS = 30;
 constexpr double LENGTH_TOLERANCE_MS = 0.5;
+// Under AddressSanitizer the sound thread runs slower and the server's
+// clock has more room to creep between two stretches of sound: latencies
+// compared across a rest get twice the room (still well under a wrong
+// start's several milliseconds).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double SANITIZED_ROOM = 2.0;
+#else
+constexpr double SANITIZED_ROOM = 1.0;
+#endif
 
 std::int64_t now_ns() { return static_cast<std::int64_t>(platform::monotonic_ns()); }
 
@@ -484,7 +493,7 @@ void measure_marks(const SoundServer& server, const std::vector<std::int64_t>& s
 class SpeakerRest : public ::testing::TestWithParam<SoundServer::Kind> {};
 
 TEST_P(SpeakerRest, ATonePlayedAfterARestComesAsLateAsBefore) {
-  constexpr double TOLERANCE_MS = 1.0;
+  constexpr double TOLERANCE_MS = 1.0 * SANITIZED_ROOM;
   if (GetParam() == SoundServer::Kind::PipeWire && !std::getenv("KESMO_TEST_PIPEWIRE"))
     GTEST_SKIP() << "PipeWire runs with KESMO_TEST_PIPEWIRE=1";
   SoundServer server;
